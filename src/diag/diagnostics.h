@@ -1,0 +1,31 @@
+// Diagnostics and termination: the PM error text, the syntax-error report
+// with the usage text, and the one way the program ends.
+#pragma once
+
+#include "pm/pm.h"
+
+// Size of the reason text and of the message-box text of a syntax error.
+#define SYNTAX_TEXT_SIZE 200
+
+// Version shown in the usage text.
+extern const char* const kVersionText;
+// The usage text: a printf format whose only conversion is one %s, for the version.
+extern const char* const kUsageFormat;
+
+// Writes the last PM error as "(0x%04lX)" and its first message into buffer (size bytes), trimmed;
+// stores the error id (0 when none: "PM call worked!") and releases the record; returns buffer.
+// A buffer below 40 bytes receives only the byte 0xA8, and *errorId is left alone.
+char* GetPmErrorText(HAB hab, char* buffer, LONG size, ERRORID* errorId);
+
+// Shortens a command-line word for quoting in a syntax-error reason: at most
+// SYNTAX_QUOTE_MAX bytes, long words keep their start and end around "...". Returns out.
+#define SYNTAX_QUOTE_MAX 64
+const char* ShortenForReason(const char* word, char* out, size_t outSize);
+
+// Shows the reason in a message box (unless TEMBRIAL_NO_POPUPS is present), prints the usage
+// text and "%s.\n\n" with the reason, and ends the program with code. Does not return.
+[[noreturn]] void ReportSyntaxError(int code, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Destroys the message queue, ends the anchor block and ends the process with code.
+[[noreturn]] void TerminateProgram(int code);
