@@ -1,0 +1,109 @@
+// Test helper: runs the simulated PM on a desktop given as JSON text, in a
+// fresh temporary directory, and reads back what the run left behind.
+//
+//   SimSession sim(R"({"windows":[{"text":"Notes"}]})");  // PM started
+//   ... code under test ...
+//   sim.Stop();                       // queue destroyed, PM ended, desktop saved
+//   sim.JournalLines("WinPostMsg");   // journal lines of that call
+//   sim.SavedDesktop();               // the desktop file's text now
+//
+// The temporary files are removed, and PMSIM_DESKTOP / PMSIM_JOURNAL put back
+// as they were, when the session goes out of scope.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pm/pm.h"
+
+class SimSession {
+ public:
+  // Writes desktopJson to a fresh file, points the simulation at it and at a
+  // fresh journal, and starts PM: WinInitialize(0), then WinCreateMsgQueue.
+  explicit SimSession(const std::string& desktopJson) {
+    SaveEnv("PMSIM_DESKTOP", &oldDesktop_, &hadDesktop_);
+    SaveEnv("PMSIM_JOURNAL", &oldJournal_, &hadJournal_);
+    char tmpl[] = "/tmp/simtest-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    dir_ = made ? made : "/tmp";
+    desktopPath_ = dir_ + "/desktop.json";
+    journalPath_ = dir_ + "/journal.log";
+    std::ofstream(desktopPath_, std::ios::binary) << desktopJson;
+    setenv("PMSIM_DESKTOP", desktopPath_.c_str(), 1);
+    setenv("PMSIM_JOURNAL", journalPath_.c_str(), 1);
+    hab_ = WinInitialize(0);
+    hmq_ = WinCreateMsgQueue(hab_, 0);
+    running_ = true;
+  }
+
+  // Ends PM if the test did not, removes the files and restores the environment.
+  ~SimSession() {
+    if (running_) Stop();
+    std::error_code ec;
+    if (dir_ != "/tmp") std::filesystem::remove_all(dir_, ec);
+    RestoreEnv("PMSIM_DESKTOP", oldDesktop_, hadDesktop_);
+    RestoreEnv("PMSIM_JOURNAL", oldJournal_, hadJournal_);
+  }
+
+  SimSession(const SimSession&) = delete;
+  SimSession& operator=(const SimSession&) = delete;
+
+  // Ends PM (WinDestroyMsgQueue, WinTerminate: this saves a changed desktop);
+  // returns what WinTerminate returned.
+  BOOL Stop() {
+    running_ = false;
+    WinDestroyMsgQueue(hmq_);
+    return WinTerminate(hab_);
+  }
+
+  // The journal lines so far, without line ends; with a call name, only the
+  // lines of that call ("!" for the denied-write lines).
+  std::vector<std::string> JournalLines(const std::string& call = "") const {
+    std::vector<std::string> lines;
+    std::ifstream in(journalPath_, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (call.empty() || line.rfind(call == "!" ? "!" : call + "(", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // Empties the journal, so that later lines are only those of the code under test.
+  void ClearJournal() const { std::ofstream(journalPath_, std::ios::binary | std::ios::trunc); }
+
+  // The text of the desktop file as it is now (after Stop: as saved).
+  std::string SavedDesktop() const {
+    std::ifstream in(desktopPath_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  HAB hab() const { return hab_; }
+  HMQ hmq() const { return hmq_; }
+  const std::string& desktopPath() const { return desktopPath_; }
+  const std::string& journalPath() const { return journalPath_; }
+
+ private:
+  static void SaveEnv(const char* name, std::string* value, bool* had) {
+    const char* v = std::getenv(name);
+    *had = v != nullptr;
+    if (v) *value = v;
+  }
+  static void RestoreEnv(const char* name, const std::string& value, bool had) {
+    if (had) setenv(name, value.c_str(), 1);
+    else unsetenv(name);
+  }
+
+  std::string dir_, desktopPath_, journalPath_;
+  std::string oldDesktop_, oldJournal_;
+  bool hadDesktop_ = false, hadJournal_ = false;
+  HAB hab_ = 0;
+  HMQ hmq_ = 0;
+  bool running_ = false;
+};
