@@ -1,0 +1,171 @@
+// Diagnostics and termination: describes the last PM error in one short text,
+// reports a faulty command line (message box, usage text, reason), and ends
+// the program, releasing the message queue and the anchor block.
+#include "diag/diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/run_driver.h"
+
+const char* const kVersionText = "98.213";
+
+// Line 2 is padded with blanks so that, with the six-character version in place
+// of the %s, it is as wide as the 63-character frame lines around it.
+const char* const kUsageFormat =
+    "[]-----------------------------------------------------------[]\n"
+    "| TEMBRIAL.EXE, Version %s                                |\n"
+    "[]-----------------------------------------------------------[]\n"
+    "\n"
+    "CORRECT SYNTAX:\n"
+    "\tTEMBRIAL[.EXE] [!]ActionId \"[*]WindowText[*]\" | DESK-TOP | WINDOW-LIST\n"
+    "\t               [XposOrLen YposOrLen] [ON|OFF] [\"NewWindowTitle\"]\n"
+    "\t               [WindowId|NOFID SpecMsgId SpecIdMp1Val SpecIdMp2Val]\n"
+    "\t               [SV_*SysId NewValue] [[0x]MenuItemID ...]\n"
+    "\t               [> DebugOutputFile/Device]\n"
+    "\n"
+    "Valid ActionIds (! means apply to all windows, ie. even owned):\n"
+    "\tDUMP[+]  MINIMIZE    MAXIMIZE    SETFOCUS  CLOSE HIDE  SHOW\n"
+    "\tREFRESH  size        move        SysModal  flash\n"
+    "\tNewTitle SpecifiedId SetSysValue DumpMenu  DumpSysMenu\n"
+    "\tRemoveMenu RemoveMenu1 RemoveSysMenu RemoveSysMenu1\n"
+    "\n"
+    "Note that the 'WindowText' including any wildards may be specified twice\n"
+    "seperated by '~', in which case the 2nd window text is a child window of\n"
+    "the 1st!  (example \"*Command Ref~Contents\") *** NOT WORKING YET! ***\n"
+    "\n"
+    "REAL LIFE (tested & used) EXAMPLES:\n"
+    "\tTembrial.exe !DUMP * > \\1.tmp & type \\1.tmp\n"
+    "\tTembrial.exe SetFocus \"STARTUP.CMD*\"\n"
+    "\tTembrial.exe SpecifiedId DESK-TOP NOFID 0x20 0x2c1 0x10002\n"
+    "\tTembrial.exe !SpecifiedId \"Corvaline Opt*\" NOFID 0x7a 0x2e011005 0x63\n"
+    "\a\n"
+    "REASON: ";
+
+// The message text when PM has recorded no error.
+static const char kNoErrorText[] = "PM call worked!";
+// Smallest buffer that receives a real PM error text.
+static const LONG kMinErrorTextSize = 40;
+// What a smaller buffer receives: the inverted question mark of code page 850.
+static const char kUnknownErrorByte = (char)0xA8;
+
+static const char kBoxCaption[] = "SYNTAX ERROR IN TEMBRIAL.EXE";
+// The sentence that follows the reason in the message box.
+static const char kBoxSuffix[] = ".\n\nPlease redirect this programs output for more information.\n";
+static const char kEllipsis[] = "...";
+
+// True for the characters removed from the end of a PM error text.
+static bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first message text of a PM error record.
+static const char* FirstErrorMessage(const ERRINFO* info) {
+  const char* base = (const char*)info;
+  // The offset array is 16-bit and may lie at any byte offset: read it without assuming alignment.
+  USHORT firstOffset;
+  std::memcpy(&firstOffset, base + info->offaoffszMsg, sizeof firstOffset);
+  return base + firstOffset;
+}
+
+char* GetPmErrorText(HAB hab, char* buffer, LONG size, ERRORID* errorId) {
+  PERRINFO info = WinGetErrorInfo(hab);
+  if (size < kMinErrorTextSize) {
+    // Only as much of "\xA8" and its zero byte as the buffer holds.
+    if (size >= 2) {
+      buffer[0] = kUnknownErrorByte;
+      buffer[1] = 0;
+    } else if (size == 1) {
+      buffer[0] = 0;
+    }
+    if (info != nullptr) WinFreeErrorInfo(info);
+    return buffer;
+  }
+  ERRORID id = info != nullptr ? info->idError : 0;
+  const char* message = info != nullptr ? FirstErrorMessage(info) : kNoErrorText;
+  int n = std::snprintf(buffer, (size_t)size, "(0x%04lX)", (unsigned long)id);
+  // The prefix is at most 12 characters, so it always fits in 40 bytes.
+  size_t used = (n > 0) ? (size_t)n : 0;
+  size_t room = (size_t)size - 1 - used;
+  size_t length = std::strlen(message);
+  if (length > room) length = room;
+  std::memcpy(buffer + used, message, length);
+  buffer[used + length] = 0;
+  buffer[size - 1] = 0;
+  for (size_t end = used + length; end > 0 && IsTrimmed(buffer[end - 1]); --end) buffer[end - 1] = 0;
+  if (info != nullptr) WinFreeErrorInfo(info);
+  *errorId = id;
+  return buffer;
+}
+
+const char* ShortenForReason(const char* word, char* out, size_t outSize) {
+  if (outSize == 0) return out;
+  size_t limit = SYNTAX_QUOTE_MAX < outSize - 1 ? SYNTAX_QUOTE_MAX : outSize - 1;
+  size_t length = std::strlen(word);
+  if (length <= limit) {
+    std::memcpy(out, word, length + 1);
+    return out;
+  }
+  size_t dots = sizeof kEllipsis - 1;
+  if (limit <= dots) {
+    // Too little room to show both ends: the start alone, cut.
+    std::memcpy(out, word, limit);
+    out[limit] = 0;
+    return out;
+  }
+  // The start and the end of a word are what a user recognises it by.
+  size_t head = (limit - dots) / 2;
+  size_t tail = limit - dots - head;
+  std::memcpy(out, word, head);
+  std::memcpy(out + head, kEllipsis, dots);
+  std::memcpy(out + head + dots, word + length - tail, tail);
+  out[limit] = 0;
+  return out;
+}
+
+// Ends a text that was cut at size - 1 bytes with "...", so that the cut shows.
+static void MarkCut(char* text, size_t size) {
+  std::memcpy(text + size - sizeof kEllipsis, kEllipsis, sizeof kEllipsis);
+}
+
+// Builds the message-box text from the reason; a reason too long to leave room
+// for the closing sentence is cut with "..." so that the sentence is always shown.
+static void FormatBoxText(char* box, size_t boxSize, const char* reason) {
+  size_t room = boxSize - sizeof kBoxSuffix;  // bytes of reason that fit with the suffix and the zero
+  size_t length = std::strlen(reason);
+  if (length > room) {
+    std::memcpy(box, reason, room - (sizeof kEllipsis - 1));
+    std::memcpy(box + room - (sizeof kEllipsis - 1), kEllipsis, sizeof kEllipsis - 1);
+    length = room;
+  } else {
+    std::memcpy(box, reason, length);
+  }
+  std::memcpy(box + length, kBoxSuffix, sizeof kBoxSuffix);
+}
+
+void ReportSyntaxError(int code, const char* format, ...) {
+  char reason[SYNTAX_TEXT_SIZE];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(reason, sizeof reason, format, args);
+  va_end(args);
+  if (length < 0) reason[0] = 0;
+  else if ((size_t)length >= sizeof reason) MarkCut(reason, sizeof reason);
+  // Only the presence of the variable counts, also with an empty value.
+  if (std::getenv("TEMBRIAL_NO_POPUPS") == nullptr) {
+    char box[SYNTAX_TEXT_SIZE];
+    FormatBoxText(box, sizeof box, reason);
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, box, kBoxCaption, 1,
+                  MB_OK | MB_ICONHAND | MB_SYSTEMMODAL | MB_MOVEABLE);
+  }
+  std::printf(kUsageFormat, kVersionText);
+  std::printf("%s.\n\n", reason);
+  TerminateProgram(code);
+}
+
+void TerminateProgram(int code) {
+  WinDestroyMsgQueue(g_hmq);
+  WinTerminate(g_hab);
+  std::fflush(stdout);
+  std::exit(code);
+}
