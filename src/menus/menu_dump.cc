@@ -1,0 +1,268 @@
+// The menu tree dump of DUMPMENU and DUMPSYSMENU: every item of a window's
+// menu bar or system menu, one line each, sub-menus framed and indented below
+// the item that opens them. The menus belong to other programs, which answer
+// the record and text queries by writing into the shared menu buffer.
+#include "menus/menu_dump.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/run_driver.h"
+#include "diag/diagnostics.h"
+
+// The shared menu buffer: made by the first dump that needs it, reused by every
+// later level and window, never freed. Offset 0 holds the item record, offset
+// MENU_TEXT_OFFSET the item text.
+static char* g_menuBuffer = nullptr;
+
+// The processes that have been given the shared menu buffer. A menu's owner
+// writes its answers into the block only when it has been given it, and the
+// menus of one run may belong to several programs (a pattern such as "*"), so
+// every level makes sure its own owner has the block before the first query.
+#define MENU_OWNER_MAX 64
+static PID g_menuOwners[MENU_OWNER_MAX];
+static int g_menuOwnerCount = 0;
+
+// The deepest sub-menu level that is dumped. At depth 19 the frame lines are
+// 77 + 2 characters; one more level would leave no room for them in 79.
+#define MENU_DEPTH_MAX 19
+
+// The menu windows on the path from the top level to the level being dumped,
+// so that a sub-menu that leads back to an enclosing menu is not followed.
+static HWND g_menuPath[MENU_DEPTH_MAX + 1];
+
+// Most bytes an item text can have as the owner writes it (46 with the NUL).
+#define MENU_TEXT_MAX 45
+
+// Tab marker that stands for every tab of an item text.
+static const char kTabMarker[] = " \xCD\x10";
+
+// The scratch buffer of ReplaceAll.
+#define REPLACE_SCRATCH_SIZE 1000
+
+char* MakeTreePrefix(char* buffer, int depth, const char* tail) {
+  // The top level has no prefix at all, not even the tail.
+  if (depth <= 0) {
+    buffer[0] = '\0';
+    return buffer;
+  }
+  size_t used = 0;
+  const size_t last = MENU_LINE_SIZE - 1;  // room for the NUL is always kept
+  for (int column = 0; column < 4 * depth && used < last; column++) {
+    buffer[used++] = (column != 0 && column % 4 == 0) ? '\xBA' : ' ';
+  }
+  for (const char* p = tail; *p != '\0' && used < last; p++) {
+    buffer[used++] = *p;
+  }
+  buffer[used] = '\0';
+  return buffer;
+}
+
+int ReplaceAll(char* text, size_t textSize, const char* find, const char* replacement) {
+  if (textSize == 0 || find[0] == '\0') {
+    return 0;
+  }
+  char scratch[REPLACE_SCRATCH_SIZE];
+  // The result is cut where either the scratch buffer or the text ends.
+  const size_t room = (textSize < sizeof scratch ? textSize : sizeof scratch) - 1;
+  const size_t findLength = strlen(find);
+  const size_t replacementLength = strlen(replacement);
+  size_t used = 0;
+  int count = 0;
+
+  // Appends n bytes to the scratch buffer, as many as fit.
+  auto append = [&](const char* bytes, size_t n) {
+    size_t fit = room - used < n ? room - used : n;
+    memcpy(scratch + used, bytes, fit);
+    used += fit;
+  };
+
+  const char* rest = text;
+  for (const char* hit = strstr(rest, find); hit != nullptr; hit = strstr(rest, find)) {
+    append(rest, (size_t)(hit - rest));
+    append(replacement, replacementLength);
+    count++;
+    // Searching goes on behind the occurrence: the inserted text is never searched.
+    rest = hit + findLength;
+  }
+  if (count == 0) {
+    return 0;
+  }
+  append(rest, strlen(rest));
+  scratch[used] = '\0';
+  memcpy(text, scratch, used + 1);
+  return count;
+}
+
+// Makes the shared menu buffer if it is not made yet and gives it to the
+// process that owns menu unless it has it already; prints the failure line and
+// returns 199 when either step fails, else 0.
+static LONG ProvideMenuBuffer(HWND menu) {
+  if (g_menuBuffer == nullptr) {
+    PVOID block = nullptr;
+    APIRET rc = DosAllocSharedMem(&block, nullptr, MENU_BUFFER_SIZE,
+                                  OBJ_GIVEABLE | OBJ_GETTABLE | PAG_COMMIT | PAG_READ | PAG_WRITE);
+    if (rc != NO_ERROR) {
+      printf("DosAllocSharedMem() failed, DosRc = %lu\n", (unsigned long)rc);
+      return 199;  // the buffer stays unmade: the next dump tries again
+    }
+    g_menuBuffer = (char*)block;
+  }
+
+  // A failed query leaves pid 0, and the block is then offered to process 0.
+  PID pid = 0;
+  TID tid = 0;
+  WinQueryWindowProcess(menu, &pid, &tid);
+  for (int i = 0; i < g_menuOwnerCount; i++) {
+    if (g_menuOwners[i] == pid) {
+      return 0;
+    }
+  }
+  APIRET rc = DosGiveSharedMem(g_menuBuffer, pid, PAG_WRITE);
+  if (rc != NO_ERROR) {
+    printf("DosGiveSharedMem(PID=0x%04X) failed, DosRc = %lu\n", (unsigned)pid, (unsigned long)rc);
+    return 199;  // the block stays made; this owner is offered it again next time
+  }
+  // With the list full the owner is not remembered, and is simply given the
+  // block again at its next level: never a query without a give.
+  if (g_menuOwnerCount < MENU_OWNER_MAX) {
+    g_menuOwners[g_menuOwnerCount++] = pid;
+  }
+  return 0;
+}
+
+// Prints a frame line of 79 characters for depth: the tree prefix ended by the
+// corner, then the double line.
+static void PrintFrameLine(int depth, const char* corner) {
+  char prefix[MENU_LINE_SIZE];
+  char rule[80];
+  MakeTreePrefix(prefix, depth, corner);
+  size_t length = strlen(prefix);
+  size_t run = length < 79 ? 79 - length : 0;
+  memset(rule, '\xCD', run);
+  rule[run] = '\0';
+  printf("%s%s\n", prefix, rule);
+}
+
+// Writes the quoted item text into line (MENU_LINE_SIZE bytes), leaving room
+// for reserve more bytes behind it. A text that does not fit is cut and ends in
+// "..." inside the quotes, never in the middle of a tab marker.
+static void WriteQuotedText(char* line, const char* text, size_t reserve) {
+  const size_t length = strlen(text);
+  // Two quotes and the NUL come on top of the text.
+  const size_t room = MENU_LINE_SIZE - 1 - reserve - 2;
+  if (length <= room) {
+    snprintf(line, MENU_LINE_SIZE, "\"%s\"", text);
+    return;
+  }
+  size_t cut = room - 3;
+  // A marker that begins one or two bytes before the cut would be split.
+  for (size_t back = 1; back <= 2 && back <= cut; back++) {
+    if (memcmp(text + cut - back, kTabMarker, 3) == 0) {
+      cut -= back;
+      break;
+    }
+  }
+  snprintf(line, MENU_LINE_SIZE, "\"%.*s...\"", (int)cut, text);
+}
+
+LONG DumpMenu(HWND hwnd, ULONG frameId) {
+  HWND menu = WinWindowFromID(hwnd, frameId);
+  if (menu == NULLHANDLE) {
+    char errorText[200];
+    ERRORID errorId = 0;
+    GetPmErrorText(g_hab, errorText, sizeof errorText, &errorId);
+    if (errorId == 0) {
+      printf(", Can't get menu handle for Menu=0x%04lX\n\a", (unsigned long)frameId);
+    } else {
+      printf(", Can't get menu handle for Menu=0x%04lX (%s)\n\a", (unsigned long)frameId, errorText);
+    }
+    return 198;
+  }
+  printf("\n\n");
+  return DumpMenuLevel(menu, 0);
+}
+
+LONG DumpMenuLevel(HWND menu, int depth) {
+  // Callers never go deeper; a direct call that does is not dumped.
+  if (depth < 0 || depth > MENU_DEPTH_MAX) {
+    return 0;
+  }
+  LONG status = ProvideMenuBuffer(menu);
+  if (status != 0) {
+    return status;
+  }
+  g_menuPath[depth] = menu;
+
+  MENUITEM* record = (MENUITEM*)g_menuBuffer;
+  char* text = g_menuBuffer + MENU_TEXT_OFFSET;
+  char prefix[MENU_LINE_SIZE];
+  char line[MENU_LINE_SIZE];
+
+  USHORT count = SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, 0, 0));
+  MakeTreePrefix(prefix, depth, "\xBA ");
+  if (count == 0) {
+    printf("%s<<No Menu Items!>>\n", prefix);
+  }
+  if (depth != 0) {
+    PrintFrameLine(depth, "\xC9");
+  }
+
+  for (USHORT position = 0; position < count; position++) {
+    USHORT id = SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMLONG(position), 0));
+    MRESULT found = WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(record));
+    if (LONGFROMMR(found) == 0) {
+      memset(record, 0, sizeof(MENUITEM));
+    }
+
+    line[0] = '\0';
+    if (record->afStyle & MIS_SEPARATOR) {
+      memset(line, '\xC4', 45);
+      line[45] = '\0';
+    } else if (record->iPosition != (SHORT)position) {
+      // The record query finds the first item with the id, so this is a later
+      // one with the same id: its sub-menu is not followed.
+      record->hwndSubMenu = NULLHANDLE;
+      snprintf(line, sizeof line, "%s", "#### Duplicated ID ####");
+    } else {
+      USHORT textLength = SHORT1FROMMR(
+          WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, MENU_TEXT_MAX + 1), MPFROMP(text)));
+      // The handle part, when there is one, is kept whole behind the text.
+      const size_t handlePart = record->hItem != 0 ? strlen(", hBitmap? = 0x00000000") : 0;
+      if (textLength != 0) {
+        // Whatever the owner wrote, the text ends where the query allows.
+        text[textLength < MENU_TEXT_MAX ? textLength : MENU_TEXT_MAX] = '\0';
+        ReplaceAll(text, MENU_BUFFER_SIZE - MENU_TEXT_OFFSET, "\t", kTabMarker);
+        WriteQuotedText(line, text, handlePart);
+      }
+      if (record->hItem != 0) {
+        size_t used = strlen(line);
+        snprintf(line + used, sizeof line - used, "%shBitmap? = 0x%08lX", textLength != 0 ? ", " : "",
+                 (unsigned long)record->hItem);
+      }
+    }
+    printf("%s0x%04lX : %s\n", prefix, (unsigned long)id, line);
+
+    HWND subMenu = record->hwndSubMenu;
+    if (subMenu == NULLHANDLE) {
+      continue;
+    }
+    bool onPath = false;
+    for (int level = 0; level <= depth; level++) {
+      onPath = onPath || g_menuPath[level] == subMenu;
+    }
+    if (onPath) {
+      // A sub-menu that leads back to an enclosing menu would nest without end.
+      printf("%s<<Sub-menu 0x%08lX is shown above, not followed>>\n", prefix, (unsigned long)subMenu);
+    } else if (depth + 1 > MENU_DEPTH_MAX) {
+      printf("%s<<Sub-menu 0x%08lX nested too deep, not followed>>\n", prefix, (unsigned long)subMenu);
+    } else {
+      DumpMenuLevel(subMenu, depth + 1);  // a nested level's status is not used
+    }
+  }
+
+  if (depth != 0) {
+    PrintFrameLine(depth, "\xC8");
+  }
+  return 0;
+}
