@@ -13,6 +13,9 @@
 
 namespace {
 
+// The desktop file's name in the case's folder, as the program is given it.
+constexpr const char* kDesktopName = "desktop.json";
+
 // How much of a long text a failure message shows.
 constexpr size_t kShowLimit = 64 * 1024;
 
@@ -99,13 +102,16 @@ void CheckSavedJson(const CaseStep& step, const std::string& path, std::vector<C
 // Starts the program for one step and checks everything the step names.
 void RunStep(const TestCase& test_case, const CaseStep& step, size_t index, const std::string& folder,
              const std::string& desktop_path, const CaseRunSettings& settings, std::vector<CaseFault>* faults) {
+  std::string journal_name = "step" + std::to_string(index + 1) + ".journal";
   std::string tag = folder + "/step" + std::to_string(index + 1);
-  std::string journal_path = tag + ".journal", out_path = tag + ".stdout", err_path = tag + ".stderr";
+  std::string journal_path = folder + "/" + journal_name, out_path = tag + ".stdout", err_path = tag + ".stderr";
   WriteWholeFile(journal_path, "");
 
   // The environment in full: PATH, the runner's PMSIM_ settings, then the case's own.
-  std::vector<std::pair<std::string, std::string>> env = {{"PATH", ChildPath()}, {"PMSIM_JOURNAL", journal_path}};
-  if (test_case.desktop != DesktopSource::Sample) env.emplace_back("PMSIM_DESKTOP", desktop_path);
+  // The program runs in the case's folder and gets the files by name relative to
+  // it, so that a message naming the desktop file is the same in every run.
+  std::vector<std::pair<std::string, std::string>> env = {{"PATH", ChildPath()}, {"PMSIM_JOURNAL", journal_name}};
+  if (test_case.desktop != DesktopSource::Sample) env.emplace_back("PMSIM_DESKTOP", kDesktopName);
   for (const auto& [name, value] : step.env) {
     auto same = std::find_if(env.begin(), env.end(), [&](const auto& e) { return e.first == name; });
     if (same != env.end()) same->second = value;
@@ -119,7 +125,7 @@ void RunStep(const TestCase& test_case, const CaseStep& step, size_t index, cons
   std::string before;
   bool existed_before = test_case.desktop != DesktopSource::Sample && ReadWholeFile(desktop_path, &before);
 
-  ProcessEnd end = RunProcess(argv, envp, out_path, err_path, settings.timeout_ms);
+  ProcessEnd end = RunProcess(argv, envp, out_path, err_path, settings.timeout_ms, folder);
   std::string out, err, journal;
   ReadWholeFile(out_path, &out);
   ReadWholeFile(err_path, &err);
@@ -181,7 +187,7 @@ std::vector<CaseFault> RunTestCase(const TestCase& test_case, const CaseRunSetti
   std::vector<CaseFault> faults;
   TempFolder folder;
   if (folder.path.empty()) return {{test_case.line, "cannot make a temporary folder"}};
-  std::string desktop_path = folder.path + "/desktop.json";
+  std::string desktop_path = folder.path + "/" + kDesktopName;
   if (test_case.desktop == DesktopSource::File) {
     std::string bytes;
     if (!ReadWholeFile(settings.desktops_dir + "/" + test_case.desktop_text, &bytes))

@@ -143,10 +143,11 @@ TEST(CaseRun, PassesARunThatDoesWhatTheCaseSays) {
 desktop:
 |{"windows": [{"text": "old"}]}
 env: FOO=bar
-args: -c 'printf "%s|%s|%s\t\n" "$FOO" "$HOME" "$TEMBRIAL_NO_POPUPS"; printf "no newline"; J=$PMSIM_JOURNAL; echo "WinA(1) = 1" >>$J; echo "WinB(0x00000002) = 0" >>$J; echo "!denied write" >>$J; echo "WinA(3) = 1" >>$J; printf "{ \"windows\" : [ {\"text\":\"new\"} ] }" >"$PMSIM_DESKTOP"; exit 3'
+args: -c 'printf "%s|%s|%s\t\n" "$FOO" "$HOME" "$TEMBRIAL_NO_POPUPS"; printf "%s %s\n" "$PMSIM_DESKTOP" "$PMSIM_JOURNAL"; printf "no newline"; J=$PMSIM_JOURNAL; echo "WinA(1) = 1" >>$J; echo "WinB(0x00000002) = 0" >>$J; echo "!denied write" >>$J; echo "WinA(3) = 1" >>$J; printf "{ \"windows\" : [ {\"text\":\"new\"} ] }" >"$PMSIM_DESKTOP"; exit 3'
 exit: 3
 stdout:
 |bar||\t
+|desktop.json step1.journal
 |no newline\c
 journal: WinA
 |WinA(1) = 1

@@ -23,7 +23,8 @@ std::string CasesFolder() {
 // The program the cases run.
 std::string ProgramPath() {
   const char* program = std::getenv("TEMBRIAL_E2E_PROGRAM");
-  return program && *program ? program : TEMBRIAL_BINARY;
+  // Absolute, because each run starts in a folder of its own.
+  return std::filesystem::absolute(program && *program ? program : TEMBRIAL_BINARY).string();
 }
 
 // A GoogleTest name: letters, digits and '_' only, because a '-' or '.' would

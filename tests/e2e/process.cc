@@ -16,7 +16,8 @@
 #include <sstream>
 
 pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& stdout_path, const std::string& stderr_path, std::string* error) {
+                   const std::string& stdout_path, const std::string& stderr_path, std::string* error,
+                   const std::string& cwd) {
   std::vector<char*> av, ev;
   for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
   av.push_back(nullptr);
@@ -25,6 +26,7 @@ pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -78,9 +80,10 @@ ProcessEnd WaitProcess(pid_t pid, int timeout_ms) {
 }
 
 ProcessEnd RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      const std::string& stdout_path, const std::string& stderr_path, int timeout_ms) {
+                      const std::string& stdout_path, const std::string& stderr_path, int timeout_ms,
+                      const std::string& cwd) {
   ProcessEnd end;
-  pid_t pid = StartProcess(argv, env, stdout_path, stderr_path, &end.error);
+  pid_t pid = StartProcess(argv, env, stdout_path, stderr_path, &end.error, cwd);
   if (pid < 0) return end;
   return WaitProcess(pid, timeout_ms);
 }

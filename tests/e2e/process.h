@@ -18,16 +18,19 @@ struct ProcessEnd {
 };
 
 // Starts `argv[0]` with `argv` and exactly `env` ("NAME=VALUE"), stdin from
-// /dev/null and stdout, stderr into the named files; returns the pid, or -1 with *error.
+// /dev/null and stdout, stderr into the named files, in the folder `cwd` (empty:
+// this process's own); returns the pid, or -1 with *error.
 pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& stdout_path, const std::string& stderr_path, std::string* error);
+                   const std::string& stdout_path, const std::string& stderr_path, std::string* error,
+                   const std::string& cwd = "");
 
 // Waits for a started child, killing it with SIGKILL after `timeout_ms`.
 ProcessEnd WaitProcess(pid_t pid, int timeout_ms);
 
 // Starts a child and waits for it.
 ProcessEnd RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      const std::string& stdout_path, const std::string& stderr_path, int timeout_ms);
+                      const std::string& stdout_path, const std::string& stderr_path, int timeout_ms,
+                      const std::string& cwd = "");
 
 // Describes how a child ended, for a failure message.
 std::string DescribeEnd(const ProcessEnd& end);
