@@ -1,0 +1,24 @@
+// Reading a desktop file's JSON text into the simulated desktop, with every
+// fault reported as one message that names the file, the place and the fault.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "sim_model.h"
+
+// The most bytes a desktop file may have; a larger file is refused unread.
+constexpr std::size_t kMaxDesktopBytes = 32u << 20;
+
+// Parses size bytes of JSON into desk; on a fault returns false, leaves desk
+// empty and sets *error to "Desktop file \"<fileName>\", <place>: <fault>".
+bool ParseDesktop(const char* text, std::size_t size, const std::string& fileName, SimDesktop* desk,
+                  std::string* error);
+
+// Shortens a JSON path for a message: a very deep place keeps its head and tail.
+std::string ShortPath(const std::string& path);
+
+// The names of the operations that a fault may name.
+bool IsOperationName(const std::string& name);
+// Whether the operation is a control-program call (it fails with an rc, not a PM error).
+bool IsControlProgramCall(const std::string& name);

@@ -1,0 +1,26 @@
+// The journal: one line per PM and control-program call, appended to the
+// file that PMSIM_JOURNAL names, in the formats that scripts and tests rely on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Opens path for appending (creating it); false with *error set when it cannot be opened.
+bool OpenJournal(const char* path, std::string* error);
+// Closes the journal; later lines go nowhere.
+void CloseJournal();
+// Appends line and a line feed with a single write, so that runs sharing a
+// journal never interleave within a line. Does nothing when no journal is open.
+void JournalLine(const std::string& line);
+// Whether a journal is open (formatting can be skipped otherwise).
+bool JournalOpen();
+
+// printf into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A handle, id, flag or address: 0x%08lX.
+std::string JHex(std::uint64_t value);
+// A text in double quotes with the journal's escapes; NULL for a null pointer.
+std::string JQuote(const char* text);
+// The first len bytes of text, quoted the same way.
+std::string JQuote(const char* text, std::size_t len);

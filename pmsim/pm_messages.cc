@@ -1,0 +1,108 @@
+// Posted and sent messages. Posting appends to the window's queue of posted
+// messages; of the sent messages only the menu messages have an effect, and
+// a menu answers them as PM documents. A menu writes its answers to
+// MM_QUERYITEM and MM_QUERYITEMTEXT into the caller's memory only when the
+// whole range lies in a shared block given to the menu's own process; else
+// it writes nothing, answers 0 and the journal gets the line
+//   ! process <pid> may not write <n> bytes at <0x%08lX> (menu <hwnd>, message <msg>)
+// before the line of the WinSendMsg call itself.
+#include <algorithm>
+#include <cstring>
+
+#include "journal.h"
+#include "pm/pm.h"
+#include "shared_memory.h"
+#include "sim_state.h"
+
+namespace {
+
+// Whether the menu's process may write len bytes at address; journals the refusal.
+bool MenuMayWrite(const SimWindow& menu, ULONG msg, const void* address, std::size_t len) {
+  if (MayWriteShared(menu.pid, address, len)) return true;
+  JournalLine(Format("! process %lu may not write %zu bytes at %s (menu %s, message %s)", (unsigned long)menu.pid, len,
+                     JHex((std::uintptr_t)address).c_str(), JHex(menu.hwnd).c_str(), JHex(msg).c_str()));
+  return false;
+}
+
+// The answer of menu window `menu` to a menu message.
+std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  SimState& s = Sim();
+  USHORT low = SHORT1FROMMP(mp1), high = SHORT2FROMMP(mp1);
+  switch (msg) {
+    case MM_QUERYITEMCOUNT:
+      return menu.items.size();
+    case MM_ITEMIDFROMPOSITION: {
+      SHORT pos = (SHORT)low;
+      if (pos < 0 || (std::size_t)pos >= menu.items.size()) {
+        RecordError(kErrOutOfRange, "Parameter out of range");
+        return MIT_ERROR;
+      }
+      return menu.items[(std::size_t)pos].id;
+    }
+    case MM_QUERYITEM: {
+      SimItemRef ref = FindMenuItem(s.desk, menu, low, high != 0);
+      if (!ref.menu) return FALSE;
+      const SimMenuItem& item = ref.menu->items[ref.pos];
+      MENUITEM mi{};
+      mi.iPosition = (SHORT)ref.pos;
+      mi.afStyle = item.style;
+      mi.afAttribute = item.attribute;
+      mi.id = item.id;
+      mi.hwndSubMenu = FindLiveWindow(s.desk, item.submenu) ? item.submenu : 0;
+      mi.hItem = item.hItem;
+      if (!MenuMayWrite(menu, msg, mp2, sizeof mi)) return FALSE;
+      std::memcpy(mp2, &mi, sizeof mi);
+      return TRUE;
+    }
+    case MM_QUERYITEMTEXT: {
+      // The text is looked for at this level first, then in the sub-menus.
+      SimItemRef ref = FindMenuItem(s.desk, menu, low, true);
+      if (!ref.menu || high == 0) return 0;
+      const SimMenuItem& item = ref.menu->items[ref.pos];
+      std::size_t n = std::min(item.text.size(), (std::size_t)high - 1);
+      // Only the bytes actually written (the text and its zero) must lie in the block.
+      if (!MenuMayWrite(menu, msg, mp2, n + 1)) return 0;
+      std::memcpy(mp2, item.text.data(), n);
+      static_cast<char*>(mp2)[n] = '\0';
+      return n;
+    }
+    case MM_DELETEITEM: {
+      SimItemRef ref = FindMenuItem(s.desk, menu, low, high != 0);
+      if (!ref.menu) return menu.items.size();
+      HWND sub = ref.menu->items[ref.pos].submenu;
+      ref.menu->items.erase(ref.menu->items.begin() + (std::ptrdiff_t)ref.pos);
+      s.changed = true;
+      // PM destroys the deleted item's sub-menu unless something else still holds it.
+      if (sub) DestroyUnreachableMenus(s.desk);
+      return ref.menu->items.size();
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinPostMsg", hwnd, true, msg))
+    if (SimWindow* win = WindowOrError(hwnd)) {
+      win->posted.push_back({msg, (std::uint64_t)(std::uintptr_t)mp1, (std::uint64_t)(std::uintptr_t)mp2});
+      Sim().changed = true;
+      ok = TRUE;
+    }
+  JournalLine(Format("WinPostMsg(%s, %s, %s, %s) = %lu", JHex(hwnd).c_str(), JHex(msg).c_str(),
+                     JHex((std::uintptr_t)mp1).c_str(), JHex((std::uintptr_t)mp2).c_str(), (unsigned long)ok));
+  return ok;
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  std::uintptr_t result = 0;
+  if (!PmCallFails("WinSendMsg", hwnd, true, msg) && hwnd != HWND_DESKTOP && hwnd != HWND_OBJECT)
+    if (SimWindow* win = WindowOrError(hwnd))
+      // A window that is not a menu answers the menu messages, like all others, with 0.
+      if (win->isMenu) result = AnswerMenuMessage(*win, msg, mp1, mp2);
+  JournalLine(Format("WinSendMsg(%s, %s, %s, %s) = %s", JHex(hwnd).c_str(), JHex(msg).c_str(),
+                     JHex((std::uintptr_t)mp1).c_str(), JHex((std::uintptr_t)mp2).c_str(), JHex(result).c_str()));
+  return (MRESULT)result;
+}

@@ -1,0 +1,339 @@
+// Window enumeration, queries and changes of the simulated PM. HWND_DESKTOP
+// and HWND_OBJECT are pseudo windows: they can be enumerated and queried
+// (no text, no owner), but the desktop file holds no state for them, so the
+// changes that would need some (position, text, activation, flashing)
+// refuse them with the invalid-window error.
+#include <algorithm>
+#include <cstring>
+
+#include "journal.h"
+#include "pm/pm.h"
+#include "sim_state.h"
+
+namespace {
+
+bool IsPseudo(HWND hwnd) { return hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT; }
+
+// The desktop's size when the file sets no SV_CXSCREEN (20) / SV_CYSCREEN (21).
+constexpr LONG kScreenCx = 1024, kScreenCy = 768;
+
+// Destroys every vanishing window: the enumeration of the desktop's children
+// that saw them has ended, and by the time they are examined they are gone.
+void DestroyVanishingWindows() {
+  SimState& s = Sim();
+  bool any = false;
+  for (SimWindow& w : s.desk.windows)
+    if (!w.destroyed && w.vanishes) {
+      DestroyWindowTree(s.desk, w.hwnd);
+      any = true;
+    }
+  if (any) {
+    DestroyUnreachableMenus(s.desk);
+    s.changed = true;
+  }
+}
+
+// Makes hwnd the active window and the one before it deactivated.
+void Activate(SimWindow& win) {
+  SimState& s = Sim();
+  if (s.desk.active != win.hwnd)
+    if (SimWindow* previous = FindLiveWindow(s.desk, s.desk.active)) Change(&previous->deactivated, true);
+  Change(&s.desk.active, win.hwnd);
+  Change(&win.deactivated, false);
+}
+
+}  // namespace
+
+HENUM WinBeginEnumWindows(HWND hwnd) {
+  SimState& s = Sim();
+  HENUM henum = 0;
+  if (!PmCallFails("WinBeginEnumWindows", hwnd)) {
+    SimEnum e;
+    e.parent = hwnd;
+    bool ok = true;
+    if (hwnd == HWND_DESKTOP) e.snapshot = s.desk.top;
+    else if (hwnd == HWND_OBJECT) {
+      // Inline sub-menus hang below the object window but are never enumerated.
+    } else if (SimWindow* win = WindowOrError(hwnd)) e.snapshot = win->children;
+    else ok = false;
+    if (ok) {
+      henum = e.henum = 0x00030000 + (++s.enumsBegun & 0xFFFF);
+      s.enums.push_back(std::move(e));
+    }
+  }
+  JournalLine(Format("WinBeginEnumWindows(%s) = %s", JHex(hwnd).c_str(), JHex(henum).c_str()));
+  return henum;
+}
+
+HWND WinGetNextWindow(HENUM henum) {
+  SimState& s = Sim();
+  HWND next = 0;
+  if (!PmCallFails("WinGetNextWindow", 0)) {
+    auto it = std::find_if(s.enums.begin(), s.enums.end(), [henum](const SimEnum& e) { return e.henum == henum; });
+    if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
+    else if (it->next < it->snapshot.size()) next = it->snapshot[it->next++];
+  }
+  JournalLine(Format("WinGetNextWindow(%s) = %s", JHex(henum).c_str(), JHex(next).c_str()));
+  return next;
+}
+
+BOOL WinEndEnumWindows(HENUM henum) {
+  SimState& s = Sim();
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinEndEnumWindows", 0)) {
+    auto it = std::find_if(s.enums.begin(), s.enums.end(), [henum](const SimEnum& e) { return e.henum == henum; });
+    if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
+    else {
+      bool desktop = it->parent == HWND_DESKTOP;
+      s.enums.erase(it);
+      if (desktop) DestroyVanishingWindows();
+      ok = TRUE;
+    }
+  }
+  JournalLine(Format("WinEndEnumWindows(%s) = %lu", JHex(henum).c_str(), (unsigned long)ok));
+  return ok;
+}
+
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+  LONG copied = 0;
+  if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
+  if (!PmCallFails("WinQueryWindowText", hwnd) && !IsPseudo(hwnd)) {
+    if (SimWindow* win = WindowOrError(hwnd)) {
+      if (pchBuffer && cchBufferMax > 0) {
+        std::size_t n = std::min(win->text.size(), (std::size_t)cchBufferMax - 1);
+        std::memcpy(pchBuffer, win->text.data(), n);
+        pchBuffer[n] = '\0';
+        copied = (LONG)n;
+      }
+    }
+  }
+  JournalLine(Format("WinQueryWindowText(%s, %ld, %s) = %ld", JHex(hwnd).c_str(), (long)cchBufferMax,
+                     JQuote(pchBuffer ? pchBuffer : "", (std::size_t)copied).c_str(), (long)copied));
+  return copied;
+}
+
+HWND WinQueryWindow(HWND hwnd, LONG cmd) {
+  SimState& s = Sim();
+  HWND result = 0;
+  if (!PmCallFails("WinQueryWindow", hwnd)) {
+    bool known = cmd == QW_NEXT || cmd == QW_PREV || cmd == QW_TOP || cmd == QW_BOTTOM || cmd == QW_OWNER ||
+                 cmd == QW_PARENT || cmd == QW_FRAMEOWNER;
+    if (!known) RecordError(kErrOutOfRange, "Parameter out of range");
+    else if (IsPseudo(hwnd)) {
+      if (hwnd == HWND_DESKTOP && !s.desk.top.empty())
+        result = cmd == QW_TOP ? s.desk.top.front() : cmd == QW_BOTTOM ? s.desk.top.back() : 0;
+    } else if (SimWindow* win = WindowOrError(hwnd)) {
+      auto live = [&s](HWND h) { return FindLiveWindow(s.desk, h) ? h : 0; };
+      std::vector<HWND>* siblings = SiblingList(s.desk, *win);
+      auto pos = siblings ? std::find(siblings->begin(), siblings->end(), hwnd) : std::vector<HWND>::iterator();
+      switch (cmd) {
+        case QW_NEXT: if (siblings && pos + 1 < siblings->end()) result = *(pos + 1); break;
+        case QW_PREV: if (siblings && pos != siblings->begin()) result = *(pos - 1); break;
+        case QW_TOP: if (!win->children.empty()) result = win->children.front(); break;
+        case QW_BOTTOM: if (!win->children.empty()) result = win->children.back(); break;
+        case QW_OWNER: result = live(win->owner); break;
+        case QW_FRAMEOWNER: result = live(win->frameOwner); break;
+        case QW_PARENT: result = win->parent ? win->parent : HWND_OBJECT; break;
+      }
+    }
+  }
+  JournalLine(Format("WinQueryWindow(%s, %ld) = %s", JHex(hwnd).c_str(), (long)cmd, JHex(result).c_str()));
+  return result;
+}
+
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
+  SimState& s = Sim();
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinQueryWindowPos", hwnd)) {
+    SWP swp{};
+    swp.hwnd = hwnd;
+    if (!pswp) RecordError(kErrOutOfRange, "Parameter out of range");
+    else if (IsPseudo(hwnd)) {
+      auto sv = [&s](LONG i, LONG dflt) { auto it = s.desk.sysValues.find(i); return it == s.desk.sysValues.end() ? dflt : it->second; };
+      if (hwnd == HWND_DESKTOP) {
+        swp.cx = sv(20, kScreenCx);
+        swp.cy = sv(21, kScreenCy);
+      }
+      swp.hwndInsertBehind = HWND_TOP;
+      ok = TRUE;
+    } else if (SimWindow* win = WindowOrError(hwnd)) {
+      swp.fl = (win->minimized ? SWP_MINIMIZE : 0) | (win->maximized ? SWP_MAXIMIZE : 0) |
+               (win->hidden ? SWP_HIDE : 0) | (win->deactivated ? SWP_DEACTIVATE : 0);
+      swp.x = win->x;
+      swp.y = win->y;
+      swp.cx = win->cx;
+      swp.cy = win->cy;
+      std::vector<HWND>* siblings = SiblingList(s.desk, *win);
+      auto pos = siblings ? std::find(siblings->begin(), siblings->end(), hwnd) : std::vector<HWND>::iterator();
+      swp.hwndInsertBehind = siblings && pos != siblings->begin() ? *(pos - 1) : HWND_TOP;
+      ok = TRUE;
+    }
+    if (ok) *pswp = swp;
+  }
+  if (ok)
+    JournalLine(Format("WinQueryWindowPos(%s, {fl=%s, x=%ld, y=%ld, cx=%ld, cy=%ld}) = 1", JHex(hwnd).c_str(),
+                       JHex(pswp->fl).c_str(), (long)pswp->x, (long)pswp->y, (long)pswp->cx, (long)pswp->cy));
+  else
+    JournalLine(Format("WinQueryWindowPos(%s, -) = 0", JHex(hwnd).c_str()));
+  return ok;
+}
+
+HWND WinWindowFromID(HWND hwndParent, ULONG id) {
+  SimState& s = Sim();
+  HWND found = 0;
+  if (!PmCallFails("WinWindowFromID", hwndParent)) {
+    const std::vector<HWND>* children = nullptr;
+    if (hwndParent == HWND_DESKTOP) children = &s.desk.top;
+    else if (hwndParent != HWND_OBJECT)
+      if (SimWindow* win = WindowOrError(hwndParent)) children = &win->children;
+    if (children)
+      for (HWND c : *children)
+        if (SimWindow* child = FindLiveWindow(s.desk, c); child && child->id == id) {
+          found = c;
+          break;
+        }
+  }
+  JournalLine(Format("WinWindowFromID(%s, %s) = %s", JHex(hwndParent).c_str(), JHex(id).c_str(), JHex(found).c_str()));
+  return found;
+}
+
+BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinQueryWindowProcess", hwnd)) {
+    PID pid = 1;  // the pseudo windows belong to the shell, process 1
+    TID tid = 1;
+    SimWindow* win = IsPseudo(hwnd) ? nullptr : WindowOrError(hwnd);
+    if (win || IsPseudo(hwnd)) {
+      if (win) {
+        pid = win->pid;
+        tid = win->tid;
+      }
+      if (ppid) *ppid = pid;
+      if (ptid) *ptid = tid;
+      ok = TRUE;
+    }
+  }
+  JournalLine(Format("WinQueryWindowProcess(%s, %lu, %lu) = %lu", JHex(hwnd).c_str(),
+                     (unsigned long)(ppid ? *ppid : 0), (unsigned long)(ptid ? *ptid : 0), (unsigned long)ok));
+  return ok;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  SimState& s = Sim();
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinSetWindowPos", hwnd)) {
+    if (SimWindow* win = WindowOrError(hwnd)) {
+      std::vector<HWND>* siblings = SiblingList(s.desk, *win);
+      bool placeable = true;
+      if (fl & SWP_ZORDER) {
+        // The window goes to the top, the bottom, or right behind a sibling.
+        bool sibling = siblings && hwndInsertBehind != hwnd &&
+                       std::find(siblings->begin(), siblings->end(), hwndInsertBehind) != siblings->end();
+        placeable = siblings && (hwndInsertBehind == HWND_TOP || hwndInsertBehind == HWND_BOTTOM || sibling);
+      }
+      if (!placeable) RecordError(kErrOutOfRange, "Parameter out of range");
+      else {
+        if (fl & SWP_MINIMIZE) { Change(&win->minimized, true); Change(&win->maximized, false); }
+        if (fl & SWP_MAXIMIZE) { Change(&win->maximized, true); Change(&win->minimized, false); }
+        if (fl & SWP_RESTORE) { Change(&win->minimized, false); Change(&win->maximized, false); }
+        if (fl & SWP_HIDE) Change(&win->hidden, true);
+        if (fl & SWP_SHOW) Change(&win->hidden, false);
+        if (fl & SWP_SIZE) { Change(&win->cx, cx); Change(&win->cy, cy); }
+        if (fl & SWP_MOVE) { Change(&win->x, x); Change(&win->y, y); }
+        if (fl & SWP_ZORDER) {
+          std::vector<HWND> order = *siblings;
+          order.erase(std::find(order.begin(), order.end(), hwnd));
+          auto at = hwndInsertBehind == HWND_TOP ? order.begin()
+                    : hwndInsertBehind == HWND_BOTTOM ? order.end()
+                    : std::find(order.begin(), order.end(), hwndInsertBehind) + 1;
+          order.insert(at, hwnd);
+          Change(siblings, order);
+        }
+        if (fl & SWP_DEACTIVATE) Change(&win->deactivated, true);
+        if (fl & SWP_ACTIVATE) Activate(*win);
+        ok = TRUE;
+      }
+    }
+  }
+  JournalLine(Format("WinSetWindowPos(%s, %s, %ld, %ld, %ld, %ld, %s) = %lu", JHex(hwnd).c_str(),
+                     JHex(hwndInsertBehind).c_str(), (long)x, (long)y, (long)cx, (long)cy, JHex(fl).c_str(),
+                     (unsigned long)ok));
+  return ok;
+}
+
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinSetWindowText", hwnd))
+    if (SimWindow* win = WindowOrError(hwnd)) {
+      Change(&win->text, std::string(pszText ? pszText : ""));
+      ok = TRUE;
+    }
+  JournalLine(Format("WinSetWindowText(%s, %s) = %lu", JHex(hwnd).c_str(), JQuote(pszText).c_str(), (unsigned long)ok));
+  return ok;
+}
+
+BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd) {
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinSetActiveWindow", hwnd))
+    if (SimWindow* win = WindowOrError(hwnd)) {
+      Activate(*win);
+      ok = TRUE;
+    }
+  JournalLine(Format("WinSetActiveWindow(%s, %s) = %lu", JHex(hwndDesktop).c_str(), JHex(hwnd).c_str(), (unsigned long)ok));
+  return ok;
+}
+
+BOOL WinSetSysModalWindow(HWND hwndDesktop, HWND hwnd) {
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinSetSysModalWindow", hwnd)) {
+    // NULLHANDLE ends system-modality.
+    if (hwnd == NULLHANDLE || WindowOrError(hwnd)) {
+      Change(&Sim().desk.sysModal, hwnd);
+      ok = TRUE;
+    }
+  }
+  JournalLine(Format("WinSetSysModalWindow(%s, %s) = %lu", JHex(hwndDesktop).c_str(), JHex(hwnd).c_str(), (unsigned long)ok));
+  return ok;
+}
+
+BOOL WinSetSysValue(HWND hwndDesktop, LONG iSysValue, LONG lValue) {
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinSetSysValue", 0)) {
+    if (iSysValue < 0 || iSysValue > kMaxSysValueIndex) RecordError(kErrOutOfRange, "Parameter out of range");
+    else {
+      std::map<LONG, LONG>& values = Sim().desk.sysValues;
+      auto it = values.find(iSysValue);
+      if (it == values.end() || it->second != lValue) {
+        values[iSysValue] = lValue;
+        Sim().changed = true;
+      }
+      ok = TRUE;
+    }
+  }
+  JournalLine(Format("WinSetSysValue(%s, %ld, %ld) = %lu", JHex(hwndDesktop).c_str(), (long)iSysValue, (long)lValue,
+                     (unsigned long)ok));
+  return ok;
+}
+
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+  BOOL ok = FALSE;
+  // Repainting changes nothing that the desktop file holds.
+  if (!PmCallFails("WinInvalidateRect", hwnd) && (IsPseudo(hwnd) || WindowOrError(hwnd))) ok = TRUE;
+  std::string rect = prcl ? Format("{%ld, %ld, %ld, %ld}", (long)prcl->xLeft, (long)prcl->yBottom, (long)prcl->xRight,
+                                   (long)prcl->yTop)
+                          : "NULL";
+  JournalLine(Format("WinInvalidateRect(%s, %s, %lu) = %lu", JHex(hwnd).c_str(), rect.c_str(),
+                     (unsigned long)fIncludeChildren, (unsigned long)ok));
+  return ok;
+}
+
+BOOL WinFlashWindow(HWND hwnd, BOOL fFlash) {
+  BOOL ok = FALSE;
+  if (!PmCallFails("WinFlashWindow", hwnd))
+    if (SimWindow* win = WindowOrError(hwnd)) {
+      Change(&win->flashing, fFlash != FALSE);
+      ok = TRUE;
+    }
+  JournalLine(Format("WinFlashWindow(%s, %lu) = %lu", JHex(hwnd).c_str(), (unsigned long)fFlash, (unsigned long)ok));
+  return ok;
+}

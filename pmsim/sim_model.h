@@ -1,0 +1,110 @@
+// The simulated desktop: windows, menus, faults and system values as the
+// desktop file describes them, and the walks over them that every operation
+// shares (lookups, menu searches, destruction). Menus may refer to each other
+// in cycles, so every walk over menus keeps a visited set.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pm/pm.h"
+
+// The deepest nesting of windows and sub-menus that a desktop may have.
+constexpr int kMaxNesting = 256;
+
+// System values are kept for the indexes 0 to kMaxSysValueIndex (PM's SV_
+// indexes all lie below it); WinSetSysValue refuses any other index.
+constexpr LONG kMaxSysValueIndex = 255;
+
+// One menu item; its position is its index in the menu's items.
+struct SimMenuItem {
+  USHORT id = 0;
+  bool hasText = false;  // an item without text differs from one with ""
+  std::string text;
+  USHORT style = 0;  // MIS_SEPARATOR included for "kind": "separator"
+  USHORT attribute = 0;
+  ULONG hItem = 0;
+  HWND submenu = 0;
+  std::string comment;
+};
+
+// A message posted to a window and not yet handled.
+struct SimPosted {
+  ULONG msg = 0;
+  std::uint64_t mp1 = 0;  // message parameters are pointer-wide
+  std::uint64_t mp2 = 0;
+};
+
+// One window. parent is HWND_DESKTOP for top-level windows and 0 for a
+// sub-menu that belongs to no parent (it hangs below the object window).
+struct SimWindow {
+  HWND hwnd = 0;
+  std::string comment;
+  std::string text;
+  ULONG id = 0;
+  ULONG pid = 1, tid = 1;
+  HWND owner = 0, frameOwner = 0;
+  LONG x = 0, y = 0, cx = 0, cy = 0;
+  bool minimized = false, maximized = false, hidden = false, deactivated = false;
+  bool flashing = false;
+  bool vanishes = false;
+  bool isMenu = false;  // the file gave "items" (or the window is an inline sub-menu)
+  std::vector<SimMenuItem> items;
+  std::vector<SimPosted> posted;
+  HWND parent = 0;
+  std::vector<HWND> children;
+  bool destroyed = false;
+};
+
+// A call that is staged to fail.
+struct SimFault {
+  std::string call;
+  bool hasHwnd = false;
+  ULONG hwnd = 0;  // for DosGiveSharedMem: the process id
+  bool hasMsg = false;
+  ULONG msg = 0;
+  ERRORID error = 0;
+  std::string message;
+  APIRET rc = 0;
+  bool hasTimes = false;
+  ULONG times = 0;
+  ULONG matched = 0;  // matching calls of this run so far
+  std::string comment;
+};
+
+// The whole desktop: HWND_DESKTOP's children and everything below them.
+struct SimDesktop {
+  std::string comment;
+  std::vector<SimWindow> windows;  // every window, in document order
+  std::unordered_map<HWND, std::size_t> index;  // handle -> position in windows
+  std::vector<HWND> top;  // HWND_DESKTOP's children, in enumeration order
+  HWND active = 0, sysModal = 0;
+  std::map<LONG, LONG> sysValues;
+  std::vector<SimFault> faults;
+};
+
+// The live window with this handle, or nullptr (unknown or destroyed).
+SimWindow* FindLiveWindow(SimDesktop& desk, HWND hwnd);
+
+// The child list that holds hwnd (HWND_DESKTOP's or its parent's), or nullptr.
+std::vector<HWND>* SiblingList(SimDesktop& desk, const SimWindow& win);
+
+// Where a menu item was found: the menu window and the item's position.
+struct SimItemRef {
+  SimWindow* menu = nullptr;
+  std::size_t pos = 0;
+};
+
+// Finds the first item with id in menu; with deep, then in its sub-menus
+// depth first (each menu visited once).
+SimItemRef FindMenuItem(SimDesktop& desk, SimWindow& menu, USHORT id, bool deep);
+
+// Destroys the window and its descendants.
+void DestroyWindowTree(SimDesktop& desk, HWND hwnd);
+
+// Destroys the parentless sub-menus that no live menu reachable from the
+// desktop refers to any more (PM destroys a deleted item's sub-menu).
+void DestroyUnreachableMenus(SimDesktop& desk);
