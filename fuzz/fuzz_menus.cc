@@ -1,7 +1,7 @@
 // Fuzz target: the menu tree dump over menus generated from the input: any
 // styles, ids, attributes, item handles and texts of any bytes, duplicated ids,
 // sub-menus shared between items, sub-menus that lead back to an enclosing menu
-// or to no window at all, menus of other processes, and failing shared memory.
+// or to a destroyed window, menus of other processes, and failing shared memory.
 // The generated desktop is written as a file and one DUMPMENU or DUMPSYSMENU
 // run is made on it, as a fresh process (AFL++'s fork server, or
 // `fuzz_menus < input` to replay). Add -p to print the desktop instead.
@@ -74,15 +74,15 @@ std::string MenuItems(ByteStream& in) {
     unsigned id = kind & 1 ? in.Word() : 0x10 + in.Byte() % 4;
     items += i ? "," : "";
     items += "{\"id\":" + std::to_string(id);
-    if (kind & 2) items += ",\"kind\":\"separator\"";
+    if ((kind & 0x82) == 0x82) items += ",\"kind\":\"separator\"";
     if (kind & 4) items += ",\"style\":" + Hex(in.Word());
     if (kind & 8) items += ",\"attribute\":" + Hex(in.Word());
     if (kind & 16) items += ",\"hItem\":" + Hex(in.Word() | in.Word() << 16);
     if (kind & 32) items += ",\"text\":" + JsonText(ItemText(in));
     if (kind & 64) {
-      // Mostly a menu of the pool (its own ancestor included), now and then a handle of nothing.
-      unsigned link = in.Byte();
-      items += ",\"submenu\":" + Hex(link < 240 ? PoolHandle(link % kMenuPool) : 0x7000 + link);
+      // A menu of the pool, its own ancestor included (a handle of no window is a
+      // desktop fault, left to the desktop target; a destroyed pool is set below).
+      items += ",\"submenu\":" + Hex(PoolHandle(in.Byte() % kMenuPool));
     }
     items += "}";
   }
@@ -113,7 +113,9 @@ std::string GenerateDesktop(ByteStream& in, unsigned setting) {
     json += "]}";
   }
   // The pool: the menus that items link to, each in a process of its own choice.
-  json += ",{\"children\":[";
+  // Bit 5 of the setting: the pool goes away once the windows are gathered, so
+  // that the sub-menu links lead to destroyed windows.
+  json += std::string(",{") + (setting & 32 ? "\"vanishes\":true," : "") + "\"children\":[";
   for (unsigned m = 0; m < kMenuPool; ++m) {
     unsigned owner = in.Byte();
     json += m ? "," : "";
