@@ -247,7 +247,10 @@ std::string EscapeRun(const std::string& bytes, bool one_line) {
     while (j < bytes.size() && bytes[j] == bytes[i]) ++j;
     unsigned char c = (unsigned char)bytes[i];
     bool trailing_blank = c == ' ' && j == bytes.size();
-    if (j - i >= 8 || trailing_blank) {
+    // Runs of escaped bytes (frame lines) read better counted; printable text only
+    // when it is very long.
+    bool printable = c >= 0x20 && c <= 0x7E && c != '\\';
+    if (j - i >= (printable ? 40u : 4u) || trailing_blank) {
       char buf[32];
       if (j - i == 1) std::snprintf(buf, sizeof buf, "\\x%02X", c);
       else std::snprintf(buf, sizeof buf, "\\x%02X{%zu}", c, j - i);

@@ -129,9 +129,10 @@ TEST(CaseFile, RefusesBrokenFilesWithTheLine) {
 }
 
 TEST(CaseFile, ShowsBytesAsPasteableLines) {
-  std::string bytes = std::string("a\tb\\ \n") + std::string(20, '\xCD') + "\x07" + "\nend";
+  std::string bytes = std::string("a\tb\\ \n") + std::string(20, '\xCD') + "\x07" + "\n0x00000000" +
+                      std::string(50, '-') + "\nend";
   std::string shown = ShowAsCaseLines(bytes);
-  EXPECT_EQ(shown, "|a\\tb\\\\\\x20\n|\\xCD{20}\\a\n|end\\c\n");
+  EXPECT_EQ(shown, "|a\\tb\\\\\\x20\n|\\xCD{20}\\a\n|0x00000000\\x2D{50}\n|end\\c\n");
   // What is shown reads back as the same bytes.
   CaseFileContents c = ParseCaseFile("t.case", "=== a\nexit: 0\nstdout:\n" + shown);
   ASSERT_EQ(c.error, "");
