@@ -23,12 +23,18 @@ build=${1:-$root/build}
 bin=$(cd "$build" && pwd)/tembrial
 [ -x "$bin" ] || { echo "run-bench: no program at $bin; build it first" >&2; exit 2; }
 
-if ! command -v hyperfine >/dev/null 2>&1; then
-  echo "run-bench: installing hyperfine"
+# What the benchmark needs besides the program, from Debian's packages.
+need=""
+command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
+command -v python3 >/dev/null 2>&1 || need="$need python3"
+[ -x /usr/bin/time ] || need="$need time"
+if [ -n "$need" ]; then
+  echo "run-bench: installing$need"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq --no-install-recommends hyperfine
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $need
 fi
-[ -x /usr/bin/time ] || { export DEBIAN_FRONTEND=noninteractive; apt-get install -y -qq --no-install-recommends time; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tembrial-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
