@@ -64,6 +64,7 @@ static bool EqualExact(const char* a, const char* b) {
   }
 }
 
+// Walks the table in order; the first row whose name equals the word wins.
 LONG FindAction(const char* word, const ActionRow* table) {
   if (word[0] == 0) return FIND_ACTION_EMPTY;
   for (const ActionRow* row = table; row->name != nullptr; ++row) {
@@ -121,6 +122,7 @@ static ScannedNumber ScanNumber(const char* text, int base, std::uint64_t limit)
   return result;
 }
 
+// Converts a size, position or system value; saturates at the 32-bit limits.
 LONG ParseDecimalArgument(const char* text) {
   // A negative number may reach 2147483648 in magnitude; the limit lets that through.
   ScannedNumber n = ScanNumber(text, 10, (std::uint64_t)INT32_MAX + 1);
@@ -133,6 +135,7 @@ LONG ParseDecimalArgument(const char* text) {
   return (LONG)n.magnitude;
 }
 
+// Converts a window id, message id, message parameter or menu id.
 ULONG ParseUnsignedArgument(const char* text) {
   // Only the first two characters as typed decide the base: " 0x1F" and "-0x1F" are read in base 10.
   bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -147,6 +150,7 @@ ULONG ParseUnsignedArgument(const char* text) {
   return n.negative ? (ULONG)(0u - value) : value;
 }
 
+// The count is tested before the lookup, so a lone word is a count fault whatever it is.
 void ResolveAction(int argc, char** argv, LONG* actionId, const char** actionWord) {
   if (argc < 3) ReportSyntaxError(254, "Too few parameters, expect at least 2");
   const char* word = argv[1];
@@ -172,6 +176,7 @@ static BOOL ParseRequestedState(const char* word) {
   ReportSyntaxError(252, "Expected a new FLASH state (ON or OFF)");
 }
 
+// The count is tested before any conversion, so a faulty number in a wrong count is a count fault.
 void CheckActionArguments(LONG actionId, int argc, char** argv, ActionSettings* settings) {
   *settings = ActionSettings{};
   switch (actionId) {

@@ -67,6 +67,7 @@ static bool CarryOutAction(HWND hwnd, const char* title, LONG actionId, const Ac
   }
 }
 
+// One run: start PM, check the command line, gather the windows once, act, decide the exit code.
 void RunProgram(int argc, char** argv) {
   char targetPattern[TEXT_BUFFER_SIZE] = "";
   char titleBuffer[TEXT_BUFFER_SIZE] = "";

@@ -68,6 +68,7 @@ static const char* FirstErrorMessage(const ERRINFO* info) {
   return base + firstOffset;
 }
 
+// Takes the last PM error record (clearing it) and describes it as "(0x....)message".
 char* GetPmErrorText(HAB hab, char* buffer, LONG size, ERRORID* errorId) {
   PERRINFO info = WinGetErrorInfo(hab);
   if (size < kMinErrorTextSize) {
@@ -98,6 +99,7 @@ char* GetPmErrorText(HAB hab, char* buffer, LONG size, ERRORID* errorId) {
   return buffer;
 }
 
+// Keeps a quoted word short enough that every reason, and the box text built from it, stays readable.
 const char* ShortenForReason(const char* word, char* out, size_t outSize) {
   if (outSize == 0) return out;
   size_t limit = SYNTAX_QUOTE_MAX < outSize - 1 ? SYNTAX_QUOTE_MAX : outSize - 1;
@@ -143,6 +145,7 @@ static void FormatBoxText(char* box, size_t boxSize, const char* reason) {
   std::memcpy(box + length, kBoxSuffix, sizeof kBoxSuffix);
 }
 
+// The box comes first, so the usage text is printed once the user has closed it.
 void ReportSyntaxError(int code, const char* format, ...) {
   char reason[SYNTAX_TEXT_SIZE];
   va_list args;
@@ -163,6 +166,7 @@ void ReportSyntaxError(int code, const char* format, ...) {
   TerminateProgram(code);
 }
 
+// The one way out of the program: the message queue and the anchor block are released once.
 void TerminateProgram(int code) {
   WinDestroyMsgQueue(g_hmq);
   WinTerminate(g_hab);
