@@ -6,6 +6,7 @@
 //   sim.Stop();                       // queue destroyed, PM ended, desktop saved
 //   sim.JournalLines("WinPostMsg");   // journal lines of that call
 //   sim.SavedDesktop();               // the desktop file's text now
+//   TakeSimError(&id);                // the last PM error's message (and id), cleared
 //
 // The temporary files are removed, and PMSIM_DESKTOP / PMSIM_JOURNAL put back
 // as they were, when the session goes out of scope.
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +22,20 @@
 #include <vector>
 
 #include "pm/pm.h"
+
+// Takes the last PM error through WinGetErrorInfo and WinFreeErrorInfo:
+// returns its first message and stores its id (0 and "" when none is recorded).
+inline std::string TakeSimError(ERRORID* id = nullptr) {
+  PERRINFO info = WinGetErrorInfo(0);
+  if (id) *id = info ? info->idError : 0;
+  if (!info) return "";
+  const char* base = reinterpret_cast<const char*>(info);
+  USHORT offset;
+  std::memcpy(&offset, base + info->offaoffszMsg, sizeof offset);
+  std::string message = base + offset;
+  WinFreeErrorInfo(info);
+  return message;
+}
 
 class SimSession {
  public:
