@@ -18,13 +18,18 @@ static char* g_menuBuffer = nullptr;
 // The processes that have been given the shared menu buffer. A menu's owner
 // writes its answers into the block only when it has been given it, and the
 // menus of one run may belong to several programs (a pattern such as "*"), so
-// every level makes sure its own owner has the block before the first query.
+// every level, sub-menus included, asks for its own owner before the first
+// query and gives the block to each owner once. The first dump still runs
+// allocation, owner query and give in that order; a failed give is not
+// remembered, so that owner is offered the block again at its next menu.
 #define MENU_OWNER_MAX 64
 static PID g_menuOwners[MENU_OWNER_MAX];
 static int g_menuOwnerCount = 0;
 
-// The deepest sub-menu level that is dumped. At depth 19 the frame lines are
-// 77 + 2 characters; one more level would leave no room for them in 79.
+// The deepest sub-menu level that is dumped. At depth 19 a frame line's prefix
+// is 77 characters and 2 double lines follow; at depth 20 the prefix alone
+// would be longer than the 79-character line. A deeper sub-menu is named in a
+// line of its own and not followed.
 #define MENU_DEPTH_MAX 19
 
 // The menu windows on the path from the top level to the level being dumped,
@@ -40,6 +45,7 @@ static const char kTabMarker[] = " \xCD\x10";
 // The scratch buffer of ReplaceAll.
 #define REPLACE_SCRATCH_SIZE 1000
 
+// Writes 4 x depth columns, a double line in every fourth one after the first, then the tail.
 char* MakeTreePrefix(char* buffer, int depth, const char* tail) {
   // The top level has no prefix at all, not even the tail.
   if (depth <= 0) {
@@ -58,6 +64,7 @@ char* MakeTreePrefix(char* buffer, int depth, const char* tail) {
   return buffer;
 }
 
+// Builds the replaced text in a scratch buffer and copies it back, cut to fit both.
 int ReplaceAll(char* text, size_t textSize, const char* find, const char* replacement) {
   if (textSize == 0 || find[0] == '\0') {
     return 0;
@@ -166,6 +173,7 @@ static void WriteQuotedText(char* line, const char* text, size_t reserve) {
   snprintf(line, MENU_LINE_SIZE, "\"%.*s...\"", (int)cut, text);
 }
 
+// Finds the window's menu and dumps it from the top level, or tells why there is none.
 LONG DumpMenu(HWND hwnd, ULONG frameId) {
   HWND menu = WinWindowFromID(hwnd, frameId);
   if (menu == NULLHANDLE) {
@@ -183,6 +191,7 @@ LONG DumpMenu(HWND hwnd, ULONG frameId) {
   return DumpMenuLevel(menu, 0);
 }
 
+// Prints the items of one level, following each sub-menu one level deeper.
 LONG DumpMenuLevel(HWND menu, int depth) {
   // Callers never go deeper; a direct call that does is not dumped.
   if (depth < 0 || depth > MENU_DEPTH_MAX) {

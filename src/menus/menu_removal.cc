@@ -17,6 +17,7 @@ static void DeleteMenuItem(HWND menu, USHORT id) {
   WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(id, TRUE), 0);
 }
 
+// Reads the item count once and deletes the first item that many times.
 void RemoveAllMenuItems(HWND hwnd, ULONG frameId) {
   HWND menu = WinWindowFromID(hwnd, frameId);
   if (menu == NULLHANDLE) {
@@ -40,6 +41,7 @@ void RemoveAllMenuItems(HWND hwnd, ULONG frameId) {
   }
 }
 
+// Converts each listed word and deletes the item with its low 16 bits as the id.
 void RemoveListedMenuItems(HWND hwnd, ULONG frameId, int menuIdCount, char** menuIds) {
   // Not tested: without the menu the deletions reach no menu, and the words
   // are still converted so that a faulty one is reported all the same.
