@@ -32,9 +32,22 @@ static int g_menuOwnerCount = 0;
 // line of its own and not followed.
 #define MENU_DEPTH_MAX 19
 
-// The menu windows on the path from the top level to the level being dumped,
-// so that a sub-menu that leads back to an enclosing menu is not followed.
-static HWND g_menuPath[MENU_DEPTH_MAX + 1];
+// The sub-menus already dumped for the window in hand. A sub-menu is followed
+// once per window: one that leads back to an enclosing menu would nest without
+// end, and items that share sub-menus (a menu given by handle at several
+// places) would multiply the output with every level. Once the list is full no
+// further sub-menu is followed, which bounds a dump to MENU_SHOWN_MAX levels.
+#define MENU_SHOWN_MAX 1024
+static HWND g_menuShown[MENU_SHOWN_MAX];
+static int g_menuShownCount = 0;
+
+// True when the sub-menu was dumped already for this window.
+static bool WasShown(HWND subMenu) {
+  for (int i = 0; i < g_menuShownCount; i++) {
+    if (g_menuShown[i] == subMenu) return true;
+  }
+  return false;
+}
 
 // Most bytes an item text can have as the owner writes it (46 with the NUL).
 #define MENU_TEXT_MAX 45
@@ -201,7 +214,11 @@ LONG DumpMenuLevel(HWND menu, int depth) {
   if (status != 0) {
     return status;
   }
-  g_menuPath[depth] = menu;
+  // The top level counts as shown, so that a sub-menu that leads back to it is not followed.
+  if (depth == 0) {
+    g_menuShownCount = 0;
+    g_menuShown[g_menuShownCount++] = menu;
+  }
 
   MENUITEM* record = (MENUITEM*)g_menuBuffer;
   char* text = g_menuBuffer + MENU_TEXT_OFFSET;
@@ -256,16 +273,14 @@ LONG DumpMenuLevel(HWND menu, int depth) {
     if (subMenu == NULLHANDLE) {
       continue;
     }
-    bool onPath = false;
-    for (int level = 0; level <= depth; level++) {
-      onPath = onPath || g_menuPath[level] == subMenu;
-    }
-    if (onPath) {
-      // A sub-menu that leads back to an enclosing menu would nest without end.
+    if (WasShown(subMenu)) {
       printf("%s<<Sub-menu 0x%08lX is shown above, not followed>>\n", prefix, (unsigned long)subMenu);
     } else if (depth + 1 > MENU_DEPTH_MAX) {
       printf("%s<<Sub-menu 0x%08lX nested too deep, not followed>>\n", prefix, (unsigned long)subMenu);
+    } else if (g_menuShownCount == MENU_SHOWN_MAX) {
+      printf("%s<<Sub-menu 0x%08lX not followed, too many sub-menus>>\n", prefix, (unsigned long)subMenu);
     } else {
+      g_menuShown[g_menuShownCount++] = subMenu;
       DumpMenuLevel(subMenu, depth + 1);  // a nested level's status is not used
     }
   }
