@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -112,6 +113,10 @@ void RunStep(const TestCase& test_case, const CaseStep& step, size_t index, cons
   // it, so that a message naming the desktop file is the same in every run.
   std::vector<std::pair<std::string, std::string>> env = {{"PATH", ChildPath()}, {"PMSIM_JOURNAL", journal_name}};
   if (test_case.desktop != DesktopSource::Sample) env.emplace_back("PMSIM_DESKTOP", kDesktopName);
+  // A sanitized build's report settings reach the program too, so that a report aborts it.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.emplace_back(name, value);
+  }
   for (const auto& [name, value] : step.env) {
     auto same = std::find_if(env.begin(), env.end(), [&](const auto& e) { return e.first == name; });
     if (same != env.end()) same->second = value;
