@@ -79,6 +79,9 @@ bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* 
 
 bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string* error) {
   const std::string& path = file->path;
+  // The mode as it is now: it may have been changed while the run held the file.
+  struct stat held;
+  if (file->fd >= 0 && fstat(file->fd, &held) == 0) file->mode = held.st_mode & 07777;
   std::string tmp = path + ".new-XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) { *error = Why(path, "cannot create a new file next to it"); return false; }
