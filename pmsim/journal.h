@@ -15,6 +15,13 @@ void CloseJournal();
 void JournalLine(const std::string& line);
 // Whether a journal is open (formatting can be skipped otherwise).
 bool JournalOpen();
+// Appends the line that make() builds, building it only when a journal is
+// open: most runs have no journal, and formatting every call's line was the
+// larger part of a run's work.
+template <typename Make>
+void Journal(Make make) {
+  if (JournalOpen()) JournalLine(make());
+}
 
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

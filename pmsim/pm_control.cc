@@ -16,7 +16,7 @@ APIRET DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag) {
   (void)pszName;
   APIRET rc = ControlCallFault("DosAllocSharedMem", 0);
   if (rc == 0) rc = AllocSharedBlock(ppb, cb, flag);
-  JournalLine(Format("DosAllocSharedMem(%lu, %s) = %lu", (unsigned long)cb, JHex(flag).c_str(), (unsigned long)rc));
+  Journal([&] { return Format("DosAllocSharedMem(%lu, %s) = %lu", (unsigned long)cb, JHex(flag).c_str(), (unsigned long)rc); });
   return rc;
 }
 
@@ -31,8 +31,8 @@ APIRET DosGiveSharedMem(PVOID pb, PID pid, ULONG flag) {
       }
     rc = ownsWindow ? GiveSharedBlock(pb, pid) : kErrorInvalidProcId;
   }
-  JournalLine(Format("DosGiveSharedMem(%s, %lu, %s) = %lu", JHex((std::uintptr_t)pb).c_str(), (unsigned long)pid,
-                     JHex(flag).c_str(), (unsigned long)rc));
+  Journal([&] { return Format("DosGiveSharedMem(%s, %lu, %s) = %lu", JHex((std::uintptr_t)pb).c_str(), (unsigned long)pid,
+                     JHex(flag).c_str(), (unsigned long)rc); });
   return rc;
 }
 
@@ -40,6 +40,6 @@ APIRET DosBeep(ULONG frequency, ULONG duration) {
   APIRET rc = ControlCallFault("DosBeep", 0);
   // The speaker takes 37 Hz to 32767 Hz; the simulated one stays silent.
   if (rc == 0 && (frequency < 37 || frequency > 32767)) rc = kErrorInvalidFrequency;
-  JournalLine(Format("DosBeep(%lu, %lu) = %lu", (unsigned long)frequency, (unsigned long)duration, (unsigned long)rc));
+  Journal([&] { return Format("DosBeep(%lu, %lu) = %lu", (unsigned long)frequency, (unsigned long)duration, (unsigned long)rc); });
   return rc;
 }

@@ -48,8 +48,8 @@ PERRINFO WinGetErrorInfo(HAB hab) {
       s.hasError = false;
     }
   }
-  JournalLine(Format("WinGetErrorInfo(%s) = %s", JHex(hab).c_str(),
-                     info ? Format("{idError=%s}", JHex(info->idError).c_str()).c_str() : "NULL"));
+  Journal([&] { return Format("WinGetErrorInfo(%s) = %s", JHex(hab).c_str(),
+                     info ? Format("{idError=%s}", JHex(info->idError).c_str()).c_str() : "NULL"); });
   return info;
 }
 
@@ -66,7 +66,7 @@ BOOL WinFreeErrorInfo(PERRINFO perrinfo) {
   } else {
     RecordError(kErrOutOfRange, "Parameter out of range");
   }
-  JournalLine(Format("WinFreeErrorInfo(%s) = %lu", shown.c_str(), (unsigned long)ok));
+  Journal([&] { return Format("WinFreeErrorInfo(%s) = %lu", shown.c_str(), (unsigned long)ok); });
   return ok;
 }
 
@@ -75,8 +75,8 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   HWND window = hwndParent != HWND_DESKTOP ? hwndParent : hwndOwner != HWND_DESKTOP ? hwndOwner : 0;
   // The simulated box is closed at once with its OK button.
   ULONG result = PmCallFails("WinMessageBox", window) ? 0 : MBID_OK;
-  JournalLine(Format("WinMessageBox(%s, %s, %s, %s, %s, %s) = %s", JHex(hwndParent).c_str(), JHex(hwndOwner).c_str(),
+  Journal([&] { return Format("WinMessageBox(%s, %s, %s, %s, %s, %s) = %s", JHex(hwndParent).c_str(), JHex(hwndOwner).c_str(),
                      JQuote(pszText).c_str(), JQuote(pszCaption).c_str(), JHex(idWindow).c_str(), JHex(flStyle).c_str(),
-                     JHex(result).c_str()));
+                     JHex(result).c_str()); });
   return result;
 }

@@ -19,8 +19,8 @@ namespace {
 // Whether the menu's process may write len bytes at address; journals the refusal.
 bool MenuMayWrite(const SimWindow& menu, ULONG msg, const void* address, std::size_t len) {
   if (MayWriteShared(menu.pid, address, len)) return true;
-  JournalLine(Format("! process %lu may not write %zu bytes at %s (menu %s, message %s)", (unsigned long)menu.pid, len,
-                     JHex((std::uintptr_t)address).c_str(), JHex(menu.hwnd).c_str(), JHex(msg).c_str()));
+  Journal([&] { return Format("! process %lu may not write %zu bytes at %s (menu %s, message %s)", (unsigned long)menu.pid, len,
+                     JHex((std::uintptr_t)address).c_str(), JHex(menu.hwnd).c_str(), JHex(msg).c_str()); });
   return false;
 }
 
@@ -91,8 +91,8 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Sim().changed = true;
       ok = TRUE;
     }
-  JournalLine(Format("WinPostMsg(%s, %s, %s, %s) = %lu", JHex(hwnd).c_str(), JHex(msg).c_str(),
-                     JHex((std::uintptr_t)mp1).c_str(), JHex((std::uintptr_t)mp2).c_str(), (unsigned long)ok));
+  Journal([&] { return Format("WinPostMsg(%s, %s, %s, %s) = %lu", JHex(hwnd).c_str(), JHex(msg).c_str(),
+                     JHex((std::uintptr_t)mp1).c_str(), JHex((std::uintptr_t)mp2).c_str(), (unsigned long)ok); });
   return ok;
 }
 
@@ -102,7 +102,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (SimWindow* win = WindowOrError(hwnd))
       // A window that is not a menu answers the menu messages, like all others, with 0.
       if (win->isMenu) result = AnswerMenuMessage(*win, msg, mp1, mp2);
-  JournalLine(Format("WinSendMsg(%s, %s, %s, %s) = %s", JHex(hwnd).c_str(), JHex(msg).c_str(),
-                     JHex((std::uintptr_t)mp1).c_str(), JHex((std::uintptr_t)mp2).c_str(), JHex(result).c_str()));
+  Journal([&] { return Format("WinSendMsg(%s, %s, %s, %s) = %s", JHex(hwnd).c_str(), JHex(msg).c_str(),
+                     JHex((std::uintptr_t)mp1).c_str(), JHex((std::uintptr_t)mp2).c_str(), JHex(result).c_str()); });
   return (MRESULT)result;
 }

@@ -48,7 +48,7 @@ HAB WinInitialize(ULONG flOptions) {
   SimState& s = Sim();
   if (s.started) {
     // A second start in one session keeps the running one.
-    JournalLine(Format("WinInitialize(%lu) = %s", (unsigned long)flOptions, JHex(kAnchorBlock).c_str()));
+    Journal([&] { return Format("WinInitialize(%lu) = %s", (unsigned long)flOptions, JHex(kAnchorBlock).c_str()); });
     return kAnchorBlock;
   }
   s = SimState();
@@ -59,7 +59,7 @@ HAB WinInitialize(ULONG flOptions) {
   else LoadDesktop();
   HAB hab = kAnchorBlock;
   if (!s.broken && PmCallFails("WinInitialize", 0)) hab = 0;
-  JournalLine(Format("WinInitialize(%lu) = %s", (unsigned long)flOptions, JHex(hab).c_str()));
+  Journal([&] { return Format("WinInitialize(%lu) = %s", (unsigned long)flOptions, JHex(hab).c_str()); });
   return hab;
 }
 
@@ -67,7 +67,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg) {
   // A failing call still hands out the queue: only the error record tells.
   PmCallFails("WinCreateMsgQueue", 0);
   Sim().queueAlive = true;
-  JournalLine(Format("WinCreateMsgQueue(%s, %ld) = %s", JHex(hab).c_str(), (long)cmsg, JHex(kMessageQueue).c_str()));
+  Journal([&] { return Format("WinCreateMsgQueue(%s, %ld) = %s", JHex(hab).c_str(), (long)cmsg, JHex(kMessageQueue).c_str()); });
   return kMessageQueue;
 }
 
@@ -82,7 +82,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
       RecordError(kErrOutOfRange, "Parameter out of range");
     }
   }
-  JournalLine(Format("WinDestroyMsgQueue(%s) = %lu", JHex(hmq).c_str(), (unsigned long)ok));
+  Journal([&] { return Format("WinDestroyMsgQueue(%s) = %lu", JHex(hmq).c_str(), (unsigned long)ok); });
   return ok;
 }
 
@@ -102,7 +102,7 @@ BOOL WinTerminate(HAB hab) {
   }
   ReleaseDesktopFile(&s.file);
   ReleaseSharedBlocks();
-  JournalLine(Format("WinTerminate(%s) = %lu", JHex(hab).c_str(), (unsigned long)ok));
+  Journal([&] { return Format("WinTerminate(%s) = %lu", JHex(hab).c_str(), (unsigned long)ok); });
   CloseJournal();
   // The last error survives the session, so that a caller can still ask for it.
   bool hasError = s.hasError;

@@ -61,7 +61,7 @@ HENUM WinBeginEnumWindows(HWND hwnd) {
       s.enums.push_back(std::move(e));
     }
   }
-  JournalLine(Format("WinBeginEnumWindows(%s) = %s", JHex(hwnd).c_str(), JHex(henum).c_str()));
+  Journal([&] { return Format("WinBeginEnumWindows(%s) = %s", JHex(hwnd).c_str(), JHex(henum).c_str()); });
   return henum;
 }
 
@@ -73,7 +73,7 @@ HWND WinGetNextWindow(HENUM henum) {
     if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
     else if (it->next < it->snapshot.size()) next = it->snapshot[it->next++];
   }
-  JournalLine(Format("WinGetNextWindow(%s) = %s", JHex(henum).c_str(), JHex(next).c_str()));
+  Journal([&] { return Format("WinGetNextWindow(%s) = %s", JHex(henum).c_str(), JHex(next).c_str()); });
   return next;
 }
 
@@ -90,7 +90,7 @@ BOOL WinEndEnumWindows(HENUM henum) {
       ok = TRUE;
     }
   }
-  JournalLine(Format("WinEndEnumWindows(%s) = %lu", JHex(henum).c_str(), (unsigned long)ok));
+  Journal([&] { return Format("WinEndEnumWindows(%s) = %lu", JHex(henum).c_str(), (unsigned long)ok); });
   return ok;
 }
 
@@ -107,8 +107,8 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
       }
     }
   }
-  JournalLine(Format("WinQueryWindowText(%s, %ld, %s) = %ld", JHex(hwnd).c_str(), (long)cchBufferMax,
-                     JQuote(pchBuffer ? pchBuffer : "", (std::size_t)copied).c_str(), (long)copied));
+  Journal([&] { return Format("WinQueryWindowText(%s, %ld, %s) = %ld", JHex(hwnd).c_str(), (long)cchBufferMax,
+                     JQuote(pchBuffer ? pchBuffer : "", (std::size_t)copied).c_str(), (long)copied); });
   return copied;
 }
 
@@ -137,7 +137,7 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
       }
     }
   }
-  JournalLine(Format("WinQueryWindow(%s, %ld) = %s", JHex(hwnd).c_str(), (long)cmd, JHex(result).c_str()));
+  Journal([&] { return Format("WinQueryWindow(%s, %ld) = %s", JHex(hwnd).c_str(), (long)cmd, JHex(result).c_str()); });
   return result;
 }
 
@@ -171,10 +171,10 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     if (ok) *pswp = swp;
   }
   if (ok)
-    JournalLine(Format("WinQueryWindowPos(%s, {fl=%s, x=%ld, y=%ld, cx=%ld, cy=%ld}) = 1", JHex(hwnd).c_str(),
-                       JHex(pswp->fl).c_str(), (long)pswp->x, (long)pswp->y, (long)pswp->cx, (long)pswp->cy));
+    Journal([&] { return Format("WinQueryWindowPos(%s, {fl=%s, x=%ld, y=%ld, cx=%ld, cy=%ld}) = 1", JHex(hwnd).c_str(),
+                       JHex(pswp->fl).c_str(), (long)pswp->x, (long)pswp->y, (long)pswp->cx, (long)pswp->cy); });
   else
-    JournalLine(Format("WinQueryWindowPos(%s, -) = 0", JHex(hwnd).c_str()));
+    Journal([&] { return Format("WinQueryWindowPos(%s, -) = 0", JHex(hwnd).c_str()); });
   return ok;
 }
 
@@ -193,7 +193,7 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
           break;
         }
   }
-  JournalLine(Format("WinWindowFromID(%s, %s) = %s", JHex(hwndParent).c_str(), JHex(id).c_str(), JHex(found).c_str()));
+  Journal([&] { return Format("WinWindowFromID(%s, %s) = %s", JHex(hwndParent).c_str(), JHex(id).c_str(), JHex(found).c_str()); });
   return found;
 }
 
@@ -213,8 +213,8 @@ BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
       ok = TRUE;
     }
   }
-  JournalLine(Format("WinQueryWindowProcess(%s, %lu, %lu) = %lu", JHex(hwnd).c_str(),
-                     (unsigned long)(ppid ? *ppid : 0), (unsigned long)(ptid ? *ptid : 0), (unsigned long)ok));
+  Journal([&] { return Format("WinQueryWindowProcess(%s, %lu, %lu) = %lu", JHex(hwnd).c_str(),
+                     (unsigned long)(ppid ? *ppid : 0), (unsigned long)(ptid ? *ptid : 0), (unsigned long)ok); });
   return ok;
 }
 
@@ -255,9 +255,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
       }
     }
   }
-  JournalLine(Format("WinSetWindowPos(%s, %s, %ld, %ld, %ld, %ld, %s) = %lu", JHex(hwnd).c_str(),
+  Journal([&] { return Format("WinSetWindowPos(%s, %s, %ld, %ld, %ld, %ld, %s) = %lu", JHex(hwnd).c_str(),
                      JHex(hwndInsertBehind).c_str(), (long)x, (long)y, (long)cx, (long)cy, JHex(fl).c_str(),
-                     (unsigned long)ok));
+                     (unsigned long)ok); });
   return ok;
 }
 
@@ -268,7 +268,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
       Change(&win->text, std::string(pszText ? pszText : ""));
       ok = TRUE;
     }
-  JournalLine(Format("WinSetWindowText(%s, %s) = %lu", JHex(hwnd).c_str(), JQuote(pszText).c_str(), (unsigned long)ok));
+  Journal([&] { return Format("WinSetWindowText(%s, %s) = %lu", JHex(hwnd).c_str(), JQuote(pszText).c_str(), (unsigned long)ok); });
   return ok;
 }
 
@@ -279,7 +279,7 @@ BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd) {
       Activate(*win);
       ok = TRUE;
     }
-  JournalLine(Format("WinSetActiveWindow(%s, %s) = %lu", JHex(hwndDesktop).c_str(), JHex(hwnd).c_str(), (unsigned long)ok));
+  Journal([&] { return Format("WinSetActiveWindow(%s, %s) = %lu", JHex(hwndDesktop).c_str(), JHex(hwnd).c_str(), (unsigned long)ok); });
   return ok;
 }
 
@@ -292,7 +292,7 @@ BOOL WinSetSysModalWindow(HWND hwndDesktop, HWND hwnd) {
       ok = TRUE;
     }
   }
-  JournalLine(Format("WinSetSysModalWindow(%s, %s) = %lu", JHex(hwndDesktop).c_str(), JHex(hwnd).c_str(), (unsigned long)ok));
+  Journal([&] { return Format("WinSetSysModalWindow(%s, %s) = %lu", JHex(hwndDesktop).c_str(), JHex(hwnd).c_str(), (unsigned long)ok); });
   return ok;
 }
 
@@ -310,8 +310,8 @@ BOOL WinSetSysValue(HWND hwndDesktop, LONG iSysValue, LONG lValue) {
       ok = TRUE;
     }
   }
-  JournalLine(Format("WinSetSysValue(%s, %ld, %ld) = %lu", JHex(hwndDesktop).c_str(), (long)iSysValue, (long)lValue,
-                     (unsigned long)ok));
+  Journal([&] { return Format("WinSetSysValue(%s, %ld, %ld) = %lu", JHex(hwndDesktop).c_str(), (long)iSysValue, (long)lValue,
+                     (unsigned long)ok); });
   return ok;
 }
 
@@ -322,8 +322,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
   std::string rect = prcl ? Format("{%ld, %ld, %ld, %ld}", (long)prcl->xLeft, (long)prcl->yBottom, (long)prcl->xRight,
                                    (long)prcl->yTop)
                           : "NULL";
-  JournalLine(Format("WinInvalidateRect(%s, %s, %lu) = %lu", JHex(hwnd).c_str(), rect.c_str(),
-                     (unsigned long)fIncludeChildren, (unsigned long)ok));
+  Journal([&] { return Format("WinInvalidateRect(%s, %s, %lu) = %lu", JHex(hwnd).c_str(), rect.c_str(),
+                     (unsigned long)fIncludeChildren, (unsigned long)ok); });
   return ok;
 }
 
@@ -334,6 +334,6 @@ BOOL WinFlashWindow(HWND hwnd, BOOL fFlash) {
       Change(&win->flashing, fFlash != FALSE);
       ok = TRUE;
     }
-  JournalLine(Format("WinFlashWindow(%s, %lu) = %lu", JHex(hwnd).c_str(), (unsigned long)fFlash, (unsigned long)ok));
+  Journal([&] { return Format("WinFlashWindow(%s, %lu) = %lu", JHex(hwnd).c_str(), (unsigned long)fFlash, (unsigned long)ok); });
   return ok;
 }
