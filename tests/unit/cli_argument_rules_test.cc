@@ -11,32 +11,22 @@
 #include <vector>
 
 #include "cli/action_table.h"
+#include "exit_capture.h"
 
 namespace {
 
 // The end of standard output that every syntax error leaves: the reason line.
 std::string ReasonTail(const std::string& reason) { return "\a\nREASON: " + reason + ".\n\n"; }
 
-// Runs body in a death test that must exit with code; returns what it wrote to standard output.
-std::string StdoutOfExit(const std::function<void()>& body, int code) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  static int serial = 0;
-  std::string path = testing::TempDir() + "cli_rules_" + info->test_suite_name() + "_" + info->name() + "_" +
-                     std::to_string(++serial) + ".out";
-  std::remove(path.c_str());
-  EXPECT_EXIT(
-      {
-        if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::_Exit(99);
+// Runs body with message boxes off in a death test that must exit with code;
+// returns what it wrote to standard output.
+std::string QuietStdoutOfExit(const std::function<void()>& body, int code) {
+  return StdoutOfExit(
+      [&] {
         setenv("TEMBRIAL_NO_POPUPS", "", 1);
         body();
-        std::_Exit(98);  // the body was expected not to return
       },
-      testing::ExitedWithCode(code), "");
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::remove(path.c_str());
-  return text.str();
+      code);
 }
 
 // True when text ends with tail.
@@ -153,7 +143,7 @@ TEST(ResolveActionDeathTest, FaultsAreSyntaxErrors) {
       {{"%s%n%x", "*"}, 249, "Invalid action of \"%s%n%x\" specified"},
   };
   for (const Case& c : cases) {
-    std::string out = StdoutOfExit(
+    std::string out = QuietStdoutOfExit(
         [&] {
           Argv args(c.words);
           LONG id;
@@ -167,7 +157,7 @@ TEST(ResolveActionDeathTest, FaultsAreSyntaxErrors) {
 
 TEST(ResolveActionDeathTest, LongWordIsQuotedShortened) {
   std::string word = "Q" + std::string(1998, 'x') + "Z";
-  std::string out = StdoutOfExit(
+  std::string out = QuietStdoutOfExit(
       [&] {
         Argv args({word, "*"});
         LONG id;
@@ -287,7 +277,7 @@ TEST(CheckActionArgumentsDeathTest, FaultsAreSyntaxErrorsInArgumentOrder) {
        "Invalid unsigned long value of \"1F\" specified"},
   };
   for (const Case& c : cases) {
-    std::string out = StdoutOfExit(
+    std::string out = QuietStdoutOfExit(
         [&] {
           Argv args(c.words);
           ActionSettings s;
@@ -356,7 +346,7 @@ TEST(ParseArgumentsDeathTest, FaultyTextsNameTheWholeArgument) {
       {true, "0xg"},   {true, "0xx1"}, {true, " "},   {true, "12 "},  {true, "0x1F "}, {true, "%n%s"},
   };
   for (const Case& c : cases) {
-    std::string out = StdoutOfExit(
+    std::string out = QuietStdoutOfExit(
         [&] {
           if (c.unsignedRule) ParseUnsignedArgument(c.text);
           else ParseDecimalArgument(c.text);

@@ -13,6 +13,7 @@
 
 #include "cli/run_driver.h"
 #include "diag/diagnostics.h"
+#include "exit_capture.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -151,26 +152,13 @@ TEST(UsageText, TwentyEightLinesWithAFramedVersionLine) {
 // Runs body in a death test, with PM handles taken from sim, that must exit with
 // code; returns what it wrote to standard output.
 std::string StdoutOfExit(const SimSession& sim, const std::function<void()>& body, int code) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  static int serial = 0;
-  std::string path = testing::TempDir() + "diag_" + info->test_suite_name() + "_" + info->name() + "_" +
-                     std::to_string(++serial) + ".out";
-  std::remove(path.c_str());
-  std::fflush(stdout);
-  EXPECT_EXIT(
-      {
-        if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::_Exit(99);
+  return ::StdoutOfExit(
+      [&] {
         g_hab = sim.hab();
         g_hmq = sim.hmq();
         body();
-        std::_Exit(98);  // the body was expected not to return
       },
-      testing::ExitedWithCode(code), "");
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::remove(path.c_str());
-  return text.str();
+      code);
 }
 
 // Sets or clears TEMBRIAL_NO_POPUPS for the length of a scope.
