@@ -426,7 +426,7 @@ bool IsOperationName(const std::string& name) {
 bool IsControlProgramCall(const std::string& name) { return name.rfind("Dos", 0) == 0; }
 
 bool ParseDesktop(const char* text, std::size_t size, const std::string& fileName, SimDesktop* desk,
-                  std::string* error) {
+                  std::string* error, std::string* release) {
   *desk = SimDesktop();
   std::string head = "Desktop file \"" + fileName + "\", ";
   char place[64];
@@ -456,6 +456,7 @@ bool ParseDesktop(const char* text, std::size_t size, const std::string& fileNam
     *error = head + "line 1, column 1: " + e.what();
     return false;
   }
+  if (release != nullptr) std::string().swap(*release);
   try {
     Loader(*desk).ReadTop(root);
   } catch (const LoadFault& f) {

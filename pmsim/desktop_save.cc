@@ -41,30 +41,70 @@ std::string TextToJson(const std::string& bytes) {
   return utf8;
 }
 
+// Appends value as indented JSON text, every line after the first indented by
+// indent more blanks, and the first line too (it stands on a line of its own).
+void AppendIndented(std::string* out, const Json& value, int indent) {
+  std::string text = value.dump(2, ' ', false);
+  std::string pad((std::size_t)indent, ' ');
+  out->append(pad);
+  for (char c : text) {
+    out->push_back(c);
+    if (c == '\n') out->append(pad);
+  }
+}
+
+// Appends one member of the top-level object: "key": value.
+void Member(std::string* out, bool* first, const char* key, const Json& value) {
+  out->append(*first ? "\n" : ",\n");
+  *first = false;
+  std::string member = "\"" + std::string(key) + "\": ";
+  std::string text = value.dump(2, ' ', false);
+  out->append("  ").append(member);
+  for (char c : text) {
+    out->push_back(c);
+    if (c == '\n') out->append("  ");
+  }
+}
+
 class Writer {
  public:
   explicit Writer(SimDesktop& desk) : d_(desk) {}
 
-  Json Top() {
-    Json j = Json::object();
-    if (!d_.comment.empty()) j["comment"] = d_.comment;
-    Json windows = Json::array();
-    for (HWND h : d_.top)
-      if (const SimWindow* w = FindLiveWindow(d_, h)) windows.push_back(WriteWindow(*w, 1, 1, 1));
-    if (!windows.empty()) j["windows"] = std::move(windows);
-    if (HWND a = Live(d_.active)) j["active"] = Hex(a, 8);
-    if (HWND s = Live(d_.sysModal)) j["sysModal"] = Hex(s, 8);
+  // Writes the whole desktop as the text of a JSON object, two blanks a level.
+  // The windows are turned into JSON and written one top-level window at a
+  // time, so that the file is never held twice over as a tree and as text.
+  void Top(std::string* out) {
+    out->assign("{");
+    bool first = true;
+    if (!d_.comment.empty()) Member(out, &first, "comment", Json(d_.comment));
+    bool anyWindow = false;
+    for (HWND h : d_.top) {
+      const SimWindow* w = FindLiveWindow(d_, h);
+      if (!w) continue;
+      if (!anyWindow) {
+        out->append(first ? "\n" : ",\n");
+        out->append("  \"windows\": [\n");
+        first = false;
+        anyWindow = true;
+      } else {
+        out->append(",\n");
+      }
+      AppendIndented(out, WriteWindow(*w, 1, 1, 1), 4);
+    }
+    if (anyWindow) out->append("\n  ]");
+    if (HWND a = Live(d_.active)) Member(out, &first, "active", Json(Hex(a, 8)));
+    if (HWND m = Live(d_.sysModal)) Member(out, &first, "sysModal", Json(Hex(m, 8)));
     if (!d_.sysValues.empty()) {
       Json sv = Json::object();
       for (const auto& [index, value] : d_.sysValues) sv[std::to_string(index)] = value;
-      j["sysValues"] = std::move(sv);
+      Member(out, &first, "sysValues", sv);
     }
     if (!d_.faults.empty()) {
       Json faults = Json::array();
       for (const SimFault& f : d_.faults) faults.push_back(WriteFault(f));
-      j["faults"] = std::move(faults);
+      Member(out, &first, "faults", faults);
     }
-    return j;
+    out->append(first ? "}\n" : "\n}\n");
   }
 
  private:
@@ -160,7 +200,7 @@ class Writer {
 bool RenderDesktop(SimDesktop& desk, std::string* text, std::string* error) {
   DestroyUnreachableMenus(desk);
   try {
-    *text = Writer(desk).Top().dump(2, ' ', false) + "\n";
+    Writer(desk).Top(text);
   } catch (const SaveFault& f) {
     *error = f.what;
     return false;

@@ -38,7 +38,7 @@ void LoadDesktop() {
   }
   s.fromFile = true;
   if (!OpenLockedDesktop(path, &s.file, &text, &error) ||
-      !ParseDesktop(text.data(), text.size(), path, &s.desk, &error))
+      !ParseDesktop(text.data(), text.size(), path, &s.desk, &error, &text))
     Break(error);
 }
 
