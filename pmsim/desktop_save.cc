@@ -41,29 +41,30 @@ std::string TextToJson(const std::string& bytes) {
   return utf8;
 }
 
-// Appends value as indented JSON text, every line after the first indented by
-// indent more blanks, and the first line too (it stands on a line of its own).
+// Appends text with pad after every line feed.
+void AppendPadded(std::string* out, const std::string& text, const std::string& pad) {
+  std::size_t from = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
+    out->append(text, from, nl + 1 - from).append(pad);
+    from = nl + 1;
+  }
+  out->append(text, from, std::string::npos);
+}
+
+// Appends value as indented JSON text on a line of its own, every line
+// indented by indent more blanks.
 void AppendIndented(std::string* out, const Json& value, int indent) {
-  std::string text = value.dump(2, ' ', false);
   std::string pad((std::size_t)indent, ' ');
   out->append(pad);
-  for (char c : text) {
-    out->push_back(c);
-    if (c == '\n') out->append(pad);
-  }
+  AppendPadded(out, value.dump(2, ' ', false), pad);
 }
 
 // Appends one member of the top-level object: "key": value.
 void Member(std::string* out, bool* first, const char* key, const Json& value) {
   out->append(*first ? "\n" : ",\n");
   *first = false;
-  std::string member = "\"" + std::string(key) + "\": ";
-  std::string text = value.dump(2, ' ', false);
-  out->append("  ").append(member);
-  for (char c : text) {
-    out->push_back(c);
-    if (c == '\n') out->append("  ");
-  }
+  out->append("  \"").append(key).append("\": ");
+  AppendPadded(out, value.dump(2, ' ', false), "  ");
 }
 
 class Writer {
