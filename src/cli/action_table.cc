@@ -46,8 +46,7 @@ static unsigned char FoldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : c;
 }
 
-// True when the two words are equal with ASCII letters folded.
-static bool EqualFolded(const char* a, const char* b) {
+bool EqualsCommandWord(const char* a, const char* b) {
   for (;; ++a, ++b) {
     unsigned char ca = FoldAscii((unsigned char)*a);
     unsigned char cb = FoldAscii((unsigned char)*b);
@@ -70,7 +69,7 @@ LONG FindAction(const char* word, const ActionRow* table) {
   for (const ActionRow* row = table; row->name != nullptr; ++row) {
     // Only the low byte of the match mode is a character code.
     bool caseSensitive = (row->matchMode & 0xFF) == MATCH_CASE_SENSITIVE;
-    if (caseSensitive ? EqualExact(row->name, word) : EqualFolded(row->name, word)) return row->actionId;
+    if (caseSensitive ? EqualExact(row->name, word) : EqualsCommandWord(row->name, word)) return row->actionId;
   }
   return FIND_ACTION_NOT_FOUND;
 }
@@ -171,8 +170,8 @@ void ResolveAction(int argc, char** argv, LONG* actionId, const char** actionWor
 
 // Reads the ON/OFF word of FLASH and SYSMODAL; anything else is syntax error 252.
 static BOOL ParseRequestedState(const char* word) {
-  if (EqualFolded(word, "ON")) return TRUE;
-  if (EqualFolded(word, "OFF")) return FALSE;
+  if (EqualsCommandWord(word, "ON")) return TRUE;
+  if (EqualsCommandWord(word, "OFF")) return FALSE;
   ReportSyntaxError(252, "Expected a new FLASH state (ON or OFF)");
 }
 
@@ -198,7 +197,7 @@ void CheckActionArguments(LONG actionId, int argc, char** argv, ActionSettings* 
       break;
     case ACTION_SPECIFIEDID:
       if (argc != 7) ReportSyntaxError(251, "Too few/many parameters, expected values for MsgId, Mp1 & Mp2 (longs)");
-      settings->childId = EqualFolded(argv[3], "NOFID") ? NOFID_VALUE : ParseUnsignedArgument(argv[3]);
+      settings->childId = EqualsCommandWord(argv[3], "NOFID") ? NOFID_VALUE : ParseUnsignedArgument(argv[3]);
       settings->messageId = ParseUnsignedArgument(argv[4]);
       settings->firstParameter = ParseUnsignedArgument(argv[5]);
       settings->secondParameter = ParseUnsignedArgument(argv[6]);

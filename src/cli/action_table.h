@@ -67,6 +67,10 @@ struct ActionSettings {
 // The all-windows flag: set by a leading '!' on the action word; owned windows then qualify too.
 extern bool g_allWindows;
 
+// True when two command-line words are equal, the ASCII letters A to Z folded to a to z
+// and every other byte compared as itself.
+bool EqualsCommandWord(const char* a, const char* b);
+
 // Returns the action id of the first row whose name equals word under the row's match mode;
 // FIND_ACTION_EMPTY for an empty word, FIND_ACTION_NOT_FOUND when no row matches.
 LONG FindAction(const char* word, const ActionRow* table);

@@ -100,6 +100,11 @@ char* GetPmErrorText(HAB hab, char* buffer, LONG size, ERRORID* errorId) {
 }
 
 // Keeps a quoted word short enough that every reason, and the box text built from it, stays readable.
+void DiscardPmError() {
+  PERRINFO info = WinGetErrorInfo(g_hab);
+  if (info != nullptr) WinFreeErrorInfo(info);
+}
+
 const char* ShortenForReason(const char* word, char* out, size_t outSize) {
   if (outSize == 0) return out;
   size_t limit = SYNTAX_QUOTE_MAX < outSize - 1 ? SYNTAX_QUOTE_MAX : outSize - 1;

@@ -17,6 +17,11 @@ extern const char* const kUsageFormat;
 // A buffer below 40 bytes receives only the byte 0xA8, and *errorId is left alone.
 char* GetPmErrorText(HAB hab, char* buffer, LONG size, ERRORID* errorId);
 
+// Drops the last PM error, if one is recorded, so that a later check sees only
+// the error of its own call. Used where a failed query is an answer (a window
+// that has gone is passed over) and must not be blamed on the next call.
+void DiscardPmError();
+
 // Shortens a command-line word for quoting in a syntax-error reason: at most
 // SYNTAX_QUOTE_MAX bytes, long words keep their start and end around "...". Returns out.
 #define SYNTAX_QUOTE_MAX 64

@@ -6,6 +6,7 @@
 
 #include "cli/action_table.h"
 #include "cli/run_driver.h"
+#include "diag/diagnostics.h"
 
 namespace {
 
@@ -15,26 +16,6 @@ const char kWindowListName[] = "Window-List";
 // The pattern that names the desktop windows, and the special name for it.
 const char kDesktopPattern[] = "*Desktop";
 const char kDesktopName[] = "Desk-top";
-
-// Folds the ASCII letters A to Z to a to z; every other byte stays itself.
-unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : c;
-}
-
-// True when a and b are equal in length and in every byte, ASCII letters compared without case.
-bool EqualsWordIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (FoldAscii((unsigned char)*a) != FoldAscii((unsigned char)*b)) return false;
-  }
-  return *a == *b;
-}
-
-// Drops the error that a failed text query may have recorded, so that a
-// window passed over here cannot lend its error to a later, unrelated report.
-void DiscardPmError() {
-  PERRINFO info = WinGetErrorInfo(g_hab);
-  if (info != nullptr) WinFreeErrorInfo(info);
-}
 
 // The special-window guard: false for the window list and the desktop
 // windows unless the target pattern names exactly that kind of window.
@@ -48,9 +29,9 @@ bool PassesSpecialWindowGuard(const char* title, const char* targetPattern) {
 
 // Each pattern is exactly as long as its special name, so it fits where the name stood.
 void TranslateSpecialName(char* text) {
-  if (EqualsWordIgnoringCase(text, kDesktopName)) {
+  if (EqualsCommandWord(text, kDesktopName)) {
     memcpy(text, kDesktopPattern, sizeof kDesktopPattern);
-  } else if (EqualsWordIgnoringCase(text, kWindowListName)) {
+  } else if (EqualsCommandWord(text, kWindowListName)) {
     memcpy(text, kWindowListPattern, sizeof kWindowListPattern);
   }
 }

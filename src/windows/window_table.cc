@@ -19,13 +19,6 @@ LONG g_readPosition = 0;
 // error text after each start of an enumeration.
 char g_scratch[TEXT_BUFFER_SIZE];
 
-// Drops the error that a failed text query may have recorded, so that the
-// check after the next WinBeginEnumWindows sees only that call's own error.
-void DiscardPmError() {
-  PERRINFO info = WinGetErrorInfo(g_hab);
-  if (info != nullptr) WinFreeErrorInfo(info);
-}
-
 }  // namespace
 
 // Empties the table and rewinds the read position.
