@@ -42,6 +42,17 @@ void Activate(SimWindow& win) {
   Change(&win.deactivated, false);
 }
 
+// The sibling just after (step +1) or just before (step -1) the window, or 0.
+// It walks the sibling list, so only the queries that ask for a neighbour pay for it.
+HWND Sibling(SimDesktop& desk, const SimWindow& win, int step) {
+  std::vector<HWND>* siblings = SiblingList(desk, win);
+  if (!siblings) return 0;
+  auto pos = std::find(siblings->begin(), siblings->end(), win.hwnd);
+  if (pos == siblings->end()) return 0;
+  if (step > 0) return pos + 1 < siblings->end() ? *(pos + 1) : 0;
+  return pos != siblings->begin() ? *(pos - 1) : 0;
+}
+
 }  // namespace
 
 HENUM WinBeginEnumWindows(HWND hwnd) {
@@ -124,11 +135,9 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
         result = cmd == QW_TOP ? s.desk.top.front() : cmd == QW_BOTTOM ? s.desk.top.back() : 0;
     } else if (SimWindow* win = WindowOrError(hwnd)) {
       auto live = [&s](HWND h) { return FindLiveWindow(s.desk, h) ? h : 0; };
-      std::vector<HWND>* siblings = SiblingList(s.desk, *win);
-      auto pos = siblings ? std::find(siblings->begin(), siblings->end(), hwnd) : std::vector<HWND>::iterator();
       switch (cmd) {
-        case QW_NEXT: if (siblings && pos + 1 < siblings->end()) result = *(pos + 1); break;
-        case QW_PREV: if (siblings && pos != siblings->begin()) result = *(pos - 1); break;
+        case QW_NEXT: result = Sibling(s.desk, *win, +1); break;
+        case QW_PREV: result = Sibling(s.desk, *win, -1); break;
         case QW_TOP: if (!win->children.empty()) result = win->children.front(); break;
         case QW_BOTTOM: if (!win->children.empty()) result = win->children.back(); break;
         case QW_OWNER: result = live(win->owner); break;
@@ -163,9 +172,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
       swp.y = win->y;
       swp.cx = win->cx;
       swp.cy = win->cy;
-      std::vector<HWND>* siblings = SiblingList(s.desk, *win);
-      auto pos = siblings ? std::find(siblings->begin(), siblings->end(), hwnd) : std::vector<HWND>::iterator();
-      swp.hwndInsertBehind = siblings && pos != siblings->begin() ? *(pos - 1) : HWND_TOP;
+      HWND above = Sibling(s.desk, *win, -1);
+      swp.hwndInsertBehind = above ? above : HWND_TOP;
       ok = TRUE;
     }
     if (ok) *pswp = swp;
@@ -319,11 +327,13 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
   BOOL ok = FALSE;
   // Repainting changes nothing that the desktop file holds.
   if (!PmCallFails("WinInvalidateRect", hwnd) && (IsPseudo(hwnd) || WindowOrError(hwnd))) ok = TRUE;
-  std::string rect = prcl ? Format("{%ld, %ld, %ld, %ld}", (long)prcl->xLeft, (long)prcl->yBottom, (long)prcl->xRight,
-                                   (long)prcl->yTop)
-                          : "NULL";
-  Journal([&] { return Format("WinInvalidateRect(%s, %s, %lu) = %lu", JHex(hwnd).c_str(), rect.c_str(),
-                     (unsigned long)fIncludeChildren, (unsigned long)ok); });
+  Journal([&] {
+    std::string rect = prcl ? Format("{%ld, %ld, %ld, %ld}", (long)prcl->xLeft, (long)prcl->yBottom,
+                                     (long)prcl->xRight, (long)prcl->yTop)
+                            : "NULL";
+    return Format("WinInvalidateRect(%s, %s, %lu) = %lu", JHex(hwnd).c_str(), rect.c_str(),
+                  (unsigned long)fIncludeChildren, (unsigned long)ok);
+  });
   return ok;
 }
 
