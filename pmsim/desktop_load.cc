@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "journal.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -29,13 +31,6 @@ struct LoadFault {
 };
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) { throw LoadFault{path, what}; }
-
-// Formats v as 0x%08X for messages.
-std::string Hex8(std::uint64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%08" PRIX64, v);
-  return buf;
-}
 
 // Reads an unsigned value: a JSON integer or a "0x..." string, at most max.
 std::uint64_t ReadUnsigned(const Json& j, const std::string& path, std::uint64_t max) {
@@ -191,9 +186,9 @@ class Loader {
       if (key == "comment") w.comment = ReadComment(v, fp);
       else if (key == "hwnd") {
         w.hwnd = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-        if (w.hwnd <= 5) Fail(fp, "handle " + Hex8(w.hwnd) + " is reserved (0 to 5 belong to PM)");
+        if (w.hwnd <= 5) Fail(fp, "handle " + JHex(w.hwnd) + " is reserved (0 to 5 belong to PM)");
         auto seen = named_.emplace(w.hwnd, fp);
-        if (!seen.second) Fail(fp, "handle " + Hex8(w.hwnd) + " is already used at " + ShortPath(seen.first->second));
+        if (!seen.second) Fail(fp, "handle " + JHex(w.hwnd) + " is already used at " + ShortPath(seen.first->second));
         explicit_[idx] = true;
       } else if (key == "text") w.text = ReadText(v, fp);
       else if (key == "id") w.id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
@@ -356,9 +351,9 @@ class Loader {
     for (const Ref& r : refs_) {
       if (r.hwnd == 0 && !r.needMenu) continue;
       auto it = d_.index.find(r.hwnd);
-      if (it == d_.index.end()) Fail(r.path, "handle " + Hex8(r.hwnd) + " names no window");
+      if (it == d_.index.end()) Fail(r.path, "handle " + JHex(r.hwnd) + " names no window");
       if (r.needMenu && !d_.windows[it->second].isMenu)
-        Fail(r.path, "window " + Hex8(r.hwnd) + " is not a menu window (it has no \"items\")");
+        Fail(r.path, "window " + JHex(r.hwnd) + " is not a menu window (it has no \"items\")");
     }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];
