@@ -47,10 +47,10 @@ void Activate(SimWindow& win) {
 HWND Sibling(SimDesktop& desk, const SimWindow& win, int step) {
   std::vector<HWND>* siblings = SiblingList(desk, win);
   if (!siblings) return 0;
-  auto pos = std::find(siblings->begin(), siblings->end(), win.hwnd);
-  if (pos == siblings->end()) return 0;
-  if (step > 0) return pos + 1 < siblings->end() ? *(pos + 1) : 0;
-  return pos != siblings->begin() ? *(pos - 1) : 0;
+  std::size_t at = (std::size_t)(std::find(siblings->begin(), siblings->end(), win.hwnd) - siblings->begin());
+  if (at == siblings->size()) return 0;
+  if (step > 0) return at + 1 < siblings->size() ? (*siblings)[at + 1] : 0;
+  return at > 0 ? (*siblings)[at - 1] : 0;
 }
 
 }  // namespace
