@@ -1,8 +1,8 @@
 // The control-program calls: shared memory and the speaker. They fail only
 // through staged faults (with the fault's rc) or their own checks; an
 // unusable desktop does not touch them.
-#include "journal.h"
 #include "pm/pm.h"
+#include "sim_ops.h"
 #include "shared_memory.h"
 #include "sim_state.h"
 
@@ -11,16 +11,15 @@ constexpr APIRET kErrorInvalidProcId = 303;
 constexpr APIRET kErrorInvalidFrequency = 395;
 }  // namespace
 
-APIRET DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag) {
+APIRET SimAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag) {
   // A name is accepted and not kept: nobody in the simulation looks blocks up by name.
   (void)pszName;
   APIRET rc = ControlCallFault("DosAllocSharedMem", 0);
   if (rc == 0) rc = AllocSharedBlock(ppb, cb, flag);
-  Journal([&] { return Format("DosAllocSharedMem(%lu, %s) = %lu", (unsigned long)cb, JHex(flag).c_str(), (unsigned long)rc); });
   return rc;
 }
 
-APIRET DosGiveSharedMem(PVOID pb, PID pid, ULONG flag) {
+APIRET SimGiveSharedMem(PVOID pb, PID pid, ULONG /*flag*/) {
   APIRET rc = ControlCallFault("DosGiveSharedMem", pid);
   if (rc == 0) {
     bool ownsWindow = false;
@@ -31,15 +30,12 @@ APIRET DosGiveSharedMem(PVOID pb, PID pid, ULONG flag) {
       }
     rc = ownsWindow ? GiveSharedBlock(pb, pid) : kErrorInvalidProcId;
   }
-  Journal([&] { return Format("DosGiveSharedMem(%s, %lu, %s) = %lu", JHex((std::uintptr_t)pb).c_str(), (unsigned long)pid,
-                     JHex(flag).c_str(), (unsigned long)rc); });
   return rc;
 }
 
-APIRET DosBeep(ULONG frequency, ULONG duration) {
+APIRET SimBeep(ULONG frequency, ULONG /*duration*/) {
   APIRET rc = ControlCallFault("DosBeep", 0);
   // The speaker takes 37 Hz to 32767 Hz; the simulated one stays silent.
   if (rc == 0 && (frequency < 37 || frequency > 32767)) rc = kErrorInvalidFrequency;
-  Journal([&] { return Format("DosBeep(%lu, %lu) = %lu", (unsigned long)frequency, (unsigned long)duration, (unsigned long)rc); });
   return rc;
 }

@@ -11,6 +11,7 @@
 
 #include "journal.h"
 #include "pm/pm.h"
+#include "sim_ops.h"
 #include "shared_memory.h"
 #include "sim_state.h"
 
@@ -83,7 +84,7 @@ std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM 
 
 }  // namespace
 
-BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+BOOL SimPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinPostMsg", hwnd, true, msg))
     if (SimWindow* win = WindowOrError(hwnd)) {
@@ -91,18 +92,14 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Sim().changed = true;
       ok = TRUE;
     }
-  Journal([&] { return Format("WinPostMsg(%s, %s, %s, %s) = %lu", JHex(hwnd).c_str(), JHex(msg).c_str(),
-                     JHex((std::uintptr_t)mp1).c_str(), JHex((std::uintptr_t)mp2).c_str(), (unsigned long)ok); });
   return ok;
 }
 
-MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT SimSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::uintptr_t result = 0;
   if (!PmCallFails("WinSendMsg", hwnd, true, msg) && hwnd != HWND_DESKTOP && hwnd != HWND_OBJECT)
     if (SimWindow* win = WindowOrError(hwnd))
       // A window that is not a menu answers the menu messages, like all others, with 0.
       if (win->isMenu) result = AnswerMenuMessage(*win, msg, mp1, mp2);
-  Journal([&] { return Format("WinSendMsg(%s, %s, %s, %s) = %s", JHex(hwnd).c_str(), JHex(msg).c_str(),
-                     JHex((std::uintptr_t)mp1).c_str(), JHex((std::uintptr_t)mp2).c_str(), JHex(result).c_str()); });
   return (MRESULT)result;
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "journal.h"
 #include "pm/pm.h"
+#include "sim_ops.h"
 #include "sim_state.h"
 
 namespace {
@@ -55,7 +55,7 @@ HWND Sibling(SimDesktop& desk, const SimWindow& win, int step) {
 
 }  // namespace
 
-HENUM WinBeginEnumWindows(HWND hwnd) {
+HENUM SimBeginEnumWindows(HWND hwnd) {
   SimState& s = Sim();
   HENUM henum = 0;
   if (!PmCallFails("WinBeginEnumWindows", hwnd)) {
@@ -72,11 +72,10 @@ HENUM WinBeginEnumWindows(HWND hwnd) {
       s.enums.push_back(std::move(e));
     }
   }
-  Journal([&] { return Format("WinBeginEnumWindows(%s) = %s", JHex(hwnd).c_str(), JHex(henum).c_str()); });
   return henum;
 }
 
-HWND WinGetNextWindow(HENUM henum) {
+HWND SimGetNextWindow(HENUM henum) {
   SimState& s = Sim();
   HWND next = 0;
   if (!PmCallFails("WinGetNextWindow", 0)) {
@@ -84,11 +83,10 @@ HWND WinGetNextWindow(HENUM henum) {
     if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
     else if (it->next < it->snapshot.size()) next = it->snapshot[it->next++];
   }
-  Journal([&] { return Format("WinGetNextWindow(%s) = %s", JHex(henum).c_str(), JHex(next).c_str()); });
   return next;
 }
 
-BOOL WinEndEnumWindows(HENUM henum) {
+BOOL SimEndEnumWindows(HENUM henum) {
   SimState& s = Sim();
   BOOL ok = FALSE;
   if (!PmCallFails("WinEndEnumWindows", 0)) {
@@ -101,11 +99,10 @@ BOOL WinEndEnumWindows(HENUM henum) {
       ok = TRUE;
     }
   }
-  Journal([&] { return Format("WinEndEnumWindows(%s) = %lu", JHex(henum).c_str(), (unsigned long)ok); });
   return ok;
 }
 
-LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+LONG SimQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   LONG copied = 0;
   if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
   if (!PmCallFails("WinQueryWindowText", hwnd) && !IsPseudo(hwnd)) {
@@ -118,12 +115,10 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
       }
     }
   }
-  Journal([&] { return Format("WinQueryWindowText(%s, %ld, %s) = %ld", JHex(hwnd).c_str(), (long)cchBufferMax,
-                     JQuote(pchBuffer ? pchBuffer : "", (std::size_t)copied).c_str(), (long)copied); });
   return copied;
 }
 
-HWND WinQueryWindow(HWND hwnd, LONG cmd) {
+HWND SimQueryWindow(HWND hwnd, LONG cmd) {
   SimState& s = Sim();
   HWND result = 0;
   if (!PmCallFails("WinQueryWindow", hwnd)) {
@@ -146,11 +141,10 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
       }
     }
   }
-  Journal([&] { return Format("WinQueryWindow(%s, %ld) = %s", JHex(hwnd).c_str(), (long)cmd, JHex(result).c_str()); });
   return result;
 }
 
-BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
+BOOL SimQueryWindowPos(HWND hwnd, PSWP pswp) {
   SimState& s = Sim();
   BOOL ok = FALSE;
   if (!PmCallFails("WinQueryWindowPos", hwnd)) {
@@ -178,15 +172,10 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     }
     if (ok) *pswp = swp;
   }
-  if (ok)
-    Journal([&] { return Format("WinQueryWindowPos(%s, {fl=%s, x=%ld, y=%ld, cx=%ld, cy=%ld}) = 1", JHex(hwnd).c_str(),
-                       JHex(pswp->fl).c_str(), (long)pswp->x, (long)pswp->y, (long)pswp->cx, (long)pswp->cy); });
-  else
-    Journal([&] { return Format("WinQueryWindowPos(%s, -) = 0", JHex(hwnd).c_str()); });
   return ok;
 }
 
-HWND WinWindowFromID(HWND hwndParent, ULONG id) {
+HWND SimWindowFromID(HWND hwndParent, ULONG id) {
   SimState& s = Sim();
   HWND found = 0;
   if (!PmCallFails("WinWindowFromID", hwndParent)) {
@@ -201,11 +190,10 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
           break;
         }
   }
-  Journal([&] { return Format("WinWindowFromID(%s, %s) = %s", JHex(hwndParent).c_str(), JHex(id).c_str(), JHex(found).c_str()); });
   return found;
 }
 
-BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
+BOOL SimQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinQueryWindowProcess", hwnd)) {
     PID pid = 1;  // the pseudo windows belong to the shell, process 1
@@ -221,12 +209,10 @@ BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
       ok = TRUE;
     }
   }
-  Journal([&] { return Format("WinQueryWindowProcess(%s, %lu, %lu) = %lu", JHex(hwnd).c_str(),
-                     (unsigned long)(ppid ? *ppid : 0), (unsigned long)(ptid ? *ptid : 0), (unsigned long)ok); });
   return ok;
 }
 
-BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   SimState& s = Sim();
   BOOL ok = FALSE;
   if (!PmCallFails("WinSetWindowPos", hwnd)) {
@@ -263,35 +249,30 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
       }
     }
   }
-  Journal([&] { return Format("WinSetWindowPos(%s, %s, %ld, %ld, %ld, %ld, %s) = %lu", JHex(hwnd).c_str(),
-                     JHex(hwndInsertBehind).c_str(), (long)x, (long)y, (long)cx, (long)cy, JHex(fl).c_str(),
-                     (unsigned long)ok); });
   return ok;
 }
 
-BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
+BOOL SimSetWindowText(HWND hwnd, PCSZ pszText) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinSetWindowText", hwnd))
     if (SimWindow* win = WindowOrError(hwnd)) {
       Change(&win->text, std::string(pszText ? pszText : ""));
       ok = TRUE;
     }
-  Journal([&] { return Format("WinSetWindowText(%s, %s) = %lu", JHex(hwnd).c_str(), JQuote(pszText).c_str(), (unsigned long)ok); });
   return ok;
 }
 
-BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd) {
+BOOL SimSetActiveWindow(HWND /*hwndDesktop*/, HWND hwnd) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinSetActiveWindow", hwnd))
     if (SimWindow* win = WindowOrError(hwnd)) {
       Activate(*win);
       ok = TRUE;
     }
-  Journal([&] { return Format("WinSetActiveWindow(%s, %s) = %lu", JHex(hwndDesktop).c_str(), JHex(hwnd).c_str(), (unsigned long)ok); });
   return ok;
 }
 
-BOOL WinSetSysModalWindow(HWND hwndDesktop, HWND hwnd) {
+BOOL SimSetSysModalWindow(HWND /*hwndDesktop*/, HWND hwnd) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinSetSysModalWindow", hwnd)) {
     // NULLHANDLE ends system-modality.
@@ -300,11 +281,10 @@ BOOL WinSetSysModalWindow(HWND hwndDesktop, HWND hwnd) {
       ok = TRUE;
     }
   }
-  Journal([&] { return Format("WinSetSysModalWindow(%s, %s) = %lu", JHex(hwndDesktop).c_str(), JHex(hwnd).c_str(), (unsigned long)ok); });
   return ok;
 }
 
-BOOL WinSetSysValue(HWND hwndDesktop, LONG iSysValue, LONG lValue) {
+BOOL SimSetSysValue(HWND /*hwndDesktop*/, LONG iSysValue, LONG lValue) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinSetSysValue", 0)) {
     if (iSysValue < 0 || iSysValue > kMaxSysValueIndex) RecordError(kErrOutOfRange, "Parameter out of range");
@@ -318,32 +298,22 @@ BOOL WinSetSysValue(HWND hwndDesktop, LONG iSysValue, LONG lValue) {
       ok = TRUE;
     }
   }
-  Journal([&] { return Format("WinSetSysValue(%s, %ld, %ld) = %lu", JHex(hwndDesktop).c_str(), (long)iSysValue, (long)lValue,
-                     (unsigned long)ok); });
   return ok;
 }
 
-BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+BOOL SimInvalidateRect(HWND hwnd, const RECTL* /*prcl*/, BOOL /*fIncludeChildren*/) {
   BOOL ok = FALSE;
   // Repainting changes nothing that the desktop file holds.
   if (!PmCallFails("WinInvalidateRect", hwnd) && (IsPseudo(hwnd) || WindowOrError(hwnd))) ok = TRUE;
-  Journal([&] {
-    std::string rect = prcl ? Format("{%ld, %ld, %ld, %ld}", (long)prcl->xLeft, (long)prcl->yBottom,
-                                     (long)prcl->xRight, (long)prcl->yTop)
-                            : "NULL";
-    return Format("WinInvalidateRect(%s, %s, %lu) = %lu", JHex(hwnd).c_str(), rect.c_str(),
-                  (unsigned long)fIncludeChildren, (unsigned long)ok);
-  });
   return ok;
 }
 
-BOOL WinFlashWindow(HWND hwnd, BOOL fFlash) {
+BOOL SimFlashWindow(HWND hwnd, BOOL fFlash) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinFlashWindow", hwnd))
     if (SimWindow* win = WindowOrError(hwnd)) {
       Change(&win->flashing, fFlash != FALSE);
       ok = TRUE;
     }
-  Journal([&] { return Format("WinFlashWindow(%s, %lu) = %lu", JHex(hwnd).c_str(), (unsigned long)fFlash, (unsigned long)ok); });
   return ok;
 }

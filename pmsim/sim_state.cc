@@ -6,12 +6,7 @@ SimState& Sim() {
   return state;
 }
 
-void RecordError(ERRORID id, const std::string& message) {
-  SimState& s = Sim();
-  s.hasError = true;
-  s.errorId = id;
-  s.errorMessage = message;
-}
+void RecordError(ERRORID id, const std::string& message) { RecordPmError(id, message); }
 
 // Finds the first fault for this call whose window and message match and
 // that has failures left; counts the match.
@@ -29,11 +24,6 @@ static SimFault* MatchFault(const char* call, ULONG window, bool hasMsg, ULONG m
 }
 
 bool PmCallFails(const char* call, ULONG window, bool hasMsg, ULONG msg) {
-  SimState& s = Sim();
-  if (s.broken) {
-    RecordError(s.brokenId, s.brokenMessage);
-    return true;
-  }
   if (SimFault* f = MatchFault(call, window, hasMsg, msg)) {
     RecordError(f->error, f->message);
     return true;
@@ -42,13 +32,12 @@ bool PmCallFails(const char* call, ULONG window, bool hasMsg, ULONG msg) {
 }
 
 APIRET ControlCallFault(const char* call, ULONG window) {
-  if (Sim().broken) return 0;  // an unusable desktop leaves the control program alone
   SimFault* f = MatchFault(call, window, false, 0);
   return f ? f->rc : 0;
 }
 
 SimWindow* WindowOrError(HWND hwnd) {
   SimWindow* win = FindLiveWindow(Sim().desk, hwnd);
-  if (!win) RecordError(kErrInvalidWindow, "Invalid window handle");
+  if (!win) RecordInvalidWindow();
   return win;
 }

@@ -1,5 +1,5 @@
 // The state of one simulated PM session, from WinInitialize to WinTerminate:
-// the desktop, the last error, open enumerations, and the staged faults; and
+// the desktop, open enumerations, and the staged faults; and
 // the checks that every operation makes first.
 #pragma once
 
@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "desktop_file.h"
+#include "error_record.h"
 #include "pm/pm.h"
 #include "sim_model.h"
 
-// Errors that the simulation raises itself.
-constexpr ERRORID kErrInvalidWindow = 0x1001;  // "Invalid window handle"
-constexpr ERRORID kErrInvalidEnum = 0x1002;    // "Invalid enumeration handle"
-constexpr ERRORID kErrOutOfRange = 0x1003;     // "Parameter out of range"
-constexpr ERRORID kErrDesktopFile = 0x1F01;    // a desktop or journal file that cannot be used
-
-constexpr HAB kAnchorBlock = 0x00010001;
-constexpr HMQ kMessageQueue = 0x00020001;
+// The errors that the simulation raises itself (invalid window, enumeration,
+// out of range, desktop file) are the shared ones of error_record.h.
 
 // One enumeration: the children of parent as they were when it began.
 struct SimEnum {
@@ -30,29 +25,23 @@ struct SimEnum {
 
 struct SimState {
   bool started = false;
-  bool broken = false;  // the desktop or journal could not be used: every PM call fails
-  ERRORID brokenId = 0;
-  std::string brokenMessage;
   SimDesktop desk;
   bool fromFile = false;  // false: the sample desktop, never saved
   DesktopFile file;
   bool changed = false;  // the run changed the desktop: save it at WinTerminate
-  bool hasError = false;
-  ERRORID errorId = 0;
-  std::string errorMessage;
   bool queueAlive = false;
   std::vector<SimEnum> enums;
   ULONG enumsBegun = 0;
 };
 
-// The session of this process.
+// The session of this process, from Start to Terminate.
 SimState& Sim();
 
-// Replaces the last error.
+// Replaces the last error (the one record of error_record.h).
 void RecordError(ERRORID id, const std::string& message);
 
-// The first check of a PM call: true (with the error recorded) when the call
-// must fail because the desktop is unusable or a staged fault matches.
+// The first check of a PM call: true (with the error recorded) when a staged
+// fault matches and the call must fail.
 // window is the call's window argument (0 when it has none).
 bool PmCallFails(const char* call, ULONG window, bool hasMsg = false, ULONG msg = 0);
 

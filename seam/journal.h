@@ -1,5 +1,6 @@
-// The journal: one line per PM and control-program call, appended to the
-// file that PMSIM_JOURNAL names, in the formats that scripts and tests rely on.
+// The journal: one line per PM and control-program call, whichever backend
+// serves the run, appended to the file that PMSIM_JOURNAL names, in the
+// formats that scripts and tests rely on.
 #pragma once
 
 #include <cstddef>
