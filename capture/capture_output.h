@@ -1,0 +1,15 @@
+// Where a captured desktop goes: a desktop file, replaced whole and durably
+// as the simulation saves one, or standard output.
+#pragma once
+
+#include <string>
+
+// Writes text as the file at path: a new file beside it, synced, renamed over
+// it, the folder synced. An existing file keeps its mode and is replaced only
+// while its lock is held, so that a simulated run on it is never cut in two.
+// False with *error set when any step fails; the old file (or none) is then
+// left as it was.
+bool WriteDesktopFile(const std::string& path, const std::string& text, std::string* error);
+
+// Writes text to standard output; false with *error set when it cannot be written whole.
+bool WriteStandardOutput(const std::string& text, std::string* error);

@@ -1,0 +1,174 @@
+// The capture walk: one pass over the window tree, depth first, asking each
+// window what the desktop file can hold. It asks in the same pattern as the
+// program's own walk (each level's questions while its enumeration is open),
+// so a backend that answers an enumeration's questions ahead serves the
+// capture as fast as it serves a dump.
+#include "desktop_capture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "error_record.h"
+
+namespace {
+
+// Texts are read into a buffer of this size first, and again into a larger
+// one while they fill it; a backend may stop up to three bytes short of the
+// end so as not to cut a character, so "full" means within four bytes.
+constexpr LONG kFirstTextBuffer = 4096;
+constexpr LONG kLargestTextBuffer = 1 << 20;
+constexpr LONG kCharacterSlack = 4;
+
+constexpr std::size_t kNoParent = (std::size_t)-1;
+
+std::string HexHandle(HWND hwnd) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08lX", (unsigned long)hwnd);
+  return buf;
+}
+
+class Walker {
+ public:
+  Walker(HAB hab, SimDesktop* desk, CaptureReport* report) : hab_(hab), d_(*desk), report_(*report) {}
+
+  // Captures the children of parent (the desktop when parentIndex is
+  // kNoParent) and everything below them; false with the PM error when the
+  // enumeration cannot begin.
+  bool Children(HWND parent, std::size_t parentIndex, int depth, std::string* error, ERRORID* id) {
+    HENUM henum = WinBeginEnumWindows(parent);
+    if (TakePmError(hab_, error, id)) return false;
+    for (HWND child = WinGetNextWindow(henum); child; child = WinGetNextWindow(henum)) {
+      // A handle seen before (a window moved while the walk went on) is
+      // kept where it was first found: a desktop file names each window once.
+      if (d_.index.count(child)) continue;
+      std::size_t index;
+      if (!Read(child, parentIndex == kNoParent ? HWND_DESKTOP : d_.windows[parentIndex].hwnd, &index)) continue;
+      if (parentIndex == kNoParent) d_.top.push_back(child);
+      else d_.windows[parentIndex].children.push_back(child);
+      if (depth + 1 > kMaxNesting) {
+        // A desktop file nests no deeper; what lies below is left out.
+        report_.warnings.push_back("window " + HexHandle(child) + ": its children lie deeper than " +
+                                   std::to_string(kMaxNesting) + " levels and are left out");
+        continue;
+      }
+      std::string why;
+      ERRORID id = 0;
+      if (!Children(child, index, depth + 1, &why, &id)) {
+        // It was read whole, but cannot be followed down: it has gone since, or
+        // its children cannot be listed. Either way it is not kept half known.
+        DestroyWindowTree(d_, child);
+        Skipped(child, why, id);
+      }
+    }
+    // An enumeration that ends badly changes nothing that was captured.
+    WinEndEnumWindows(henum);
+    std::string ignored;
+    TakePmError(hab_, &ignored);
+    return true;
+  }
+
+ private:
+  // Reads one window into the model; false (the window left out) when any of
+  // its questions failed.
+  bool Read(HWND hwnd, HWND parent, std::size_t* index) {
+    SimWindow w;
+    w.hwnd = hwnd;
+    w.parent = parent;
+    SWP swp{};
+    WinQueryWindowPos(hwnd, &swp);
+    w.x = swp.x;
+    w.y = swp.y;
+    w.cx = swp.cx;
+    w.cy = swp.cy;
+    w.minimized = swp.fl & SWP_MINIMIZE;
+    w.maximized = swp.fl & SWP_MAXIMIZE;
+    w.hidden = swp.fl & SWP_HIDE;
+    w.deactivated = swp.fl & SWP_DEACTIVATE;
+    ReadText(hwnd, &w.text);
+    w.owner = WinQueryWindow(hwnd, QW_OWNER);
+    w.frameOwner = WinQueryWindow(hwnd, QW_FRAMEOWNER);
+    PID pid = 0;
+    TID tid = 0;
+    WinQueryWindowProcess(hwnd, &pid, &tid);
+    w.pid = pid;
+    w.tid = tid;
+    std::string why;
+    ERRORID id = 0;
+    if (TakePmError(hab_, &why, &id)) {
+      Skipped(hwnd, why, id);
+      return false;
+    }
+    *index = d_.windows.size();
+    d_.index[hwnd] = *index;
+    d_.windows.push_back(std::move(w));
+    return true;
+  }
+
+  // The whole window text, however long (up to the largest buffer).
+  void ReadText(HWND hwnd, std::string* text) {
+    LONG size = kFirstTextBuffer;
+    for (;;) {
+      buffer_.resize((std::size_t)size);
+      LONG got = WinQueryWindowText(hwnd, size, buffer_.data());
+      if (got < 0) got = 0;
+      if (got > size - 1) got = size - 1;  // never trust a length past the buffer
+      if (got < size - kCharacterSlack || size >= kLargestTextBuffer) {
+        text->assign(buffer_.data(), (std::size_t)got);
+        return;
+      }
+      size *= 8;
+    }
+  }
+
+  // Notes a window left out: quietly when it has gone, else as a warning.
+  void Skipped(HWND hwnd, const std::string& why, ERRORID id) {
+    if (id == kErrInvalidWindow) ++report_.vanished;
+    else report_.warnings.push_back("window " + HexHandle(hwnd) + " left out: " + why);
+  }
+
+  HAB hab_;
+  SimDesktop& d_;
+  CaptureReport& report_;
+  std::vector<char> buffer_;
+};
+
+}  // namespace
+
+bool TakePmError(HAB hab, std::string* text, ERRORID* id) {
+  PERRINFO info = WinGetErrorInfo(hab);
+  if (!info) return false;
+  // The record holds an array of 16-bit offsets of its message texts; the
+  // first one counts. The array may lie at any byte offset.
+  const char* base = (const char*)info;
+  USHORT first;
+  std::memcpy(&first, base + info->offaoffszMsg, sizeof first);
+  char idText[32];
+  std::snprintf(idText, sizeof idText, " (error 0x%08lX)", (unsigned long)info->idError);
+  *text = std::string(base + first) + idText;
+  if (id) *id = info->idError;
+  WinFreeErrorInfo(info);
+  return true;
+}
+
+bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::string* error) {
+  std::string ignored;
+  TakePmError(hab, &ignored);  // an error of PM's start-up is not the walk's
+  SWP screen{};
+  if (WinQueryWindowPos(HWND_DESKTOP, &screen) && screen.cx > 0 && screen.cy > 0) {
+    desk->sysValues[20] = screen.cx;  // SV_CXSCREEN
+    desk->sysValues[21] = screen.cy;  // SV_CYSCREEN
+  }
+  TakePmError(hab, &ignored);  // a backend that does not know the size: none is written
+  Walker walker(hab, desk, report);
+  ERRORID id = 0;
+  if (!walker.Children(HWND_DESKTOP, kNoParent, 0, error, &id)) return false;
+  // PM has no question for the active window: it is the window at the top of
+  // the stacking order that is shown and not deactivated, which is exact
+  // where the backend marks every other window deactivated.
+  for (HWND h : desk->top)
+    if (const SimWindow* w = FindLiveWindow(*desk, h); w && !w->deactivated && !w->hidden) {
+      desk->active = h;
+      break;
+    }
+  return true;
+}

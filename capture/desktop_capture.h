@@ -1,0 +1,31 @@
+// Capturing the desktop that the running PM backend serves into the
+// simulation's model, through the PM operations alone, so that the model can
+// be written as a desktop file and a command rehearsed on it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pm/pm.h"
+#include "sim_model.h"
+
+// What a capture found besides the windows.
+struct CaptureReport {
+  // Windows passed over for a reason other than having gone meanwhile: one
+  // line each, naming the window and the PM error.
+  std::vector<std::string> warnings;
+  // Windows that were gone by the time they were examined (not an error).
+  int vanished = 0;
+};
+
+// Fills desk (which must be empty) with every window that the enumeration
+// returns from HWND_DESKTOP down, with its real handle, text, owner, frame
+// owner, position, size, states, process and children; the desktop's size as
+// the system values 20 and 21 when the backend reports it; and the active
+// window. False, with *error set, when the desktop's own enumeration cannot
+// begin; a window that cannot be read is left out and noted in *report.
+bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::string* error);
+
+// Takes the last PM error (clearing it) as "message (error 0x........)";
+// false when none is recorded.
+bool TakePmError(HAB hab, std::string* text, ERRORID* id = nullptr);
