@@ -14,7 +14,7 @@
 # would (so `export` and `cd` carry over), in a fresh temporary folder that
 # holds a copy of pmsim/sample-desktop.json, with BIN_DIR (the folder of the
 # built program) first on PATH and every PMSIM_* and TEMBRIAL_* variable
-# cleared. The exit status of a command is not checked: a README command that
+# cleared, and DISPLAY too, so that no command can reach a real desktop. The exit status of a command is not checked: a README command that
 # shows it says so itself (e.g. `...; echo "exit $?"`).
 #
 # With --update the README is rewritten with the outputs the commands print
@@ -89,6 +89,8 @@ fi
   for v in $(env | sed -n 's/^\(PMSIM_[A-Za-z0-9_]*\|TEMBRIAL_[A-Za-z0-9_]*\)=.*/\1/p'); do
     unset "$v"
   done
+  # The walk-through is a tour of the sample desktop: never of a real one.
+  unset DISPLAY
   PATH="$bindir:$PATH" LC_ALL=C bash "$script"
 )
 for i in $(seq 1 "$n"); do
