@@ -1,11 +1,12 @@
-// Blocks are anonymous private mappings: the "other" processes of the desktop
-// live inside this process, so giving a block only records who may write it.
+// The "other" processes of the desktop live inside this process, so giving a
+// block only records who may write it.
 #include "shared_memory.h"
 
 #include <cstdint>
 #include <set>
-#include <sys/mman.h>
 #include <vector>
+
+#include "block_mapping.h"
 
 namespace {
 
@@ -35,19 +36,11 @@ APIRET AllocSharedBlock(void** base, ULONG cb, ULONG flag) {
   if (!base || cb == 0) return kErrorInvalidParameter;
   std::size_t size = ((std::size_t)cb + 0xFFF) & ~(std::size_t)0xFFF;
   std::size_t span = ((std::size_t)cb + kBlockStep - 1) & ~(kBlockStep - 1);
-  void* want = (void*)g_next;
-  void* got = mmap(want, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-  // Kernels without MAP_FIXED_NOREPLACE treat the address as a hint and may place it elsewhere.
-  if (got != MAP_FAILED && got != want) {
-    munmap(got, size);
-    got = MAP_FAILED;
-  }
-  g_moved = got == MAP_FAILED;
-  if (got == MAP_FAILED) {
-    // The fixed place is taken: any address will do, but journals then differ between runs.
-    got = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (got == MAP_FAILED) return kErrorNotEnoughMemory;
-  }
+  bool at_want = false;
+  void* got = MapBlock(g_next, size, &at_want);
+  if (!got) return kErrorNotEnoughMemory;
+  // Elsewhere than its fixed place, a block makes journals differ between runs.
+  g_moved = !at_want;
   g_next += span;
   g_blocks.push_back({(std::uintptr_t)got, size, cb, flag, {}});
   *base = got;
@@ -75,7 +68,7 @@ bool MayWriteShared(PID pid, const void* address, std::size_t len) {
 }
 
 void ReleaseSharedBlocks() {
-  for (const Block& b : g_blocks) munmap((void*)b.base, b.size);
+  for (const Block& b : g_blocks) UnmapBlock((void*)b.base, b.size);
   g_blocks.clear();
   g_next = kFirstBlock;
   g_moved = false;
