@@ -113,6 +113,9 @@ void RunStep(const TestCase& test_case, const CaseStep& step, size_t index, cons
   // it, so that a message naming the desktop file is the same in every run.
   std::vector<std::pair<std::string, std::string>> env = {{"PATH", ChildPath()}, {"PMSIM_JOURNAL", journal_name}};
   if (test_case.desktop != DesktopSource::Sample) env.emplace_back("PMSIM_DESKTOP", kDesktopName);
+  // The sample desktop is named as the backend outright, so that no case can
+  // ever reach a display, whatever the machine has (a case's env may say otherwise).
+  else env.emplace_back("TEMBRIAL_BACKEND", "sim");
   // A sanitized build's report settings reach the program too, so that a report aborts it.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.emplace_back(name, value);

@@ -1,0 +1,335 @@
+// The X11 test client: makes the windows of a plain description (see
+// window_description.h), says on stdout when they are all up, and logs every
+// client message and close request that reaches them, so that a test can see
+// what the program under test sent without sleeping and hoping.
+//
+//   x11_test_client [--log FILE] [--managed] [--file DESCRIPTION] [LINE...]
+//   x11_test_client --wait-manager SECONDS
+//
+// stdout: "window NAME 0xID" for each window, then "ready", once every window
+// is mapped (or iconic) and, with --managed, carries WM_STATE. The log, one
+// flushed line each: "client-message NAME TYPE D0 D1 D2 D3 D4" (a
+// WM_PROTOCOLS message names its protocol in place of D0), "close NAME" when
+// a WM_DELETE_WINDOW request closes a window, "expose NAME" for each
+// exposure after "ready", "focus NAME" when a window gets the input focus
+// after "ready", "connection-lost" when the server drops us (a
+// window manager that kills its client). SIGTERM ends it.
+//
+// --wait-manager maps a probe window and waits for a window manager to
+// reparent it: exit 0 when one did within the time, 1 when not.
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "window_description.h"
+
+namespace {
+
+// ICCCM values that xcb leaves to its helper library.
+constexpr uint32_t kIconicState = 3;
+constexpr uint32_t kNormalState = 1;
+constexpr uint32_t kStateHint = 1 << 1;        // WM_HINTS flags: initial_state is set
+constexpr uint32_t kUSPosition = 1 << 0;       // WM_NORMAL_HINTS flags
+constexpr uint32_t kUSSize = 1 << 1;
+
+xcb_connection_t* connection = nullptr;
+xcb_screen_t* screen = nullptr;
+FILE* log_file = nullptr;
+
+// Interns an atom; ends the client when the server cannot answer.
+xcb_atom_t Atom(const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+  if (!reply) {
+    std::fprintf(stderr, "x11_test_client: cannot intern %s\n", name);
+    std::exit(2);
+  }
+  xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+// The name of an atom, or its number when the server has none.
+std::string AtomName(xcb_atom_t atom) {
+  xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
+  if (!reply) return std::to_string(atom);
+  std::string name(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+  std::free(reply);
+  return name;
+}
+
+// One line to the log, written out at once so that a test reading it sees it.
+void Log(const std::string& line) {
+  if (!log_file) return;
+  std::fprintf(log_file, "%s\n", line.c_str());
+  std::fflush(log_file);
+}
+
+// Sets a property of 8-bit or 32-bit items.
+void SetProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t format, uint32_t count,
+                 const void* data) {
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
+}
+
+// What the client keeps of each window it made.
+struct MadeWindow {
+  WindowSpec spec;
+  xcb_window_t id = 0;
+  bool mapped = false;
+  bool has_wm_state = false;
+  bool closed = false;
+};
+
+// Makes every window of the description, in order, and maps it.
+void MakeWindows(std::vector<MadeWindow>* windows) {
+  xcb_atom_t wm_protocols = Atom("WM_PROTOCOLS"), wm_delete = Atom("WM_DELETE_WINDOW");
+  xcb_atom_t net_wm_name = Atom("_NET_WM_NAME"), utf8 = Atom("UTF8_STRING"), net_wm_pid = Atom("_NET_WM_PID");
+  for (MadeWindow& made : *windows) {
+    const WindowSpec& spec = made.spec;
+    made.id = xcb_generate_id(connection);
+    xcb_window_t parent = spec.parent >= 0 ? (*windows)[spec.parent].id : screen->root;
+    uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                                  XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, made.id, parent, (int16_t)spec.x, (int16_t)spec.y,
+                      (uint16_t)spec.w, (uint16_t)spec.h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    if (spec.wmname)
+      SetProperty(made.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, spec.wmname->size(), spec.wmname->data());
+    if (spec.netname) SetProperty(made.id, net_wm_name, utf8, 8, spec.netname->size(), spec.netname->data());
+    const char wm_class[] = "x11_test_client\0X11TestClient";
+    SetProperty(made.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wm_class, wm_class);
+    if (spec.parent < 0) {
+      if (spec.takes_delete) SetProperty(made.id, wm_protocols, XCB_ATOM_ATOM, 32, 1, &wm_delete);
+      uint32_t pid = spec.own_pid ? (uint32_t)getpid() : spec.pid.value_or(0);
+      if (spec.own_pid || spec.pid) SetProperty(made.id, net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+      if (spec.above) {
+        xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
+        SetProperty(made.id, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+      }
+      if (spec.owner >= 0) {
+        xcb_window_t owner = (*windows)[spec.owner].id;
+        SetProperty(made.id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+      }
+      // WM_HINTS: input, initial state; WM_NORMAL_HINTS: the position and size
+      // asked for by the user, so that a window manager keeps them.
+      uint32_t hints[9] = {kStateHint | 1, 1, spec.iconic ? kIconicState : kNormalState, 0, 0, 0, 0, 0, 0};
+      SetProperty(made.id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+      uint32_t size_hints[18] = {kUSPosition | kUSSize, (uint32_t)spec.x, (uint32_t)spec.y, (uint32_t)spec.w,
+                                 (uint32_t)spec.h};
+      SetProperty(made.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, size_hints);
+    }
+  }
+  // Children first, so that a top-level window shows them as soon as it maps.
+  for (MadeWindow& made : *windows)
+    if (made.spec.parent >= 0) xcb_map_window(connection, made.id);
+  // An iconic window is mapped too: that hands it to the window manager
+  // (ICCCM), which then keeps it unmapped with WM_STATE Iconic.
+  for (MadeWindow& made : *windows)
+    if (made.spec.parent < 0) xcb_map_window(connection, made.id);
+  xcb_flush(connection);
+}
+
+// The made window with this X id, or null.
+MadeWindow* Find(std::vector<MadeWindow>* windows, xcb_window_t id) {
+  for (MadeWindow& made : *windows)
+    if (made.id == id) return &made;
+  return nullptr;
+}
+
+// Whether every window is up: mapped (or iconic) and, under a window
+// manager, managed (WM_STATE set).
+bool AllReady(const std::vector<MadeWindow>& windows, bool managed) {
+  for (const MadeWindow& made : windows) {
+    bool top = made.spec.parent < 0;
+    if (!made.mapped && !(top && made.spec.iconic && managed)) return false;
+    if (top && managed && !made.has_wm_state) return false;
+  }
+  return true;
+}
+
+// Closes a window on a delete request: its children go with it.
+void CloseWindow(std::vector<MadeWindow>* windows, MadeWindow* made) {
+  Log("close " + made->spec.name);
+  made->closed = true;
+  for (MadeWindow& other : *windows)
+    if (other.spec.parent >= 0 && (*windows)[other.spec.parent].id == made->id) other.closed = true;
+  xcb_destroy_window(connection, made->id);
+  xcb_flush(connection);
+}
+
+// Serves the windows until the server drops us or a signal ends us.
+int RunClient(std::vector<MadeWindow>* windows, bool managed) {
+  xcb_atom_t wm_protocols = Atom("WM_PROTOCOLS"), wm_delete = Atom("WM_DELETE_WINDOW"), wm_state = Atom("WM_STATE");
+  MakeWindows(windows);
+  bool ready = false;
+  for (;;) {
+    if (!ready && AllReady(*windows, managed)) {
+      for (const MadeWindow& made : *windows) std::printf("window %s 0x%08x\n", made.spec.name.c_str(), made.id);
+      std::printf("ready\n");
+      std::fflush(stdout);
+      Log("ready");
+      ready = true;
+    }
+    xcb_generic_event_t* event = xcb_wait_for_event(connection);
+    if (!event) {
+      Log("connection-lost");
+      return 3;
+    }
+    switch (event->response_type & 0x7F) {
+      case XCB_MAP_NOTIFY: {
+        auto* map = (xcb_map_notify_event_t*)event;
+        if (MadeWindow* made = Find(windows, map->window)) made->mapped = true;
+        break;
+      }
+      case XCB_UNMAP_NOTIFY: {
+        auto* unmap = (xcb_unmap_notify_event_t*)event;
+        if (MadeWindow* made = Find(windows, unmap->window)) made->mapped = false;
+        break;
+      }
+      case XCB_PROPERTY_NOTIFY: {
+        auto* property = (xcb_property_notify_event_t*)event;
+        if (property->atom == wm_state)
+          if (MadeWindow* made = Find(windows, property->window))
+            made->has_wm_state = property->state == XCB_PROPERTY_NEW_VALUE;
+        break;
+      }
+      case XCB_EXPOSE: {
+        auto* expose = (xcb_expose_event_t*)event;
+        // One line per exposure, not per rectangle of it.
+        if (ready && expose->count == 0)
+          if (MadeWindow* made = Find(windows, expose->window)) Log("expose " + made->spec.name);
+        break;
+      }
+      case XCB_FOCUS_IN: {
+        auto* focus = (xcb_focus_in_event_t*)event;
+        // The focus moving between a window and its own children is no news.
+        if (ready && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+          if (MadeWindow* made = Find(windows, focus->event)) Log("focus " + made->spec.name);
+        break;
+      }
+      case XCB_CLIENT_MESSAGE: {
+        auto* message = (xcb_client_message_event_t*)event;
+        MadeWindow* made = Find(windows, message->window);
+        std::string line = "client-message " + (made ? made->spec.name : std::to_string(message->window)) + " " +
+                           AtomName(message->type);
+        for (int i = 0; i < 5; ++i) {
+          uint32_t item = message->data.data32[i];
+          char hex[16];
+          std::snprintf(hex, sizeof hex, "0x%08X", item);
+          line += " " + (i == 0 && message->type == wm_protocols ? AtomName(item) : std::string(hex));
+        }
+        Log(line);
+        if (made && !made->closed && message->type == wm_protocols && message->data.data32[0] == wm_delete)
+          CloseWindow(windows, made);
+        break;
+      }
+      default:
+        break;
+    }
+    std::free(event);
+  }
+}
+
+// Maps a probe window and waits for a window manager to reparent it.
+int WaitForManager(double seconds) {
+  xcb_window_t probe = xcb_generate_id(connection);
+  uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+  const char name[] = "x11_test_client probe";
+  SetProperty(probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
+  xcb_map_window(connection, probe);
+  xcb_flush(connection);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int fd = xcb_get_file_descriptor(connection);
+  int result = 1;
+  while (result != 0) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      if ((event->response_type & 0x7F) == XCB_REPARENT_NOTIFY &&
+          ((xcb_reparent_notify_event_t*)event)->window == probe &&
+          ((xcb_reparent_notify_event_t*)event)->parent != screen->root)
+        result = 0;
+      std::free(event);
+    }
+    if (xcb_connection_has_error(connection)) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (result == 0 || left.count() <= 0) break;
+    pollfd wait = {fd, POLLIN, 0};
+    poll(&wait, 1, (int)left.count());
+  }
+  xcb_destroy_window(connection, probe);
+  xcb_flush(connection);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<WindowSpec> specs;
+  std::string log_path, error;
+  bool managed = false;
+  double wait_manager = -1;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if ((arg == "--log" || arg == "--file" || arg == "--wait-manager") && i + 1 < argc) {
+      std::string value = argv[++i];
+      if (arg == "--log") {
+        log_path = value;
+      } else if (arg == "--wait-manager") {
+        char* end = nullptr;
+        wait_manager = std::strtod(value.c_str(), &end);
+        if (*end != '\0' || wait_manager < 0) {
+          std::fprintf(stderr, "x11_test_client: bad seconds %s\n", value.c_str());
+          return 2;
+        }
+      } else {
+        std::ifstream file(value);
+        if (!file) {
+          std::fprintf(stderr, "x11_test_client: cannot read %s\n", value.c_str());
+          return 2;
+        }
+        std::string line;
+        int number = 0;
+        while (std::getline(file, line)) {
+          ++number;
+          if (!ParseWindowLine(line, &specs, &error)) {
+            std::fprintf(stderr, "x11_test_client: %s:%d: %s\n", value.c_str(), number, error.c_str());
+            return 2;
+          }
+        }
+      }
+    } else if (arg == "--managed") {
+      managed = true;
+    } else if (!ParseWindowLine(arg, &specs, &error)) {
+      std::fprintf(stderr, "x11_test_client: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  int screen_number = 0;
+  connection = xcb_connect(nullptr, &screen_number);
+  if (xcb_connection_has_error(connection)) {
+    std::fprintf(stderr, "x11_test_client: cannot connect to the X server\n");
+    return 2;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screens);
+  screen = screens.data;
+  if (wait_manager >= 0) return WaitForManager(wait_manager);
+
+  if (!log_path.empty() && !(log_file = std::fopen(log_path.c_str(), "a"))) {
+    std::fprintf(stderr, "x11_test_client: cannot open the log %s\n", log_path.c_str());
+    return 2;
+  }
+  std::vector<MadeWindow> windows;
+  for (const WindowSpec& spec : specs) windows.push_back({spec});
+  return RunClient(&windows, managed);
+}

@@ -1,0 +1,38 @@
+// The plain description of the windows that the X11 test client makes: one
+// window per line (or per command-line word), a name and key=value fields.
+//
+//   A title=Notes x=40 y=50 w=300 h=200 delete=no pid=none
+//   A.1 parent=A title=Child\x20one x=5 y=5 w=50 h=20
+//   B owner=A title=Dialog
+//
+// Fields: title (sets WM_NAME and _NET_WM_NAME), wmname (WM_NAME only),
+// netname (_NET_WM_NAME only), x, y, w, h, owner (WM_TRANSIENT_FOR naming an
+// earlier window), parent (an X child of an earlier window), delete (yes: the
+// window takes WM_DELETE_WINDOW, the default), pid (_NET_WM_PID: a number,
+// "none" for no property, the client's own by default), iconic (yes: starts
+// iconic), above (yes: asks to be kept above others from the start). Texts are bytes: "\xNN" stands for any byte (a blank is "\x20"),
+// "\\" for a backslash. A line that is empty or starts with '#' is skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One window to make.
+struct WindowSpec {
+  std::string name;                   // how the description and the log call it
+  std::optional<std::string> wmname;  // WM_NAME bytes; absent: no property
+  std::optional<std::string> netname; // _NET_WM_NAME bytes; absent: no property
+  int x = 0, y = 0, w = 200, h = 100;
+  int owner = -1;                     // index of the WM_TRANSIENT_FOR window, -1: none
+  int parent = -1;                    // index of the X parent, -1: a top-level window
+  bool takes_delete = true;           // WM_DELETE_WINDOW in WM_PROTOCOLS
+  bool own_pid = true;                // _NET_WM_PID is the client's own pid
+  std::optional<unsigned> pid;        // a given _NET_WM_PID (when not own_pid)
+  bool iconic = false;                // WM_HINTS initial state Iconic
+  bool above = false;                 // _NET_WM_STATE_ABOVE set before mapping
+};
+
+// Adds the window of one description line to `specs`; false with *error when
+// the line is not understood (an unknown field, a bad number, an unknown name).
+bool ParseWindowLine(const std::string& line, std::vector<WindowSpec>* specs, std::string* error);

@@ -1,0 +1,417 @@
+#!/usr/bin/env python3
+"""Runs one case of the X11 table (x11_cases.py) under one window manager.
+
+    x11_case.py --list                                  the "case wm" pairs
+    x11_case.py --state DIR --wm WM --program TEMBRIAL --client CLIENT CASE
+
+DIR is the state folder of the running server fixture (xserver.sh): its
+"display" file names the private server. The environment's own DISPLAY is
+never used. Every result is read back from the server with xprop and
+xwininfo, not through the program; a check of an effect that the window
+manager carries out after the program has ended is retried until its deadline.
+Exit 0 when the case holds, 1 with the faults on stderr, 77 when the case
+needs something the machine lacks (a program that is not installed).
+"""
+
+import os
+import selectors
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import x11_cases as table
+
+SCREEN_HEIGHT = 1024  # the fixture's Xvfb screen is 1280x1024
+DEADLINE = 8.0        # seconds that a window manager gets to carry a request out
+
+
+class CaseError(Exception):
+    """A fault of the case or of its set-up: the case fails with this text."""
+
+
+class Server:
+    """Questions to the fixture's server, through xprop and xwininfo only."""
+
+    def __init__(self, display, wm):
+        self.display = display
+        self.wm = wm
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display}
+
+    def run(self, argv):
+        done = subprocess.run(argv, env=self.env, capture_output=True, timeout=30)
+        return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
+
+    def prop(self, window, name, fmt):
+        """The items of a property as xprop prints them in the format fmt
+        ("32x", "32a", "8x"), or None when the window lacks it."""
+        target = ["-root"] if window == "root" else ["-id", str(window)]
+        code, out = self.run(["xprop", *target, "-notype", "-f", name, fmt, name])
+        if code != 0 or "not found" in out or "no such atom" in out or "=" not in out:
+            return None
+        items = out.split("=", 1)[1].strip()
+        return [i.strip() for i in items.split(",")] if items else []
+
+    def numbers(self, window, name):
+        items = self.prop(window, name, "32x")
+        return None if items is None else [int(i, 16) for i in items]
+
+    def text(self, window, name):
+        """A text property's bytes, or None."""
+        items = self.prop(window, name, "8x")
+        return None if items is None else bytes(int(i, 16) for i in items if i)
+
+    def atoms(self, window, name):
+        items = self.prop(window, name, "32a")
+        return None if items is None else [i for i in items if i]
+
+    def wm_state(self, window):
+        values = self.numbers(window, "WM_STATE")
+        if not values:
+            return None
+        return {0: "Withdrawn", 1: "Normal", 3: "Iconic"}.get(values[0], str(values[0]))
+
+    def geometry(self, window):
+        """(absolute x, absolute y, relative x, relative y, width, height, map
+        state) from xwininfo, or None when the window is gone."""
+        code, out = self.run(["xwininfo", "-id", str(window)])
+        if code != 0:
+            return None
+        field = lambda label: re.search(label + r":\s+(\S+)", out).group(1)
+        return (int(field("Absolute upper-left X")), int(field("Absolute upper-left Y")),
+                int(field("Relative upper-left X")), int(field("Relative upper-left Y")),
+                int(field("Width")), int(field("Height")), field("Map State"))
+
+    def tree(self):
+        """Every window below the root as (depth, id, name), topmost first."""
+        code, out = self.run(["xwininfo", "-root", "-tree"])
+        if code != 0:
+            raise CaseError("xwininfo -root -tree failed")
+        windows = []
+        for line in out.splitlines():
+            m = re.match(r"^(\s+)(0x[0-9a-f]+) (.*)$", line)
+            if m:
+                windows.append(((len(m.group(1)) - 2) // 3, int(m.group(2), 16), m.group(3)))
+        return windows
+
+    def pm_rect(self, window, parent_height=SCREEN_HEIGHT, top_level=True):
+        """The window's position and size in PM's coordinates: origin at the
+        parent's bottom left, y upwards."""
+        g = self.geometry(window)
+        if g is None:
+            return None
+        x, y = (g[0], g[1]) if top_level else (g[2], g[3])
+        return (x, parent_height - y - g[5], g[4], g[5])
+
+
+class Run:
+    """One case under one window manager: its clients, its runs, its checks."""
+
+    def __init__(self, case, server, program, client, folder):
+        self.case = case
+        self.server = server
+        self.program = program
+        self.client = client
+        self.folder = folder
+        self.windows = {}     # name -> X window id
+        self.parents = {}     # name -> the name of its X parent (children only)
+        self.processes = {}   # client name -> Popen
+        self.logs = {}        # client name -> log path
+        self.log_marks = {}   # client name -> log size when the step began
+        self.faults = []
+
+    # --- set-up -------------------------------------------------------
+    def start_clients(self):
+        for client_name, lines in self.case.clients.items():
+            log = os.path.join(self.folder, client_name + ".log")
+            self.logs[client_name] = log
+            argv = [self.client, "--log", log] + (["--managed"] if self.server.wm != "none" else []) + lines
+            proc = subprocess.Popen(argv, env=self.server.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.processes[client_name] = proc
+            for line in lines:
+                m = re.search(r"\bparent=(\S+)", line)
+                if m:
+                    self.parents[line.split()[0]] = m.group(1)
+            self.read_ready(client_name, proc)
+        for name, argv in self.case.programs.items():
+            if shutil.which(argv[0]) is None:
+                raise SkipCase(argv[0] + " is not installed")
+            self.processes[name] = subprocess.Popen(argv, env=self.server.env, stdout=subprocess.DEVNULL,
+                                                    stderr=subprocess.DEVNULL)
+            self.windows[name] = self.find_program_window(name, argv)
+        self.wait_listed()
+
+    def read_ready(self, client_name, proc):
+        """Reads the client's "window NAME ID" lines up to "ready"."""
+        deadline = time.monotonic() + 20
+        sel = selectors.DefaultSelector()
+        sel.register(proc.stdout, selectors.EVENT_READ)
+        buffer = b""
+        while time.monotonic() < deadline:
+            if not sel.select(timeout=max(0.0, deadline - time.monotonic())):
+                break
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            buffer += chunk
+            lines = buffer.decode().splitlines()
+            if "ready" in lines:
+                for line in lines:
+                    parts = line.split()
+                    if len(parts) == 3 and parts[0] == "window":
+                        self.windows[parts[1]] = int(parts[2], 16)
+                return
+        raise CaseError("client %s did not get its windows up: %s %s" %
+                        (client_name, buffer.decode(errors="replace"), proc.stderr.read1().decode(errors="replace")
+                         if proc.poll() is not None else ""))
+
+    def find_program_window(self, name, argv):
+        """The client window of a real program: the window named with the
+        title that the case gave it, carrying WM_STATE under a manager."""
+        title = argv[argv.index(self.case.title_flags.get(argv[0], "-title")) + 1]
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            for _, window, label in self.server.tree():
+                if label.startswith('"%s"' % title) and (self.server.wm == "none" or self.server.wm_state(window)):
+                    if self.server.wm != "none" or self.top_level_ids().count(window):
+                        return window
+            time.sleep(0.1)
+        raise CaseError("%s did not map a window titled %r" % (argv[0], title))
+
+    def top_level_ids(self):
+        return [w for depth, w, _ in self.server.tree() if depth == 1]
+
+    def wait_listed(self):
+        """Under an EWMH manager, waits until every managed window of the case
+        is in the manager's client list, which the manager may update late."""
+        if self.server.wm not in ("openbox", "icewm"):
+            return
+        wanted = [w for n, w in self.windows.items() if n not in self.parents]
+        deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < deadline:
+            listed = self.server.numbers("root", "_NET_CLIENT_LIST_STACKING") or []
+            if all(w in listed for w in wanted):
+                return
+            time.sleep(0.05)
+        raise CaseError("the window manager never listed all windows of the case")
+
+    def stop_clients(self):
+        for proc in self.processes.values():
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+        for proc in self.processes.values():
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        # The next case on this server starts from a desktop without them.
+        deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < deadline:
+            if all(self.server.geometry(w) is None for w in self.windows.values()):
+                return
+            time.sleep(0.05)
+
+    # --- expected text ------------------------------------------------
+    def expand(self, template):
+        """Fills {NAME} (a handle), {NAME.posn} (PM position and size as the
+        dump prints them), {desktop} and {display} from the server."""
+
+        def value(m):
+            key = m.group(1)
+            if key == "desktop":
+                return "0x%08X" % table.desktop_handle(self)
+            if key == "free_display":
+                return free_display()
+            if key in self.windows:
+                return "0x%08X" % self.windows[key]
+            name, _, what = key.rpartition(".")
+            if name not in self.windows:
+                raise CaseError("the template names no window of the case: {%s}" % key)
+            if what == "posn":
+                x, y, cx, cy = self.rect(name)
+                return "(%d,%d), Size: (%d,%d)" % (x, y, cx, cy)
+            if what == "state":
+                return self.size_word(name) + self.activity_word(name)
+            if what == "deactive":
+                return self.activity_word(name)
+            raise CaseError("unknown template field {%s}" % key)
+
+        return re.sub(r"\{([A-Za-z0-9_.]+)\}", value, template)
+
+    def size_word(self, name):
+        """The dump's size-state word, from WM_STATE and _NET_WM_STATE."""
+        window = self.windows[name]
+        atoms = self.server.atoms(window, "_NET_WM_STATE") or []
+        if "_NET_WM_STATE_MAXIMIZED_VERT" in atoms and "_NET_WM_STATE_MAXIMIZED_HORZ" in atoms:
+            return ", MAXIMIZED"
+        if self.server.wm_state(window) == "Iconic" or "_NET_WM_STATE_HIDDEN" in atoms:
+            return ", MINIMIZED"
+        return ""
+
+    def activity_word(self, name):
+        """The dump's activity word: the active window is _NET_ACTIVE_WINDOW
+        under an EWMH manager, else the one that the client saw get the focus
+        last (a child window is never the active window)."""
+        if name in self.parents:
+            return ", DEACTIVE"
+        if self.server.wm in table.EWMH:
+            return "" if self.server.numbers("root", "_NET_ACTIVE_WINDOW") == [self.windows[name]] else ", DEACTIVE"
+        focused = None
+        for client_name, log in self.logs.items():
+            with open(log, errors="replace") as f:
+                for line in f.read().splitlines():
+                    if line.startswith("focus "):
+                        focused = line[len("focus "):]
+        return "" if focused == name else ", DEACTIVE"
+
+    def rect(self, name):
+        """A window of the case in PM's coordinates, read with xwininfo."""
+        window = self.windows[name]
+        if name in self.parents:
+            parent = self.server.geometry(self.windows[self.parents[name]])
+            return self.server.pm_rect(window, parent[5], top_level=False)
+        return self.server.pm_rect(window)
+
+    # --- the steps ----------------------------------------------------
+    def log_since_mark(self, client_name):
+        with open(self.logs[client_name], "rb") as f:
+            f.seek(self.log_marks.get(client_name, 0))
+            return f.read().decode("utf-8", "surrogateescape").splitlines()
+
+    def run_step(self, number, step):
+        for client_name, log in self.logs.items():
+            self.log_marks[client_name] = os.path.getsize(log)
+        for file_name, text in step.files.items():
+            with open(os.path.join(self.folder, file_name), "w") as f:
+                f.write(text)
+        before = snapshot(self) if step.unchanged else None
+        journal = os.path.join(self.folder, "step%d.journal" % number)
+        env = {"PATH": self.server.env["PATH"], "DISPLAY": self.server.display, "TEMBRIAL_BACKEND": "x11",
+               "TEMBRIAL_NO_POPUPS": "", "PMSIM_JOURNAL": journal}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        for name, value in step.env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = self.expand(value)
+        args = [self.expand(a) for a in step.args]
+        done = subprocess.run([self.program] + args, env=env, cwd=self.folder, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=60)
+        where = "step %d (%s)" % (number, " ".join(args))
+        exit_code = table.pick(step.exit, self.server.wm)
+        if done.returncode != exit_code:
+            self.faults.append("%s: expected exit %d, got %d" % (where, exit_code, done.returncode))
+        if done.stderr:
+            self.faults.append("%s: wrote to stderr: %r" % (where, done.stderr))
+        if step.stdout is not None:
+            expected = self.expand(table.pick(step.stdout, self.server.wm)).encode("utf-8")
+            if done.stdout != expected:
+                self.faults.append("%s: stdout differs\nexpected: %r\nactual:   %r" % (where, expected, done.stdout))
+        for check in table.pick(step.checks, self.server.wm):
+            self.check(where, check, journal)
+        if before is not None:
+            after = snapshot(self)
+            if after != before:
+                changed = [k for k in before if before.get(k) != after.get(k)]
+                self.faults.append("%s: the X server changed: %s" % (where, changed[:5]))
+
+    def check(self, where, check, journal):
+        """One check, retried until its deadline: the window manager may carry
+        a request out after the program has ended."""
+        deadline = time.monotonic() + (0 if check.at_once else DEADLINE)
+        while True:
+            ok, seen = check.test(self, journal)
+            if ok:
+                return
+            if time.monotonic() >= deadline:
+                self.faults.append("%s: %s; found %s" % (where, check.what, seen))
+                return
+            time.sleep(0.05)
+
+
+class SkipCase(Exception):
+    """The case needs something that this machine lacks."""
+
+
+def free_display():
+    """A display number that no server on this machine serves."""
+    for number in range(90, 400):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+    raise CaseError("no free display number")
+
+
+def snapshot(run):
+    """The server's visible state of the case's windows and the root: every
+    property and the geometry, for "the run changed nothing"."""
+    state = {}
+    for name, window in run.windows.items():
+        code, out = run.server.run(["xprop", "-id", str(window)])
+        state[name + " properties"] = out
+        state[name + " geometry"] = run.server.geometry(window)
+    code, out = run.server.run(["xprop", "-root"])
+    state["root"] = out
+    return state
+
+
+def main(argv):
+    if argv[1:] == ["--list"]:
+        for case in table.CASES:
+            for wm in case.wms:
+                print(case.name, wm)
+        return 0
+    import argparse
+    parser = argparse.ArgumentParser()
+    for flag in ("--state", "--wm", "--program", "--client"):
+        parser.add_argument(flag, required=True)
+    parser.add_argument("case")
+    opts = parser.parse_args(argv[1:])
+    cases = {c.name: c for c in table.CASES}
+    if opts.case not in cases:
+        print("x11_case: no case %s" % opts.case, file=sys.stderr)
+        return 2
+    case = cases[opts.case]
+    try:
+        with open(os.path.join(opts.state, "display")) as f:
+            display = f.read().strip()
+    except OSError:
+        print("x11_case: the server fixture of %s is not running (%s)" % (opts.wm, opts.state), file=sys.stderr)
+        return 1
+    server = Server(display, opts.wm)
+    with tempfile.TemporaryDirectory(prefix="tembrial-x11-") as folder:
+        run = Run(case, server, opts.program, opts.client, folder)
+        try:
+            run.start_clients()
+            for number, step in enumerate(case.steps, 1):
+                run.run_step(number, step)
+        except SkipCase as skip:
+            print("x11_case: skipped: %s" % skip)
+            run.stop_clients()
+            return 77
+        except CaseError as error:
+            run.faults.append(str(error))
+        finally:
+            run.stop_clients()
+        for client_name, log in run.logs.items():
+            if os.path.exists(log) and run.faults:
+                with open(log, errors="replace") as f:
+                    run.faults.append("log of %s:\n%s" % (client_name, f.read()))
+        for journal in sorted(p for p in os.listdir(folder) if p.endswith(".journal")):
+            if run.faults:
+                with open(os.path.join(folder, journal), errors="replace") as f:
+                    run.faults.append("%s:\n%s" % (journal, f.read()))
+    if run.faults:
+        print("\n".join(run.faults), file=sys.stderr)
+        return 1
+    print("x11_case: %s under %s holds" % (case.name, opts.wm))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,404 @@
+"""The table of X11 cases: the windows that the test client makes, the
+command, the exact output and exit code, and what is read back from the
+server afterwards (x11_case.py runs them).
+
+A case: its name, the window managers it applies to, the clients (each a list
+of window description lines of the test client), real programs, and steps.
+A step: the arguments, the exit code, the expected stdout (a template: {NAME}
+is a window's handle, {NAME.posn} its PM position and size read with
+xwininfo, {NAME.state} its size-state and activity words read with xprop,
+{desktop} the handle of the desktop) and the checks. Any field may be a dict
+from window manager to value, with "default" for the rest.
+"""
+
+import os
+import re
+
+EWMH = ("openbox", "icewm")
+MANAGED = ("openbox", "icewm", "twm")
+ALL = ("openbox", "icewm", "twm", "none")
+
+# What the X11 backend hands out and says, as it documents it.
+DESKTOP_IS_ROOT = False         # QW_PARENT of a top-level window: HWND_DESKTOP (1), not the root's id
+MESSAGE_TYPE = "_TEMBRIAL_MESSAGE"  # the ClientMessage type of a posted PM message
+
+
+def desktop_handle(run):
+    if DESKTOP_IS_ROOT:
+        return run.server.tree_root()
+    return 1
+
+
+def pick(value, wm):
+    """A field's value for a window manager."""
+    if isinstance(value, dict):
+        return value.get(wm, value.get("default"))
+    return value
+
+
+def esc(text):
+    """A title as the test client's description writes it: bytes outside
+    the printable ASCII range, blanks and backslashes as \\xNN."""
+    out = ""
+    for b in text.encode("utf-8"):
+        out += chr(b) if 0x20 < b < 0x7F and b != 0x5C else "\\x%02X" % b
+    return out
+
+
+def win(name, title=None, **fields):
+    """One description line of the test client."""
+    parts = [name]
+    if title is not None:
+        parts.append("title=" + esc(title))
+    for key, value in fields.items():
+        parts.append("%s=%s" % (key, esc(value) if isinstance(value, str) else value))
+    return " ".join(parts)
+
+
+class Case:
+    def __init__(self, name, wms, steps, clients=None, programs=None, title_flags=None):
+        self.name = name
+        self.wms = wms
+        self.steps = steps
+        self.clients = clients or {}
+        self.programs = programs or {}
+        self.title_flags = title_flags or {}
+
+
+class Step:
+    def __init__(self, args, exit, stdout=None, checks=(), env=None, unchanged=False, files=None):
+        self.args = args
+        self.exit = exit
+        self.stdout = stdout
+        self.checks = checks
+        self.env = env or {}
+        self.unchanged = unchanged  # the X server's state of the case's windows and the root stays as it was
+        self.files = files or {}
+
+
+class Check:
+    """A named test of the server's state: test(run, journal) -> (ok, seen)."""
+
+    def __init__(self, what, test, at_once=False):
+        self.what = what
+        self.test = test
+        self.at_once = at_once  # a state that must hold already, not one to wait for
+
+
+def wm_state(name, expected):
+    return Check("WM_STATE of %s is %s" % (name, expected),
+                 lambda r, j: ((s := r.server.wm_state(r.windows[name])) == expected, s))
+
+
+def net_state(name, has=(), lacks=()):
+    def test(r, j):
+        atoms = r.server.atoms(r.windows[name], "_NET_WM_STATE") or []
+        return all(a in atoms for a in has) and not any(a in atoms for a in lacks), atoms
+    return Check("_NET_WM_STATE of %s has %s and lacks %s" % (name, list(has), list(lacks)), test)
+
+
+def map_state(name, expected):
+    return Check("%s is %s" % (name, expected),
+                 lambda r, j: ((g := r.server.geometry(r.windows[name])) is not None and g[6] == expected, g))
+
+
+def rect(name, expected):
+    return Check("%s has the PM position and size %s" % (name, expected),
+                 lambda r, j: ((v := r.rect(name)) == expected, v))
+
+
+def size(name, expected):
+    return Check("%s has the size %s" % (name, expected),
+                 lambda r, j: ((v := r.rect(name)) is not None and v[2:] == expected, v))
+
+
+def title(name, expected):
+    data = expected.encode("utf-8")
+
+    def test(r, j):
+        seen = (r.server.text(r.windows[name], "WM_NAME"), r.server.text(r.windows[name], "_NET_WM_NAME"))
+        return seen == (data, data), seen
+    return Check("WM_NAME and _NET_WM_NAME of %s are %r" % (name, data), test)
+
+
+def urgent(name, expected):
+    def test(r, j):
+        hints = r.server.numbers(r.windows[name], "WM_HINTS") or [0]
+        return bool(hints[0] & 0x100) == expected, hints
+    return Check("the urgency hint of %s is %s" % (name, "set" if expected else "clear"), test)
+
+
+def active(name):
+    def test(r, j):
+        if r.server.wm in EWMH:
+            value = r.server.numbers("root", "_NET_ACTIVE_WINDOW")
+            return value == [r.windows[name]], value
+        lines = [l for c in r.logs for l in r.log_since_mark(c) if l.startswith("focus ")]
+        return bool(lines) and lines[-1] == "focus " + name, lines
+    return Check("%s is the active window" % name, test)
+
+
+def logged(client, expected):
+    """The client's log since the step began is exactly these lines (a
+    delete request, a posted message: nothing more may have reached it)."""
+    return Check("the log of %s since the run is %s" % (client, expected),
+                 lambda r, j: ((v := r.log_since_mark(client)) == expected, v))
+
+
+def logged_line(client, line):
+    """The line is among those logged since the step began (an exposure may
+    come with others of the window manager's own)."""
+    return Check("the log of %s has %r" % (client, line), lambda r, j: (line in (v := r.log_since_mark(client)), v))
+
+
+def alive(client):
+    return Check("the client %s still runs" % client,
+                 lambda r, j: ((v := r.processes[client].poll()) is None, v), at_once=True)
+
+
+def gone(name):
+    return Check("%s is gone" % name, lambda r, j: ((v := r.server.geometry(r.windows[name])) is None, v))
+
+
+def exists(name):
+    return Check("%s still exists" % name,
+                 lambda r, j: ((v := r.server.geometry(r.windows[name])) is not None, v), at_once=True)
+
+
+def stacking(*names):
+    """The windows are in this order from the top, as the server stacks them."""
+    def test(r, j):
+        order = [w for _, w, _ in r.server.tree()]
+        wanted = [r.windows[n] for n in names]
+        found = [w for w in order if w in wanted]
+        return found == wanted, ["0x%X" % w for w in found]
+    return Check("the server stacks %s in this order from the top" % (names,), test, at_once=True)
+
+
+def journal_has(line):
+    def test(r, j):
+        with open(j, errors="replace") as f:
+            lines = f.read().splitlines()
+        return line in lines, lines[-3:]
+    return Check("the journal has %r" % line, test, at_once=True)
+
+
+def sent(word, t):
+    return '%s sent to "%s"\n' % (word, t)
+
+
+CASES = [
+    # --- the dump ---------------------------------------------------------
+    # Titles in UTF-8 and an untitled child; the owned window is listed with
+    # '!' only; children come before their parent, the top window first.
+    Case("dump_titles", ALL, clients={"c": [
+        win("A", "x11 dump A", x=40, y=40, w=300, h=200),
+        win("A.1", "x11 dump child", parent="A", x=10, y=10, w=60, h=30),
+        win("A.2", parent="A", x=80, y=10, w=60, h=30),
+        win("B", "x11 dump B", owner="A", x=60, y=60, w=200, h=100),
+        win("C", "x11 dump Grüße ✓", x=80, y=80, w=200, h=100),
+        win("D", "", x=100, y=100, w=100, h=50),
+    ]}, steps=[
+        Step(["!DUMP", "x11 dump*"], 0,
+             'Window ({C}, Not owned): "x11 dump Grüße ✓"\n'
+             'Window ({B},     owned): "x11 dump B"\n'
+             'Window ({A.1}, Not owned): "x11 dump child"\n'
+             'Window ({A}, Not owned): "x11 dump A"\n',
+             [stacking("C", "B", "A", "A.1")]),
+        Step(["DUMP", "x11 dump*"], 0,
+             'Window ({C}, Not owned): "x11 dump Grüße ✓"\n'
+             'Window ({A.1}, Not owned): "x11 dump child"\n'
+             'Window ({A}, Not owned): "x11 dump A"\n'),
+        Step(["DUMP", "*Grüße ✓"], 0, 'Window ({C}, Not owned): "x11 dump Grüße ✓"\n'),
+    ]),
+    # _NET_WM_NAME wins over WM_NAME; a window with WM_NAME alone is listed by it.
+    Case("dump_name_sources", ALL, clients={"c": [
+        win("A", wmname="x11 names legacy", netname="x11 names utf8 é", x=40, y=40),
+        win("B", wmname="x11 names only wm", x=60, y=60),
+    ]}, steps=[
+        Step(["DUMP", "x11 names*"], 0,
+             'Window ({B}, Not owned): "x11 names only wm"\n'
+             'Window ({A}, Not owned): "x11 names utf8 é"\n'),
+    ]),
+    # Handles, owners, parents, positions, sizes and states, as xprop and xwininfo see them.
+    Case("dump_plus", ALL, clients={"c": [
+        win("A", "x11 plus A", x=40, y=50, w=300, h=200),
+        win("A.1", "x11 plus child", parent="A", x=10, y=20, w=50, h=30),
+        win("B", "x11 plus B", owner="A", x=70, y=90, w=200, h=120),
+        win("C", "x11 plus iconic", x=100, y=100, w=150, h=80, iconic="yes"),
+    ]}, steps=[
+        Step(["!DUMP+", "x11 plus*"], 0,
+             'Window ({C}, Not owned): "x11 plus iconic"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : {C.posn}{C.state}.\n'
+             'Window ({B},     owned): "x11 plus B"\n'
+             '\t* Owner  : {A}\n'
+             '\t* F.Owner: {A}\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : {B.posn}{B.state}.\n'
+             'Window ({A.1}, Not owned): "x11 plus child"\n'
+             '\t* Parent : {A}\n'
+             '\t* Posn   : (10,150), Size: (50,30){A.1.state}.\n'
+             'Window ({A}, Not owned): "x11 plus A"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : {A.posn}{A.state}.\n',
+             {"default": [wm_state("C", "Iconic"), size("A", (300, 200)), size("B", (200, 120))],
+              "none": [size("A", (300, 200)), rect("A", (40, 774, 300, 200))]}),
+    ]),
+
+    # --- state and place ---------------------------------------------------
+    Case("minimize", MANAGED, clients={"c": [win("A", "x11 minimize A", x=40, y=40, w=300, h=200)]}, steps=[
+        Step(["MINIMIZE", "x11 minimize A"], 0, sent("MINIMIZE", "x11 minimize A"),
+             {"default": [wm_state("A", "Iconic"), net_state("A", has=["_NET_WM_STATE_HIDDEN"])],
+              "twm": [wm_state("A", "Iconic")]}),
+        Step(["DUMP+", "x11 minimize A"], 0,
+             'Window ({A}, Not owned): "x11 minimize A"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : {A.posn}, MINIMIZED{A.deactive}.\n'),
+        # Restore also brings an iconic window back.
+        Step(["RESTORE", "x11 minimize A"], 0, sent("RESTORE", "x11 minimize A"),
+             [wm_state("A", "Normal"), map_state("A", "IsViewable")]),
+    ]),
+    Case("maximize", EWMH, clients={"c": [win("A", "x11 maximize A", x=40, y=40, w=300, h=200)]}, steps=[
+        Step(["MAXIMIZE", "x11 maximize A"], 0, sent("MAXIMIZE", "x11 maximize A"),
+             [net_state("A", has=["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"])]),
+        Step(["DUMP+", "x11 maximize A"], 0,
+             'Window ({A}, Not owned): "x11 maximize A"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : {A.posn}, MAXIMIZED{A.deactive}.\n'),
+        Step(["RESTORE", "x11 maximize A"], 0, sent("RESTORE", "x11 maximize A"),
+             [net_state("A", lacks=["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"]),
+              size("A", (300, 200))]),
+    ]),
+    Case("hide_show", ALL, clients={"c": [win("A", "x11 hide A", x=40, y=40, w=300, h=200)]}, steps=[
+        Step(["HIDE", "x11 hide A"], 0, sent("HIDE", "x11 hide A"),
+             {"default": [map_state("A", "IsUnMapped"), wm_state("A", "Withdrawn")],
+              "none": [map_state("A", "IsUnMapped")]}),
+        # A withdrawn window is no longer a managed window of the desktop.
+        Step(["DUMP", "x11 hide A"], {"default": 1, "none": 0},
+             {"default": 'No windows matching "x11 hide A" were found.\n',
+              "none": 'Window ({A}, Not owned): "x11 hide A"\n'}),
+    ]),
+    # SHOW maps a window that is there but unmapped (as after HIDE in the same run's view).
+    Case("show", ("none",), clients={"c": [win("A", "x11 show A", x=40, y=40, w=300, h=200)]}, steps=[
+        Step(["HIDE", "x11 show A"], 0, sent("HIDE", "x11 show A"), [map_state("A", "IsUnMapped")]),
+        Step(["SHOW", "x11 show A"], 0, sent("SHOW", "x11 show A"), [map_state("A", "IsViewable")]),
+    ]),
+    Case("size", ALL, clients={"c": [win("A", "x11 size A", x=40, y=40, w=300, h=200)]}, steps=[
+        Step(["SIZE", "x11 size A", "320", "240"], 0, sent("SIZE", "x11 size A"), [size("A", (320, 240))]),
+    ]),
+    Case("move", ALL, clients={"c": [win("A", "x11 move A", x=40, y=40, w=300, h=200)]}, steps=[
+        Step(["MOVE", "x11 move A", "150", "300"], 0, sent("MOVE", "x11 move A"),
+             [rect("A", (150, 300, 300, 200))]),
+        Step(["DUMP+", "x11 move A"], 0,
+             'Window ({A}, Not owned): "x11 move A"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : (150,300), Size: (300,200){A.deactive}.\n'),
+    ]),
+    Case("setfocus", ALL, clients={"c": [
+        win("A", "x11 focus A", x=40, y=40, w=200, h=100),
+        win("B", "x11 focus B", x=300, y=40, w=200, h=100),
+    ]}, steps=[
+        Step(["SETFOCUS", "x11 focus A"], 0, sent("SETFOCUS", "x11 focus A"), [active("A")]),
+        Step(["SETFOCUS", "x11 focus B"], 0, sent("SETFOCUS", "x11 focus B"), [active("B")]),
+    ]),
+    Case("rename", ALL, clients={"c": [win("A", "x11 rename A", x=40, y=40)]}, steps=[
+        Step(["RENAME", "x11 rename A", "x11 renamed Ä ✓"], 0, sent("RENAME", "x11 rename A"),
+             [title("A", "x11 renamed Ä ✓")]),
+        Step(["DUMP", "x11 renamed*"], 0, 'Window ({A}, Not owned): "x11 renamed Ä ✓"\n'),
+    ]),
+    Case("flash", ALL, clients={"c": [win("A", "x11 flash A", x=40, y=40)]}, steps=[
+        Step(["FLASH", "x11 flash A", "ON"], 0, sent("FLASH", "x11 flash A"),
+             {"default": [urgent("A", True), net_state("A", has=["_NET_WM_STATE_DEMANDS_ATTENTION"])],
+              "twm": [urgent("A", True)], "none": [urgent("A", True)]}),
+        Step(["FLASH", "x11 flash A", "OFF"], 0, sent("FLASH", "x11 flash A"),
+             {"default": [urgent("A", False), net_state("A", lacks=["_NET_WM_STATE_DEMANDS_ATTENTION"])],
+              "twm": [urgent("A", False)], "none": [urgent("A", False)]}),
+    ]),
+    # OFF, in a later run, takes the state off the window that ON put it on,
+    # and off no window that had it of its own.
+    Case("sysmodal", EWMH, clients={"c": [
+        win("A", "x11 modal A", x=40, y=40),
+        win("B", "x11 modal B", x=300, y=40, above="yes"),
+    ]}, steps=[
+        Step(["SYSMODAL", "x11 modal A", "ON"], 0, sent("SYSMODAL", "x11 modal A"),
+             [net_state("A", has=["_NET_WM_STATE_ABOVE"]), net_state("B", has=["_NET_WM_STATE_ABOVE"])]),
+        Step(["SYSMODAL", "x11 modal A", "OFF"], 0, sent("SYSMODAL", "x11 modal A"),
+             [net_state("A", lacks=["_NET_WM_STATE_ABOVE"]), net_state("B", has=["_NET_WM_STATE_ABOVE"])]),
+    ]),
+    Case("refresh", ALL, clients={"c": [
+        win("A", "x11 refresh A", x=40, y=40, w=200, h=100),
+        win("A.1", "x11 refresh child", parent="A", x=10, y=10, w=50, h=30),
+    ]}, steps=[
+        Step(["REFRESH", "x11 refresh A"], 0, sent("REFRESH", "x11 refresh A"),
+             [logged_line("c", "expose A"), logged_line("c", "expose A.1")]),
+    ]),
+    # A posted message reaches the client as a ClientMessage of our own type
+    # with the message and both parameters; a child id finds nothing on X11.
+    Case("specifiedid", ALL, clients={"c": [win("A", "x11 msg A", x=40, y=40)]}, steps=[
+        Step(["SPECIFIEDID", "x11 msg A", "NOFID", "0x20", "0x2c1", "0x10002"], 0,
+             'MsgId 0x20 (MP1=0x2C1, MP2=0x10002) sent to "x11 msg A"\n',
+             [logged("c", ["client-message A %s 0x00000020 0x000002C1 0x00010002 0x00000000 0x00000000"
+                           % MESSAGE_TYPE])]),
+        Step(["SPECIFIEDID", "x11 msg A", "5", "0x20", "0", "0"], 100, None, [logged("c", [])]),
+    ]),
+
+    # --- close ----------------------------------------------------------------
+    # One delete request, whatever the three messages of CLOSE; the client
+    # closes its window itself and goes on running.
+    Case("close_delete", ALL, clients={"c": [
+        win("A", "x11 close A", x=40, y=40),
+        win("B", "x11 close keep", x=300, y=40),
+    ]}, steps=[
+        Step(["CLOSE", "x11 close A"], 0, sent("CLOSE", "x11 close A"),
+             [gone("A"), logged("c", ["client-message A WM_PROTOCOLS WM_DELETE_WINDOW 0x00000000 0x00000000 "
+                                      "0x00000000 0x00000000", "close A"]),
+              alive("c"), exists("B")]),
+    ]),
+    # A client that does not take WM_DELETE_WINDOW: an EWMH manager closes it
+    # its own way (openbox and icewm end its connection); without EWMH it stays.
+    Case("close_nodelete", ALL, clients={"c": [win("A", "x11 nodelete A", x=40, y=40, delete="no")]}, steps=[
+        Step(["CLOSE", "x11 nodelete A"], 0, sent("CLOSE", "x11 nodelete A"),
+             {"default": [gone("A"), logged("c", ["connection-lost"])],
+              "twm": [logged("c", []), exists("A"), alive("c")],
+              "none": [logged("c", []), exists("A"), alive("c")]}),
+    ]),
+
+    # --- what X11 does not have ---------------------------------------------
+    Case("unsupported", ("openbox", "none"), clients={"c": [win("A", "x11 nomenu A", x=40, y=40)]}, steps=[
+        Step(["DUMPMENU", "x11 nomenu A"], 198, None),
+        Step(["DUMPSYSMENU", "x11 nomenu A"], 198, None),
+        Step(["REMOVEMENU", "x11 nomenu A"], 0, None),
+        Step(["REMOVESYSMENU1", "x11 nomenu A", "0x8004"], 0, sent("REMOVESYSMENU1", "x11 nomenu A")),
+        Step(["SETSYSVALUE", "x11 nomenu A", "1", "2"], 100, None),
+    ]),
+
+    # --- real programs ---------------------------------------------------------
+    Case("real_programs", ALL, programs={
+        "xlogo": ["xlogo", "-title", "x11 real xlogo", "-geometry", "120x120+40+40"],
+        "xclock": ["xclock", "-title", "x11 real xclock", "-geometry", "120x120+200+40"],
+        "xterm": ["xterm", "-T", "x11 real xterm", "-geometry", "40x10+360+40"],
+    }, title_flags={"xterm": "-T"}, steps=[
+        Step(["DUMP", "x11 real*"], 0,
+             'Window ({xterm}, Not owned): "x11 real xterm"\n'
+             'Window ({xclock}, Not owned): "x11 real xclock"\n'
+             'Window ({xlogo}, Not owned): "x11 real xlogo"\n',
+             [stacking("xterm", "xclock", "xlogo")]),
+        Step(["MINIMIZE", "x11 real xlogo"], 0, sent("MINIMIZE", "x11 real xlogo"),
+             {"default": [wm_state("xlogo", "Iconic")], "none": []}),
+    ]),
+
+    # --- the choice of backend -------------------------------------------------
+    # A desktop file names the simulation, whatever else is set: the server
+    # is left exactly as it was.
+    Case("simulation_untouched", ("openbox", "none"), clients={"c": [win("A", "x11 sim A", x=40, y=40)]}, steps=[
+        Step(["MINIMIZE", "*"], 0, sent("MINIMIZE", "x11 sim window"),
+             env={"PMSIM_DESKTOP": "desk.json"}, unchanged=True,
+             files={"desk.json": '{"windows": [{"hwnd": "0x80000001", "text": "x11 sim window"}]}\n'}),
+        Step(["CLOSE", "*"], 0, sent("CLOSE", "x11 sim window"), env={"PMSIM_DESKTOP": "desk.json"}, unchanged=True),
+    ]),
+    Case("missing_server", ("none",), steps=[
+        Step(["DUMP", "*"], 200, None, env={"DISPLAY": "{free_display}"}),
+        Step(["DUMP", "*"], 200, None, env={"DISPLAY": None}),
+    ]),
+]

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A private X server for the X11 tests: an Xvfb on a free display, with a
+# window manager or none, started and stopped by CTest fixtures.
+#
+#   xserver.sh start STATE_DIR WM CLIENT   WM: openbox, icewm, twm or none;
+#                                          CLIENT: the test client, which
+#                                          tells when the manager has started
+#   xserver.sh stop STATE_DIR
+#
+# STATE_DIR receives "display" (":N"), the pids and the logs. The display
+# comes from Xvfb itself (-displayfd), so no number is guessed and the
+# environment's own DISPLAY is never looked at. The server and the manager
+# run in sessions of their own with every descriptor redirected, so that
+# CTest does not wait for them.
+set -euo pipefail
+
+action=${1:?usage: xserver.sh start|stop STATE_DIR [WM CLIENT]}
+state=${2:?usage: xserver.sh start|stop STATE_DIR [WM CLIENT]}
+
+# Ends a process that this fixture started, by its recorded pid, and waits for it.
+stop_pid() {
+  local file=$1 pid
+  [ -f "$file" ] || return 0
+  pid=$(cat "$file")
+  rm -f "$file"
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+case $action in
+stop)
+  stop_pid "$state/wm.pid"
+  stop_pid "$state/xvfb.pid"
+  rm -f "$state/display"
+  exit 0
+  ;;
+start) ;;
+*)
+  echo "xserver.sh: unknown action $action" >&2
+  exit 2
+  ;;
+esac
+
+wm=${3:?usage: xserver.sh start STATE_DIR WM CLIENT}
+client=${4:?usage: xserver.sh start STATE_DIR WM CLIENT}
+case $wm in openbox | icewm | twm | none) ;; *)
+  echo "xserver.sh: unknown window manager $wm" >&2
+  exit 2
+  ;;
+esac
+
+# A fixture left over from an interrupted run is stopped first.
+"$0" stop "$state"
+rm -rf "$state"
+mkdir -p "$state/home"
+
+# Xvfb writes its display number to the descriptor once it accepts clients.
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  3>"$state/displayfd" >"$state/xvfb.log" 2>&1 </dev/null &
+echo $! >"$state/xvfb.pid"
+number=""
+for _ in $(seq 200); do
+  number=$(tr -dc 0-9 <"$state/displayfd")
+  [ -n "$number" ] && break
+  kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
+  sleep 0.05
+done
+if [ -z "$number" ]; then
+  echo "xserver.sh: Xvfb did not start; its log:" >&2
+  cat "$state/xvfb.log" >&2
+  "$0" stop "$state"
+  exit 1
+fi
+display=":$number"
+
+if [ "$wm" != none ]; then
+  # The manager gets a home of its own: no developer's settings reach it.
+  # icewm is kept to plain frames: no task bar that could take a window's place.
+  mkdir -p "$state/home/.icewm"
+  printf 'ShowTaskBar=0\nTaskBarAutoHide=0\n' >"$state/home/.icewm/preferences"
+  HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config" DISPLAY="$display" \
+    setsid "$wm" >"$state/wm.log" 2>&1 </dev/null &
+  echo $! >"$state/wm.pid"
+  # Ready when the manager takes a newly mapped window into its frame.
+  if ! DISPLAY="$display" "$client" --wait-manager 20; then
+    echo "xserver.sh: $wm did not start managing windows; its log:" >&2
+    cat "$state/wm.log" >&2
+    "$0" stop "$state"
+    exit 1
+  fi
+fi
+echo "$display" >"$state/display"
+echo "xserver.sh: $wm on $display"
