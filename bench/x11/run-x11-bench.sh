@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Benchmark of the program on a real X11 desktop (not a test: run it by hand).
+#
+#   bench/x11/run-x11-bench.sh [BUILD_DIR] [SIZES]   (default: build, "10 100 1000")
+#
+# It starts its own Xvfb with openbox, and for each size makes that many
+# windows with the X11 test client, then times side by side in one hyperfine
+# run:
+#   dump       tembrial '!DUMP+' '*'
+#   wmctrl     wmctrl -lG
+#   lister     the minimal xcb lister of bench/x11 (one pipelined pass)
+#   minimize   tembrial MINIMIZE '*'
+#   xdotool    xdotool search --name . windowminimize %@
+# and counts the waits on the server of one dump (the X11 backend's journal
+# note at the end of a run). The report is a table of the mean times, the
+# ratios that the targets name, and the waits. The minimizing commands leave
+# the windows iconic, and later runs minimize them again: the same requests
+# for both tools.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+sizes=${2:-10 100 1000}
+bin=$build/tembrial
+client=$build/tests/x11/client/x11_test_client
+for f in "$bin" "$client"; do
+  [ -x "$f" ] || { echo "run-x11-bench: no $f; build with the X11 backend first" >&2; exit 2; }
+done
+
+# What the benchmark needs, from Debian's packages; wmctrl and xdotool are
+# for the comparison only.
+need=""
+for tool in hyperfine:hyperfine Xvfb:xvfb openbox:openbox wmctrl:wmctrl xdotool:xdotool python3:python3 \
+  pkg-config:pkg-config g++:g++; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || need="$need ${tool#*:}"
+done
+pkg-config --exists xcb 2>/dev/null || need="$need libxcb1-dev"
+if [ -n "$need" ]; then
+  echo "run-x11-bench: installing$need"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $need
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tembrial-x11-bench.XXXXXX")
+xvfb_pid="" wm_pid="" client_pid=""
+cleanup() {
+  for pid in $client_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+g++ -O2 -std=c++20 -Wall -Wextra -o "$work/x11_lister" "$here/x11_lister.cc" $(pkg-config --cflags --libs xcb)
+
+# The server: Xvfb says its display once it accepts clients; openbox is ready
+# when it frames a new window. The environment's DISPLAY is never used.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 </dev/null &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  [ -s "$work/displayfd" ] && break
+  sleep 0.05
+done
+[ -s "$work/displayfd" ] || { echo "run-x11-bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(tr -dc 0-9 <"$work/displayfd")"
+mkdir -p "$work/home"
+HOME="$work/home" openbox >"$work/openbox.log" 2>&1 </dev/null &
+wm_pid=$!
+"$client" --wait-manager 20 || { echo "run-x11-bench: openbox did not start" >&2; exit 1; }
+export TEMBRIAL_BACKEND=x11
+unset PMSIM_DESKTOP PMSIM_JOURNAL
+
+report="$work/report.txt"
+: >"$report"
+for n in $sizes; do
+  # n windows, in one client, spread over the screen.
+  python3 - "$n" >"$work/windows.txt" <<'EOF'
+import sys
+n = int(sys.argv[1])
+for i in range(n):
+    print("W%d title=bench\\x20window\\x20%d x=%d y=%d w=120 h=60" % (i, i, (i * 37) % 1100, (i * 23) % 900))
+EOF
+  "$client" --managed --file "$work/windows.txt" >"$work/client.out" 2>"$work/client.err" &
+  client_pid=$!
+  for _ in $(seq 1200); do
+    grep -qx ready "$work/client.out" && break
+    kill -0 "$client_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  grep -qx ready "$work/client.out" || { echo "run-x11-bench: the $n windows did not come up" >&2; exit 1; }
+
+  # The waits on the server of one dump, from the backend's journal note.
+  PMSIM_JOURNAL="$work/dump.journal" "$bin" '!DUMP+' '*' >"$work/dump.out"
+  waits=$(sed -n 's/^! x11: \([0-9]*\) waits on the server$/\1/p' "$work/dump.journal" | tail -1)
+  listed=$(grep -c '^Window ' "$work/dump.out" || true)
+
+  hyperfine --style none --warmup 2 --min-runs 10 -N --export-json "$work/times-$n.json" \
+    -n dump "$bin '!DUMP+' '*'" \
+    -n wmctrl "wmctrl -lG" \
+    -n lister "$work/x11_lister" \
+    -n minimize "$bin MINIMIZE '*'" \
+    -n xdotool "xdotool search --name . windowminimize %@" >"$work/hyperfine-$n.log" 2>&1 ||
+    { cat "$work/hyperfine-$n.log" >&2; exit 1; }
+  echo "$n $waits $listed $work/times-$n.json" >>"$report"
+
+  kill "$client_pid"
+  wait "$client_pid" 2>/dev/null || true
+  client_pid=""
+done
+
+python3 - "$report" <<'EOF'
+import json, sys
+rows = [line.split() for line in open(sys.argv[1])]
+print("| windows | listed | dump ms | wmctrl ms | lister ms | minimize ms | xdotool ms "
+      "| wmctrl/dump (>= 10) | dump/lister (<= 1.5) | xdotool/minimize (>= 10 at 1,000) | waits of a dump |")
+print("|---|---|---|---|---|---|---|---|---|---|---|")
+for n, waits, listed, path in rows:
+    t = {r["command"]: r["mean"] * 1000 for r in json.load(open(path))["results"]}
+    print("| %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.1fx | %.2fx | %.1fx | %s |" % (
+        n, listed, t["dump"], t["wmctrl"], t["lister"], t["minimize"], t["xdotool"],
+        t["wmctrl"] / t["dump"], t["dump"] / t["lister"], t["xdotool"] / t["minimize"], waits or "?"))
+EOF
