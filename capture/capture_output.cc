@@ -1,18 +1,23 @@
-// Writing a captured desktop. The replacement itself is the simulation's
-// (ReplaceDesktopFile), so that a captured file is saved exactly as a
-// simulated run saves its desktop; what is added here is what a file that
-// may not exist yet needs: its mode, and the lock when it does exist.
+// Writing a captured desktop. A capture usually makes a file that does not
+// exist yet, which the simulation's save (made for the file a run read) does
+// not do, so the replacement is done here in the same way: a complete new
+// file beside the one the path resolves to, synced, given the old file's
+// mode, owner and group, renamed over it, and the folder synced; an existing
+// file is replaced only under its lock, which simulated runs take before they
+// save, so that a run on it and the capture take turns.
 #include "capture_output.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "desktop_file.h"
+#include "desktop_load.h"
 
 namespace {
 
@@ -21,45 +26,73 @@ std::string Why(const std::string& path, const std::string& what) {
 }
 
 // The mode of a new file: what the user's umask leaves of rw-rw-rw-.
-unsigned NewFileMode() {
+mode_t NewFileMode() {
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~(unsigned)mask;
+  return 0666 & ~mask;
 }
 
-// Takes the lock of the file at path as a simulated run takes it, and makes
-// sure the locked file is still the one at path. Sets file->fd (or leaves it
-// -1 when the file cannot be opened for the lock: a file the simulation
-// cannot open is a file no simulated run holds) and file->mode.
-bool LockExisting(const std::string& path, DesktopFile* file, std::string* error) {
+// Writes all of len bytes, going on after short writes.
+bool WriteAll(int fd, const char* data, std::size_t len) {
+  while (len > 0) {
+    ssize_t n = write(fd, data, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    len -= (std::size_t)n;
+  }
+  return true;
+}
+
+// The file that will be replaced: the one that path resolves to, so that a
+// link stays a link. When it exists it is locked (*lockFd) and *old describes it.
+struct Target {
+  std::string real;
+  bool exists = false;
+  struct stat old {};
+  int lockFd = -1;
+};
+
+// Finds and locks the file to replace; false with *error when it is not a
+// regular file or cannot be examined or locked.
+bool PrepareTarget(const std::string& path, Target* t, std::string* error) {
   for (;;) {
+    t->real = path;
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      t->real = resolved;
+      std::free(resolved);
+    }
+    if (stat(t->real.c_str(), &t->old) < 0) {
+      if (errno != ENOENT) { *error = Why(path, "cannot examine"); return false; }
+      t->exists = false;
+      return true;
+    }
+    t->exists = true;
+    // A device or a folder is never replaced by a desktop file.
+    if (!S_ISREG(t->old.st_mode)) { errno = EINVAL; *error = "Desktop file \"" + path + "\": not a regular file"; return false; }
     // O_NONBLOCK: the path may have become a FIFO since it was examined.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(t->real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) return true;  // a file no simulated run can open is held by none
     if (fd < 0) {
-      struct stat st;
-      if (errno == ENOENT) { file->mode = NewFileMode(); return true; }  // gone meanwhile: a new file
-      if (errno == EACCES && stat(path.c_str(), &st) == 0) { file->mode = st.st_mode & 07777; return true; }
+      if (errno == ENOENT) continue;  // gone meanwhile: look again
       *error = Why(path, "cannot open");
       return false;
     }
     int rc;
     do rc = flock(fd, LOCK_EX);
     while (rc < 0 && errno == EINTR);
-    struct stat held, now;
+    struct stat held;
     if (rc < 0 || fstat(fd, &held) < 0) {
       *error = Why(path, rc < 0 ? "cannot lock" : "cannot examine");
       close(fd);
       return false;
     }
-    if (!S_ISREG(held.st_mode)) {
-      close(fd);
-      *error = "Desktop file \"" + path + "\": not a regular file";
-      return false;
-    }
-    // A run that held the lock before may have renamed a new file over the path.
-    if (stat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
-      file->fd = fd;
-      file->mode = held.st_mode & 07777;
+    // A run that held the lock before may have renamed its new file over the
+    // path: then this lock guards a file that nobody reads any more.
+    struct stat now;
+    if (stat(t->real.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+      t->old = held;
+      t->lockFd = fd;
       return true;
     }
     close(fd);
@@ -69,21 +102,40 @@ bool LockExisting(const std::string& path, DesktopFile* file, std::string* error
 }  // namespace
 
 bool WriteDesktopFile(const std::string& path, const std::string& text, std::string* error) {
-  DesktopFile file;
-  file.path = path;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    // A device or a folder is never replaced by a desktop file.
-    if (!S_ISREG(st.st_mode)) { *error = "Desktop file \"" + path + "\": not a regular file"; return false; }
-    if (!LockExisting(path, &file, error)) return false;
-  } else if (errno == ENOENT) {
-    file.mode = NewFileMode();
-  } else {
-    *error = Why(path, "cannot examine");
+  if (text.size() > kMaxDesktopBytes) {
+    *error = "Desktop file \"" + path + "\": the desktop takes " + std::to_string(text.size()) +
+             " bytes, more than the " + std::to_string(kMaxDesktopBytes) + " a desktop file may have";
     return false;
   }
-  bool ok = ReplaceDesktopFile(&file, text, error);
-  ReleaseDesktopFile(&file);
+  Target t;
+  if (!PrepareTarget(path, &t, error)) return false;
+  std::string tmp = t.real + ".new-XXXXXX";
+  int fd = mkstemp(tmp.data());
+  bool ok = fd >= 0;
+  if (!ok) *error = Why(path, "cannot create a new file next to it");
+  if (ok && !WriteAll(fd, text.data(), text.size())) { ok = false; *error = Why(path, "cannot write the new file " + tmp); }
+  if (ok && fsync(fd) < 0) { ok = false; *error = Why(path, "cannot sync the new file " + tmp); }
+  if (ok && t.exists && (t.old.st_uid != geteuid() || t.old.st_gid != getegid()) &&
+      fchown(fd, t.old.st_uid, t.old.st_gid) < 0) {
+    ok = false;
+    *error = Why(path, "cannot give the new file the old one's owner and group");
+  }
+  if (ok && fchmod(fd, t.exists ? (t.old.st_mode & 07777) : NewFileMode()) < 0) {
+    ok = false;
+    *error = Why(path, "cannot give the new file its mode");
+  }
+  if (fd >= 0 && close(fd) < 0 && ok) { ok = false; *error = Why(path, "cannot close the new file " + tmp); }
+  if (ok && rename(tmp.c_str(), t.real.c_str()) < 0) { ok = false; *error = Why(path, "cannot rename the new file over it"); }
+  if (!ok && fd >= 0) unlink(tmp.c_str());
+  if (ok) {
+    // The rename is durable only once the folder that holds it is synced.
+    std::size_t slash = t.real.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : t.real.substr(0, slash == 0 ? 1 : slash);
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0 || fsync(dfd) < 0) { ok = false; *error = Why(path, "written, but its folder cannot be synced"); }
+    if (dfd >= 0) close(dfd);
+  }
+  if (t.lockFd >= 0) close(t.lockFd);  // closing the descriptor releases the lock
   return ok;
 }
 

@@ -1,12 +1,13 @@
-// The capture walk: one pass over the window tree, depth first, asking each
-// window what the desktop file can hold. It asks in the same pattern as the
-// program's own walk (each level's questions while its enumeration is open),
-// so a backend that answers an enumeration's questions ahead serves the
-// capture as fast as it serves a dump.
+// The capture walk, in two passes as the program's own walk goes: first the
+// window tree is enumerated, from the desktop down, for its handles alone
+// (the snapshot); then every window of it is asked what the desktop file can
+// hold. A window that has gone between the two is left out, and a backend
+// that answers an enumeration's questions ahead serves both the same way.
 #include "desktop_capture.h"
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "error_record.h"
 
@@ -27,47 +28,72 @@ std::string HexHandle(HWND hwnd) {
   return buf;
 }
 
+// One window of the snapshot, in document order (every window before its
+// children, siblings in enumeration order).
+struct Found {
+  HWND hwnd = 0;
+  std::size_t parent = kNoParent;  // position of the parent in the snapshot; none for a top-level window
+  bool gone = false;               // its children could not be listed: it has gone, or cannot be read
+};
+
 class Walker {
  public:
   Walker(HAB hab, SimDesktop* desk, CaptureReport* report) : hab_(hab), d_(*desk), report_(*report) {}
 
-  // Captures the children of parent (the desktop when parentIndex is
-  // kNoParent) and everything below them; false with the PM error when the
+  // Takes the snapshot and reads every window of it into the model; false
+  // with *error when the desktop's own enumeration cannot begin.
+  bool Capture(std::string* error) {
+    ERRORID id = 0;
+    if (!Enumerate(HWND_DESKTOP, kNoParent, 0, error, &id)) return false;
+    // Where each snapshot entry went in the model; kNoParent when it was left out.
+    std::vector<std::size_t> placed(found_.size(), kNoParent);
+    for (std::size_t i = 0; i < found_.size(); ++i) {
+      const Found& f = found_[i];
+      // A window whose parent was left out is left out with it: a desktop
+      // file holds no window without its parent.
+      if (f.gone || (f.parent != kNoParent && placed[f.parent] == kNoParent)) continue;
+      HWND parent = f.parent == kNoParent ? HWND_DESKTOP : found_[f.parent].hwnd;
+      if (!Read(f.hwnd, parent, &placed[i])) continue;
+      if (f.parent == kNoParent) d_.top.push_back(f.hwnd);
+      else d_.windows[placed[f.parent]].children.push_back(f.hwnd);
+    }
+    return true;
+  }
+
+ private:
+  // Adds the children of parent (at position parentAt of the snapshot) and
+  // everything below them to the snapshot; false with the PM error when the
   // enumeration cannot begin.
-  bool Children(HWND parent, std::size_t parentIndex, int depth, std::string* error, ERRORID* id) {
+  bool Enumerate(HWND parent, std::size_t parentAt, int depth, std::string* error, ERRORID* id) {
     HENUM henum = WinBeginEnumWindows(parent);
     if (TakePmError(hab_, error, id)) return false;
     for (HWND child = WinGetNextWindow(henum); child; child = WinGetNextWindow(henum)) {
       // A handle seen before (a window moved while the walk went on) is
       // kept where it was first found: a desktop file names each window once.
-      if (d_.index.count(child)) continue;
-      std::size_t index;
-      if (!Read(child, parentIndex == kNoParent ? HWND_DESKTOP : d_.windows[parentIndex].hwnd, &index)) continue;
-      if (parentIndex == kNoParent) d_.top.push_back(child);
-      else d_.windows[parentIndex].children.push_back(child);
-      if (depth + 1 > kMaxNesting) {
+      if (!seen_.insert(child).second) continue;
+      std::size_t at = found_.size();
+      found_.push_back({child, parentAt, false});
+      if (depth + 1 >= kMaxNesting) {
         // A desktop file nests no deeper; what lies below is left out.
         report_.warnings.push_back("window " + HexHandle(child) + ": its children lie deeper than " +
                                    std::to_string(kMaxNesting) + " levels and are left out");
         continue;
       }
       std::string why;
-      ERRORID id = 0;
-      if (!Children(child, index, depth + 1, &why, &id)) {
-        // It was read whole, but cannot be followed down: it has gone since, or
-        // its children cannot be listed. Either way it is not kept half known.
-        DestroyWindowTree(d_, child);
-        Skipped(child, why, id);
+      ERRORID childId = 0;
+      if (!Enumerate(child, at, depth + 1, &why, &childId)) {
+        // Not kept half known: without its children it is left out.
+        found_[at].gone = true;
+        Skipped(child, why, childId);
       }
     }
-    // An enumeration that ends badly changes nothing that was captured.
+    // An enumeration that ends badly changes nothing in the snapshot.
     WinEndEnumWindows(henum);
     std::string ignored;
     TakePmError(hab_, &ignored);
     return true;
   }
 
- private:
   // Reads one window into the model; false (the window left out) when any of
   // its questions failed.
   bool Read(HWND hwnd, HWND parent, std::size_t* index) {
@@ -129,6 +155,8 @@ class Walker {
   HAB hab_;
   SimDesktop& d_;
   CaptureReport& report_;
+  std::vector<Found> found_;
+  std::unordered_set<HWND> seen_;
   std::vector<char> buffer_;
 };
 
@@ -159,9 +187,7 @@ bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::strin
     desk->sysValues[21] = screen.cy;  // SV_CYSCREEN
   }
   TakePmError(hab, &ignored);  // a backend that does not know the size: none is written
-  Walker walker(hab, desk, report);
-  ERRORID id = 0;
-  if (!walker.Children(HWND_DESKTOP, kNoParent, 0, error, &id)) return false;
+  if (!Walker(hab, desk, report).Capture(error)) return false;
   // PM has no question for the active window: it is the window at the top of
   // the stacking order that is shown and not deactivated, which is exact
   // where the backend marks every other window deactivated.

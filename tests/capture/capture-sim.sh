@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# tembrial-capture against the simulated desktop: a captured file must give
+# the same dump and the same journal as the desktop it was captured from, and
+# a capture that cannot be written must leave nothing half done.
+#
+#   capture-sim.sh BIN_DIR SOURCE_DIR CASE
+#
+# CASE is one of: promise, journal, vanishing, same-file, bad-output, usage,
+# no-desktop. Every case runs in a fresh folder, with DISPLAY and every
+# PMSIM_* and TEMBRIAL_* variable cleared, so that no real desktop is reached.
+set -u
+
+bin=$1 src=$2 case=$3
+desktops=$src/tests/capture/desktops
+sample=$src/pmsim/sample-desktop.json
+work=$(mktemp -d "${TMPDIR:-/tmp}/tembrial-capture.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+unset DISPLAY
+for v in $(env | sed -n 's/^\(PMSIM_[A-Za-z0-9_]*\|TEMBRIAL_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$v"; done
+export TEMBRIAL_NO_POPUPS=1
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs tembrial-capture with the given environment words and arguments;
+# leaves its exit code in $rc, its output in out and err.
+capture() {
+  env "$@" >out 2>err
+  rc=$?
+}
+
+# expect_rc WHAT CODE: the last capture ended with CODE.
+expect_rc() {
+  [ "$rc" -eq "$2" ] || fail "$1: exit $rc, expected $2; stderr: $(cat err)"
+}
+
+# expect_err WHAT TEXT: the last capture's stderr holds TEXT.
+expect_err() {
+  grep -qF -- "$2" err || fail "$1: stderr lacks \"$2\": $(cat err)"
+}
+
+# The windows of a desktop file in document order, one line each: handle,
+# parent, process, thread and text (as hex), with the defaults of the format
+# applied. Used on files whose windows all carry their handle.
+windows_of() {
+  python3 - "$1" <<'EOF'
+import json, sys
+def num(v):
+    return int(v, 16) if isinstance(v, str) else int(v)
+def walk(ws, parent, pid, tid):
+    for w in ws:
+        p, t = num(w.get("pid", pid)), num(w.get("tid", tid))
+        text = w.get("text", "").encode("latin-1").hex()
+        print("%08X %08X %d %d %s" % (num(w["hwnd"]), parent, p, t, text))
+        walk(w.get("children", []), num(w["hwnd"]), p, t)
+walk(json.load(open(sys.argv[1], encoding="utf-8")).get("windows", []), 1, 1, 1)
+EOF
+}
+
+# The sources to capture from: the sample desktop (the built-in one, and so
+# through TEMBRIAL_BACKEND=sim) and the file of edge cases. Each is given as
+# the environment word that selects it.
+sources() {
+  echo "TEMBRIAL_BACKEND=sim"
+  echo "PMSIM_DESKTOP=$work/edges.json"
+}
+cp "$desktops/edges.json" "$desktops/vanishing.json" .
+
+case $case in
+promise)
+  # The dump of every window, owned or not, is the same bytes on the source
+  # and on its capture; the capture of a capture is the capture itself.
+  while read -r source; do
+    capture "$source" "$bin/tembrial-capture" captured.json
+    expect_rc "capture of $source" 0
+    [ -s err ] && fail "capture of $source: stderr: $(cat err)"
+    env "$source" "$bin/tembrial" '!DUMP+' '*' >real.txt
+    PMSIM_DESKTOP=$work/captured.json "$bin/tembrial" '!DUMP+' '*' >rehearsed.txt
+    cmp -s real.txt rehearsed.txt || fail "$source: the dumps differ: $(diff real.txt rehearsed.txt | head -20)"
+    cp captured.json again.json
+    capture PMSIM_DESKTOP="$work/again.json" "$bin/tembrial-capture" -
+    expect_rc "capture of the capture of $source" 0
+    cmp -s out captured.json || fail "$source: the capture of the capture differs: $(diff captured.json out | head -20)"
+  done < <(sources)
+  # What the dump does not show is kept as well: processes, threads, whole
+  # texts (one of 5,000 bytes), the parents and the order of the windows.
+  capture PMSIM_DESKTOP="$work/edges.json" "$bin/tembrial-capture" captured.json
+  windows_of edges.json >expected.txt
+  windows_of captured.json >got.txt
+  cmp -s expected.txt got.txt || fail "edges: the windows differ: $(diff expected.txt got.txt | cut -c1-120)"
+  # The desktop's size and the active window.
+  grep -q '"active": "0x00400010"' captured.json || fail "edges: the active window is not 0x00400010"
+  python3 -c 'import json,sys; sv=json.load(open("captured.json"))["sysValues"]; sys.exit(sv != {"20": 1024, "21": 768})' ||
+    fail "edges: the desktop's size is not captured as system values 20 and 21"
+  ;;
+
+journal)
+  # A command run on the capture makes the same calls, with the same
+  # arguments and results, as on the desktop it was captured from.
+  while read -r source; do
+    for command in "!MINIMIZE *" "!MOVE * -7 12" "!RENAME * Renamed" "!CLOSE *"; do
+      read -r -a words <<<"$command"
+      cp "$desktops/edges.json" edges.json  # the run before saved its changes
+      capture "$source" "$bin/tembrial-capture" captured.json
+      rm -f real.journal rehearsed.journal
+      env "$source" PMSIM_JOURNAL="$work/real.journal" "$bin/tembrial" "${words[@]}" >real.txt
+      real_rc=$?
+      PMSIM_DESKTOP=$work/captured.json PMSIM_JOURNAL=$work/rehearsed.journal "$bin/tembrial" "${words[@]}" >rehearsed.txt
+      rehearsed_rc=$?
+      [ "$real_rc" -eq "$rehearsed_rc" ] || fail "$source $command: exit $real_rc, rehearsed $rehearsed_rc"
+      cmp -s real.txt rehearsed.txt || fail "$source $command: the output differs: $(diff real.txt rehearsed.txt | head)"
+      cmp -s real.journal rehearsed.journal ||
+        fail "$source $command: the journals differ: $(diff real.journal rehearsed.journal | head -20)"
+      [ -s real.journal ] || fail "$source $command: no journal written"
+    done
+  done < <(sources)
+  ;;
+
+vanishing)
+  # A window gone by the time it is examined is left out, with its children,
+  # and is no error.
+  capture PMSIM_DESKTOP="$work/vanishing.json" "$bin/tembrial-capture" captured.json
+  expect_rc vanishing 0
+  [ -s err ] && fail "vanishing: stderr: $(cat err)"
+  windows_of captured.json | cut -d' ' -f1 | tr '\n' ' ' >got.txt
+  [ "$(cat got.txt)" = "00500001 00500004 " ] || fail "vanishing: captured $(cat got.txt)"
+  ;;
+
+same-file)
+  # A simulated desktop captured over its own file (which the simulation
+  # holds until PM ends): the file is replaced, keeps its mode, and a link to
+  # it stays a link.
+  cp "$sample" own.json
+  chmod 640 own.json
+  ln -s own.json link.json
+  capture PMSIM_DESKTOP="$work/own.json" timeout 60 "$bin/tembrial-capture" link.json
+  expect_rc same-file 0
+  grep -q '"comment": "Captured by tembrial-capture."' own.json || fail "same-file: own.json was not replaced"
+  [ -L link.json ] || fail "same-file: link.json is no longer a link"
+  [ "$(stat -c %a own.json)" = 640 ] || fail "same-file: mode $(stat -c %a own.json), expected 640"
+  # A new file gets the mode that the umask leaves.
+  (umask 027 && capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" new.json)
+  [ "$(stat -c %a new.json)" = 640 ] || fail "same-file: a new file has mode $(stat -c %a new.json), expected 640"
+  ;;
+
+bad-output)
+  # Each cannot be written: exit 1, a message that names the fault, and no
+  # file made or changed.
+  mkdir folder
+  while IFS='|' read -r target message; do
+    capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" "$target"
+    expect_rc "$target" 1
+    expect_err "$target" "$message"
+  done <<'EOF'
+folder|Desktop file "folder": not a regular file
+missing/captured.json|Desktop file "missing/captured.json": cannot create a new file next to it (No such file or directory)
+/dev/null|Desktop file "/dev/null": not a regular file
+EOF
+  [ -d folder ] && [ -z "$(ls -A folder)" ] || fail "bad-output: folder changed"
+  # A write that fails half-way (the file size limit) leaves the old file
+  # whole and no new file beside it.
+  echo old >old.json
+  (trap '' XFSZ && ulimit -f 1 && capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" old.json && echo "$rc" >rc.txt)
+  rc=$(cat rc.txt)
+  expect_rc "a write past the size limit" 1
+  expect_err "a write past the size limit" 'Desktop file "old.json": cannot write the new file'
+  [ "$(cat old.json)" = old ] || fail "bad-output: old.json changed"
+  [ "$(ls)" = "$(printf 'edges.json\nerr\nfolder\nold.json\nout\nrc.txt\nvanishing.json')" ] || fail "bad-output: left behind: $(ls)"
+  # Standard output that cannot take the desktop.
+  TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" >/dev/full 2>err
+  rc=$?
+  expect_rc "standard output full" 1
+  expect_err "standard output full" "standard output: cannot write (No space left on device)"
+  ;;
+
+usage)
+  while IFS='|' read -r code message args; do
+    read -r -a words <<<"$args"
+    capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" "${words[@]}"
+    expect_rc "arguments '$args'" "$code"
+    [ -n "$message" ] && expect_err "arguments '$args'" "$message"
+  done <<'EOF'
+2|tembrial-capture: more than one FILE: b|a b
+2|tembrial-capture: unknown option: -x|-x
+2|tembrial-capture: more than one FILE: c|-- a c
+EOF
+  [ ! -e a ] || fail "usage: a command-line fault wrote a file"
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" --help
+  expect_rc --help 0
+  grep -q '^usage: tembrial-capture \[FILE\]$' out || fail "--help: no usage line on stdout"
+  # "-" and no FILE both mean standard output; after "--" a FILE may begin with "-".
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" -
+  expect_rc "-" 0
+  cp out dash.json
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture"
+  cmp -s out dash.json || fail "usage: '-' and no FILE differ"
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" -- -x
+  cmp -s ./-x dash.json || fail "usage: '-- -x' did not write the file -x"
+  ;;
+
+no-desktop)
+  # PM cannot start: exit 200, the reason on stderr, nothing written.
+  while IFS='|' read -r setting message; do
+    capture "$setting" "$bin/tembrial-capture" captured.json
+    expect_rc "$setting" 200
+    expect_err "$setting" "tembrial-capture: PM cannot start: $message"
+    [ ! -e captured.json ] || fail "$setting: a file was written"
+  done <<EOF
+TEMBRIAL_BACKEND=nonesuch|TEMBRIAL_BACKEND="nonesuch"
+PMSIM_DESKTOP=$work/missing.json|Desktop file "$work/missing.json": cannot open
+EOF
+  ;;
+
+*)
+  echo "capture-sim.sh: unknown case $case" >&2
+  exit 2
+  ;;
+esac
+exit $((failures != 0))
