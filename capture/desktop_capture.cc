@@ -142,7 +142,7 @@ class Walker {
         text->assign(buffer_.data(), (std::size_t)got);
         return;
       }
-      size *= 8;
+      size = size > kLargestTextBuffer / 8 ? kLargestTextBuffer : size * 8;
     }
   }
 

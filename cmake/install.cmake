@@ -6,6 +6,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS tembrial RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET tembrial-capture)
+  install(TARGETS tembrial-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/tembrial-capture.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/doc/tembrial.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/tembrial-desktop.5
