@@ -39,6 +39,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// The text with each CR LF made an LF.
+std::string WithoutCrlf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
+}
+
 // Lines shown as `|` lines, as the case would write them.
 std::string ShowLines(const std::vector<std::string>& lines) {
   if (lines.empty()) return "(none)\n";
@@ -128,6 +137,7 @@ void RunStep(const TestCase& test_case, const CaseStep& step, size_t index, cons
   std::vector<std::string> envp;
   for (const auto& [name, value] : env) envp.push_back(name + "=" + value);
   std::vector<std::string> argv = {settings.program};
+  if (!settings.launcher.empty()) argv.insert(argv.begin(), settings.launcher);
   argv.insert(argv.end(), step.args.begin(), step.args.end());
 
   std::string before;
@@ -138,6 +148,9 @@ void RunStep(const TestCase& test_case, const CaseStep& step, size_t index, cons
   ReadWholeFile(out_path, &out);
   ReadWholeFile(err_path, &err);
   ReadWholeFile(journal_path, &journal);
+  // Every LF that the program wrote became CR LF, so turning each CR LF back
+  // into LF gives its bytes exactly, a CR of its own before an LF included.
+  if (settings.crlf_line_ends) out = WithoutCrlf(out);
   std::string step_name = test_case.steps.size() > 1 ? "step " + std::to_string(index + 1) + ": " : "";
 
   if (!end.exited || end.code != step.exit_code) {

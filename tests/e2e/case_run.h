@@ -18,6 +18,12 @@ struct CaseRunSettings {
   std::string program;       // the path of the program to run
   std::string desktops_dir;  // where `desktop: FILE` finds its files
   int timeout_ms = 60000;    // a run that takes longer is killed and fails
+  // A program that starts the program (such as Wine for a Windows build),
+  // given the program and its arguments; empty: the program is started itself.
+  std::string launcher;
+  // The program's text stream ends its lines with CR LF (Windows): its output
+  // is compared with each CR LF read as the LF that the program wrote.
+  bool crlf_line_ends = false;
 };
 
 // Runs every step of the case in a fresh temporary folder; returns no faults when

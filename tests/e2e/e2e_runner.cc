@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "case_file.h"
@@ -27,6 +28,57 @@ std::string ProgramPath() {
   return std::filesystem::absolute(program && *program ? program : TEMBRIAL_BINARY).string();
 }
 
+// The program that starts the program under test, for a build that does not
+// run here by itself (Wine for the Windows build); empty: none.
+std::string Launcher() {
+  const char* launcher = std::getenv("TEMBRIAL_E2E_LAUNCHER");
+  return launcher && *launcher ? std::filesystem::absolute(launcher).string() : "";
+}
+
+// Whether the program under test writes CR LF line ends (a Windows build).
+bool CrlfLineEnds() {
+  const char* crlf = std::getenv("TEMBRIAL_E2E_CRLF");
+  return crlf && *crlf;
+}
+
+// The cases that cannot hold for the program under test, each with its reason:
+// the file that TEMBRIAL_E2E_NOT_HERE names, one "FILE.CASE: reason" a line
+// (FILE the case file's name without ".case"), '#' lines and blank lines aside.
+struct NotHereList {
+  std::map<std::string, std::string> reasons;  // "FILE.CASE" to the reason
+  std::string path;
+  std::string error;  // the list cannot be read or has a line without a reason
+};
+
+// Reads the list of cases that cannot hold here; empty when none is named.
+NotHereList ReadNotHereList() {
+  NotHereList list;
+  const char* path = std::getenv("TEMBRIAL_E2E_NOT_HERE");
+  if (!path || !*path) return list;
+  list.path = path;
+  std::string text;
+  if (!ReadWholeFile(list.path, &text)) {
+    list.error = list.path + ": cannot be read";
+    return list;
+  }
+  size_t start = 0, number = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    size_t colon = line.find(": ");
+    if (colon == std::string::npos || colon == 0 || colon + 2 >= line.size()) {
+      list.error = list.path + ":" + std::to_string(number) + ": not \"FILE.CASE: reason\"";
+      return list;
+    }
+    list.reasons[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  return list;
+}
+
 // A GoogleTest name: letters, digits and '_' only, because a '-' or '.' would
 // make the filter that ctest runs each test with select nothing.
 std::string TestName(const std::string& text) {
@@ -43,6 +95,8 @@ class CaseTest : public testing::Test {
   void TestBody() override {
     CaseRunSettings settings;
     settings.program = ProgramPath();
+    settings.launcher = Launcher();
+    settings.crlf_line_ends = CrlfLineEnds();
     settings.desktops_dir = std::filesystem::path(case_.file).parent_path().parent_path() / "desktops";
     for (const CaseFault& f : RunTestCase(case_, settings))
       ADD_FAILURE_AT(case_.file.c_str(), f.line) << "case '" << case_.name << "': " << f.message;
@@ -50,6 +104,16 @@ class CaseTest : public testing::Test {
 
  private:
   TestCase case_;
+};
+
+// A case that cannot hold for the program under test: skipped with the reason.
+class NotHereCase : public testing::Test {
+ public:
+  explicit NotHereCase(std::string why) : why_(std::move(why)) {}
+  void TestBody() override { GTEST_SKIP() << why_; }
+
+ private:
+  std::string why_;
 };
 
 // A test that fails with the reason a case file or folder cannot be used.
@@ -76,6 +140,13 @@ bool RegisterCaseFiles() {
                           [why]() -> testing::Test* { return new BrokenCaseFile(why); });
     return true;
   }
+  NotHereList not_here = ReadNotHereList();
+  if (!not_here.error.empty()) {
+    std::string why = "list of cases that cannot hold here: " + not_here.error;
+    testing::RegisterTest("E2E", "not_here_list", nullptr, nullptr, __FILE__, __LINE__,
+                          [why]() -> testing::Test* { return new BrokenCaseFile(why); });
+  }
+  std::set<std::string> listed_and_found;
   std::set<std::string> suites;
   for (const std::string& file : files) {
     std::string stem = std::filesystem::path(file).stem().string();
@@ -102,9 +173,24 @@ bool RegisterCaseFiles() {
                               [why]() -> testing::Test* { return new BrokenCaseFile(why); });
         continue;
       }
+      auto reason = not_here.reasons.find(stem + "." + c.name);
+      if (reason != not_here.reasons.end()) {
+        listed_and_found.insert(reason->first);
+        std::string why = "cannot hold here: " + reason->second + " (" + not_here.path + ")";
+        testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, file.c_str(), c.line,
+                              [why]() -> testing::Test* { return new NotHereCase(why); });
+        continue;
+      }
       testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, file.c_str(), c.line,
                             [c]() -> testing::Test* { return new CaseTest(c); });
     }
+  }
+  // A listed case that no case file has any more: the list has gone stale.
+  for (const auto& [listed, reason] : not_here.reasons) {
+    if (listed_and_found.count(listed)) continue;
+    std::string why = not_here.path + ": \"" + listed + "\" names no case";
+    testing::RegisterTest("E2E", ("not_here_" + TestName(listed)).c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                          [why]() -> testing::Test* { return new BrokenCaseFile(why); });
   }
   return true;
 }
