@@ -49,7 +49,8 @@ class Server:
         """The items of a property as xprop prints them in the format fmt
         ("32x", "32a", "8x"), or None when the window lacks it."""
         target = ["-root"] if window == "root" else ["-id", str(window)]
-        code, out = self.run(["xprop", *target, "-notype", "-f", name, fmt, name])
+        # A format of our own: xprop prints some types (WINDOW) in words otherwise.
+        code, out = self.run(["xprop", *target, "-notype", "-f", name, fmt, " = $0+\n", name])
         if code != 0 or "not found" in out or "no such atom" in out or "=" not in out:
             return None
         items = out.split("=", 1)[1].strip()

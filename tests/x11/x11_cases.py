@@ -20,7 +20,14 @@ ALL = ("openbox", "icewm", "twm", "none")
 
 # What the X11 backend hands out and says, as it documents it.
 DESKTOP_IS_ROOT = False         # QW_PARENT of a top-level window: HWND_DESKTOP (1), not the root's id
-MESSAGE_TYPE = "_TEMBRIAL_MESSAGE"  # the ClientMessage type of a posted PM message
+MESSAGE_TYPE = "_TEMBRIAL_PM_MESSAGE"  # the ClientMessage type of a posted PM message
+NO_MENUS = "(0x2003)X11 windows have no menu bar or system menu"
+NO_IDS = "(0x2004)X11 windows have no window ids"
+NO_SYSVALUES = "(0x2005)X11 has no PM system values"
+NO_WM = "(0x2007)No window manager runs on this X display to do that"
+NO_MAXIMIZE = "(0x2008)The window manager cannot maximize windows (no EWMH)"
+NO_CLOSE = "(0x2009)The window takes no close request and no EWMH window manager can close it"
+NO_DISPLAY = "(0x2001)Cannot connect to the X display"
 
 
 def desktop_handle(run):
@@ -187,6 +194,10 @@ def sent(word, t):
     return '%s sent to "%s"\n' % (word, t)
 
 
+def failed(word, t, error):
+    return '%s sent to "%s", FAILED (%s)\n' % (word, t, error)
+
+
 CASES = [
     # --- the dump ---------------------------------------------------------
     # Titles in UTF-8 and an untitled child; the owned window is listed with
@@ -247,6 +258,16 @@ CASES = [
     ]),
 
     # --- state and place ---------------------------------------------------
+    # Without a window manager nobody keeps icons, maximizes or stacks above.
+    Case("no_manager", ("none",), clients={"c": [win("A", "x11 nowm A", x=40, y=40)]}, steps=[
+        Step(["MINIMIZE", "x11 nowm A"], 100, failed("MINIMIZE", "x11 nowm A", NO_WM),
+             [map_state("A", "IsViewable")]),
+        Step(["MAXIMIZE", "x11 nowm A"], 100, failed("MAXIMIZE", "x11 nowm A", NO_WM)),
+        Step(["SYSMODAL", "x11 nowm A", "ON"], 100, failed("SYSMODAL", "x11 nowm A", NO_WM)),
+    ]),
+    Case("no_ewmh_maximize", ("twm",), clients={"c": [win("A", "x11 twm max A", x=40, y=40)]}, steps=[
+        Step(["MAXIMIZE", "x11 twm max A"], 100, failed("MAXIMIZE", "x11 twm max A", NO_MAXIMIZE)),
+    ]),
     Case("minimize", MANAGED, clients={"c": [win("A", "x11 minimize A", x=40, y=40, w=300, h=200)]}, steps=[
         Step(["MINIMIZE", "x11 minimize A"], 0, sent("MINIMIZE", "x11 minimize A"),
              {"default": [wm_state("A", "Iconic"), net_state("A", has=["_NET_WM_STATE_HIDDEN"])],
@@ -340,7 +361,8 @@ CASES = [
              'MsgId 0x20 (MP1=0x2C1, MP2=0x10002) sent to "x11 msg A"\n',
              [logged("c", ["client-message A %s 0x00000020 0x000002C1 0x00010002 0x00000000 0x00000000"
                            % MESSAGE_TYPE])]),
-        Step(["SPECIFIEDID", "x11 msg A", "5", "0x20", "0", "0"], 100, None, [logged("c", [])]),
+        Step(["SPECIFIEDID", "x11 msg A", "5", "0x20", "0", "0"], 100, ", FAILED (%s)\n" % NO_IDS,
+             [logged("c", [])]),
     ]),
 
     # --- close ----------------------------------------------------------------
@@ -358,7 +380,9 @@ CASES = [
     # A client that does not take WM_DELETE_WINDOW: an EWMH manager closes it
     # its own way (openbox and icewm end its connection); without EWMH it stays.
     Case("close_nodelete", ALL, clients={"c": [win("A", "x11 nodelete A", x=40, y=40, delete="no")]}, steps=[
-        Step(["CLOSE", "x11 nodelete A"], 0, sent("CLOSE", "x11 nodelete A"),
+        Step(["CLOSE", "x11 nodelete A"], {"default": 0, "twm": 100, "none": 100},
+             {"default": sent("CLOSE", "x11 nodelete A"), "twm": failed("CLOSE", "x11 nodelete A", NO_CLOSE),
+              "none": failed("CLOSE", "x11 nodelete A", NO_CLOSE)},
              {"default": [gone("A"), logged("c", ["connection-lost"])],
               "twm": [logged("c", []), exists("A"), alive("c")],
               "none": [logged("c", []), exists("A"), alive("c")]}),
@@ -366,11 +390,14 @@ CASES = [
 
     # --- what X11 does not have ---------------------------------------------
     Case("unsupported", ("openbox", "none"), clients={"c": [win("A", "x11 nomenu A", x=40, y=40)]}, steps=[
-        Step(["DUMPMENU", "x11 nomenu A"], 198, None),
-        Step(["DUMPSYSMENU", "x11 nomenu A"], 198, None),
-        Step(["REMOVEMENU", "x11 nomenu A"], 0, None),
+        Step(["DUMPMENU", "x11 nomenu A"], 198,
+             'DUMPMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8005 (%s)\n\a\n' % NO_MENUS),
+        Step(["DUMPSYSMENU", "x11 nomenu A"], 198,
+             'DUMPSYSMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8002 (%s)\n\a\n' % NO_MENUS),
+        Step(["REMOVEMENU", "x11 nomenu A"], 0,
+             'REMOVEMENU sent to "x11 nomenu A"Can\'t get menu handle for ID 0x8005 (%s)\n\a\n' % NO_MENUS),
         Step(["REMOVESYSMENU1", "x11 nomenu A", "0x8004"], 0, sent("REMOVESYSMENU1", "x11 nomenu A")),
-        Step(["SETSYSVALUE", "x11 nomenu A", "1", "2"], 100, None),
+        Step(["SETSYSVALUE", "x11 nomenu A", "1", "2"], 100, failed("SETSYSVALUE", "x11 nomenu A", NO_SYSVALUES)),
     ]),
 
     # --- real programs ---------------------------------------------------------
@@ -398,7 +425,10 @@ CASES = [
         Step(["CLOSE", "*"], 0, sent("CLOSE", "x11 sim window"), env={"PMSIM_DESKTOP": "desk.json"}, unchanged=True),
     ]),
     Case("missing_server", ("none",), steps=[
-        Step(["DUMP", "*"], 200, None, env={"DISPLAY": "{free_display}"}),
-        Step(["DUMP", "*"], 200, None, env={"DISPLAY": None}),
+        Step(["DUMP", "*"], 200,
+             'WinCreateMsgQueue() returned %s "{free_display}": no X server answers there '
+             '(No such file or directory)\n' % NO_DISPLAY, env={"DISPLAY": "{free_display}"}),
+        Step(["DUMP", "*"], 200, "WinCreateMsgQueue() returned %s: DISPLAY is not set\n" % NO_DISPLAY,
+             env={"DISPLAY": None}),
     ]),
 ]
