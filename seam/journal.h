@@ -7,12 +7,20 @@
 #include <cstdint>
 #include <string>
 
-// Opens path for appending (creating it); false with *error set when it cannot be opened.
+// Opens path for appending (creating it). Only a regular file will do: the
+// open never waits (a FIFO without a reader would hold the run forever), and
+// anything else is refused. False with *error set when it cannot be used.
 bool OpenJournal(const char* path, std::string* error);
-// Closes the journal; later lines go nowhere.
-void CloseJournal();
+// Whether path names the open journal's file (same device and inode, also
+// through a link): appending the journal to it would ruin that file.
+bool JournalIsFile(const char* path);
+// Closes the journal; later lines go nowhere. False, with *error set, when
+// a line of this journal could not be written or the close failed.
+bool CloseJournal(std::string* error = nullptr);
 // Appends line and a line feed with a single write, so that runs sharing a
 // journal never interleave within a line. Does nothing when no journal is open.
+// A line that cannot be written whole ends the journal: PM records the error
+// (the run's next check reports it) and CloseJournal reports it again.
 void JournalLine(const std::string& line);
 // Whether a journal is open (formatting can be skipped otherwise).
 bool JournalOpen();

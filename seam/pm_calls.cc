@@ -12,6 +12,7 @@
 #include "backend_choice.h"
 #include "error_record.h"
 #include "journal.h"
+#include "path_text.h"
 #include "pm/pm.h"
 
 namespace {
@@ -45,6 +46,17 @@ std::string RecordText(PERRINFO info) { return Format("{idError=%s}", JHex(info-
 
 const char* Bool(BOOL b) { return b ? "1" : "0"; }
 
+// Whether the open journal is the desktop file that the simulation would
+// serve (PMSIM_DESKTOP, also through a link): its lines would be appended to
+// the desktop. Then the journal is closed unwritten and *message says why.
+bool JournalIsDesktopFile(const char* journal, std::string* message) {
+  const char* desktop = std::getenv("PMSIM_DESKTOP");
+  if (!JournalOpen() || !desktop || !*desktop || !JournalIsFile(desktop)) return false;
+  CloseJournal();
+  *message = FileMessage("Journal file ", journal, ": is the desktop file; PMSIM_JOURNAL and PMSIM_DESKTOP must name two files");
+  return true;
+}
+
 }  // namespace
 
 const PmBackend* CurrentBackend() { return g_backend; }
@@ -59,6 +71,7 @@ HAB WinInitialize(ULONG flOptions) {
     const PmBackend* chosen = nullptr;
     // The journal comes first, so that a run whose journal cannot be written changes nothing.
     if (journal && *journal && !OpenJournal(journal, &message)) id = kErrDesktopFile;
+    else if (JournalIsDesktopFile(journal, &message)) id = kErrDesktopFile;
     else chosen = ChooseBackend(&id, &message);
     if (chosen && !chosen->Start(&id, &message)) chosen = nullptr;
     g_backend = chosen ? chosen : UnusableBackend(id, message);
@@ -71,7 +84,13 @@ HAB WinInitialize(ULONG flOptions) {
 BOOL WinTerminate(HAB hab) {
   BOOL ok = B().Terminate(hab);
   Journal([&] { return Format("WinTerminate(%s) = %s", JHex(hab).c_str(), Bool(ok)); });
-  CloseJournal();
+  // A journal that lost lines fails the end of the run like a failed save
+  // does; a failed save is the graver loss and keeps its own error.
+  std::string journalFault;
+  if (!CloseJournal(&journalFault) && ok) {
+    RecordPmError(kErrDesktopFile, journalFault);
+    ok = FALSE;
+  }
   // The last error survives the run, so that a caller can still ask for it.
   g_running = false;
   return ok;
