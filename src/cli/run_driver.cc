@@ -10,6 +10,7 @@
 #include "actions/window_dump.h"
 #include "cli/action_table.h"
 #include "diag/diagnostics.h"
+#include "diag/report_output.h"
 #include "menus/menu_dump.h"
 #include "menus/menu_removal.h"
 #include "windows/selection.h"
@@ -22,7 +23,6 @@ HMQ g_hmq = NULLHANDLE;
 static const int kExitMatched = 0;
 static const int kExitNoneMatched = 1;
 static const int kExitActionFailed = 100;
-static const int kExitPmStartFailed = 200;
 
 // Copies the window-text argument into the target pattern. A longer argument is
 // cut to the buffer: titles are read into a buffer of the same size and so are
@@ -67,6 +67,23 @@ static bool CarryOutAction(HWND hwnd, const char* title, LONG actionId, const Ac
   }
 }
 
+// Carries a non-dump action out on one qualifying window between its
+// announcement line and its result line; a failure sets the pending exit code.
+static void ActOnWindow(HWND hwnd, const char* title, LONG actionId, const char* actionWord,
+                        const ActionSettings* settings, int* pendingExitCode, char* errorText) {
+  ERRORID errorId = 0;
+  // SPECIFIEDID prints its own MsgId line, and only when its target window exists.
+  if (actionId != ACTION_SPECIFIEDID) std::printf("%s sent to \"%s\"", actionWord, title);
+  if (CarryOutAction(hwnd, title, actionId, settings, pendingExitCode)) {
+    std::printf("\n");
+  } else {
+    // A failure is reported and remembered; the walk goes on with the next window.
+    *pendingExitCode = kExitActionFailed;
+    GetPmErrorText(g_hab, errorText, TEXT_BUFFER_SIZE, &errorId);
+    std::printf(", FAILED (%s)\n", errorText);
+  }
+}
+
 // One run: start PM, check the command line, gather the windows once, act, decide the exit code.
 void RunProgram(int argc, char** argv) {
   char targetPattern[TEXT_BUFFER_SIZE] = "";
@@ -77,6 +94,8 @@ void RunProgram(int argc, char** argv) {
   const char* actionWord = "";
   ActionSettings settings = {};
 
+  // Before PM opens any file, so that none of them can become the report.
+  PrepareReportOutput();
   g_hab = WinInitialize(0);
   g_hmq = WinCreateMsgQueue(g_hab, 0);
   int pendingExitCode = 0;
@@ -86,7 +105,7 @@ void RunProgram(int argc, char** argv) {
   GetPmErrorText(g_hab, errorText, sizeof errorText, &errorId);
   if (errorId != 0) {
     std::printf("WinCreateMsgQueue() returned %s\n", errorText);
-    TerminateProgram(kExitPmStartFailed);
+    TerminateProgram(EXIT_PLATFORM_FAILED);
   }
 
   // Every command-line fault ends the run here, before any window is gathered.
@@ -102,18 +121,12 @@ void RunProgram(int argc, char** argv) {
     ++matchedWindows;
     if (IsDumpAction(actionId)) {
       DumpWindow(hwnd, titleBuffer, actionId == ACTION_DUMPPLUS);
-      continue;
-    }
-    // SPECIFIEDID prints its own MsgId line, and only when its target window exists.
-    if (actionId != ACTION_SPECIFIEDID) std::printf("%s sent to \"%s\"", actionWord, titleBuffer);
-    if (CarryOutAction(hwnd, titleBuffer, actionId, &settings, &pendingExitCode)) {
-      std::printf("\n");
     } else {
-      // A failure is reported and remembered; the walk goes on with the next window.
-      pendingExitCode = kExitActionFailed;
-      GetPmErrorText(g_hab, errorText, sizeof errorText, &errorId);
-      std::printf(", FAILED (%s)\n", errorText);
+      ActOnWindow(hwnd, titleBuffer, actionId, actionWord, &settings, &pendingExitCode, errorText);
     }
+    // Nobody would learn what was done to the windows that are left: stop
+    // here, and let the end of the run save what was done and fail the run.
+    if (ReportReaderGone()) break;
   }
 
   int exitCode = pendingExitCode;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/run_driver.h"
+#include "diag/report_output.h"
 
 const char* const kVersionText = "98.213";
 
@@ -56,6 +57,34 @@ static const char kBoxCaption[] = "SYNTAX ERROR IN TEMBRIAL.EXE";
 static const char kBoxSuffix[] = ".\n\nPlease redirect this programs output for more information.\n";
 static const char kEllipsis[] = "...";
 
+// The length of the UTF-8 sequence that the byte c begins, or 0 when it begins none.
+static size_t Utf8SequenceLength(unsigned char c) {
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 0;
+}
+
+// A cut of text (length bytes) at byte at, moved back to the start of the
+// UTF-8 character that it would split (forward past it when after is set).
+// Texts are single bytes in PM's code page, but words typed on a UTF-8
+// system arrive as UTF-8: a byte that belongs to no well-formed sequence is a
+// character of its own and is cut where it stands.
+static size_t CharacterCut(const char* text, size_t length, size_t at, bool after) {
+  const unsigned char* bytes = (const unsigned char*)text;
+  if (at >= length || (bytes[at] & 0xC0) != 0x80) return at;  // at begins a character
+  for (size_t back = 1; back <= 3 && back <= at; ++back) {
+    size_t start = at - back;
+    if ((bytes[start] & 0xC0) == 0x80) continue;
+    size_t n = Utf8SequenceLength(bytes[start]);
+    if (n <= back || start + n > length) return at;
+    for (size_t i = 1; i < n; ++i)
+      if ((bytes[start + i] & 0xC0) != 0x80) return at;
+    return after ? start + n : start;
+  }
+  return at;
+}
+
 // True for the characters removed from the end of a PM error text.
 static bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -99,12 +128,13 @@ char* GetPmErrorText(HAB hab, char* buffer, LONG size, ERRORID* errorId) {
   return buffer;
 }
 
-// Keeps a quoted word short enough that every reason, and the box text built from it, stays readable.
+// Takes the last PM error, if any, and drops it.
 void DiscardPmError() {
   PERRINFO info = WinGetErrorInfo(g_hab);
   if (info != nullptr) WinFreeErrorInfo(info);
 }
 
+// Keeps a quoted word short enough that every reason, and the box text built from it, stays readable.
 const char* ShortenForReason(const char* word, char* out, size_t outSize) {
   if (outSize == 0) return out;
   size_t limit = SYNTAX_QUOTE_MAX < outSize - 1 ? SYNTAX_QUOTE_MAX : outSize - 1;
@@ -116,23 +146,28 @@ const char* ShortenForReason(const char* word, char* out, size_t outSize) {
   size_t dots = sizeof kEllipsis - 1;
   if (limit <= dots) {
     // Too little room to show both ends: the start alone, cut.
-    std::memcpy(out, word, limit);
-    out[limit] = 0;
+    size_t head = CharacterCut(word, length, limit, false);
+    std::memcpy(out, word, head);
+    out[head] = 0;
     return out;
   }
-  // The start and the end of a word are what a user recognises it by.
-  size_t head = (limit - dots) / 2;
-  size_t tail = limit - dots - head;
+  // The start and the end of a word are what a user recognises it by; a
+  // character that a cut would split is left out whole.
+  size_t head = CharacterCut(word, length, (limit - dots) / 2, false);
+  size_t tailStart = CharacterCut(word, length, length - (limit - dots - (limit - dots) / 2), true);
+  size_t tail = length - tailStart;
   std::memcpy(out, word, head);
   std::memcpy(out + head, kEllipsis, dots);
-  std::memcpy(out + head + dots, word + length - tail, tail);
-  out[limit] = 0;
+  std::memcpy(out + head + dots, word + tailStart, tail);
+  out[head + dots + tail] = 0;
   return out;
 }
 
-// Ends a text that was cut at size - 1 bytes with "...", so that the cut shows.
+// Ends a text that was cut at size - 1 bytes with "...", so that the cut
+// shows; the dots replace a character whole.
 static void MarkCut(char* text, size_t size) {
-  std::memcpy(text + size - sizeof kEllipsis, kEllipsis, sizeof kEllipsis);
+  size_t at = CharacterCut(text, size - 1, size - sizeof kEllipsis, false);
+  std::memcpy(text + at, kEllipsis, sizeof kEllipsis);
 }
 
 // Builds the message-box text from the reason; a reason too long to leave room
@@ -141,9 +176,10 @@ static void FormatBoxText(char* box, size_t boxSize, const char* reason) {
   size_t room = boxSize - sizeof kBoxSuffix;  // bytes of reason that fit with the suffix and the zero
   size_t length = std::strlen(reason);
   if (length > room) {
-    std::memcpy(box, reason, room - (sizeof kEllipsis - 1));
-    std::memcpy(box + room - (sizeof kEllipsis - 1), kEllipsis, sizeof kEllipsis - 1);
-    length = room;
+    size_t kept = CharacterCut(reason, length, room - (sizeof kEllipsis - 1), false);
+    std::memcpy(box, reason, kept);
+    std::memcpy(box + kept, kEllipsis, sizeof kEllipsis - 1);
+    length = kept + sizeof kEllipsis - 1;
   } else {
     std::memcpy(box, reason, length);
   }
@@ -171,10 +207,21 @@ void ReportSyntaxError(int code, const char* format, ...) {
   TerminateProgram(code);
 }
 
-// The one way out of the program: the message queue and the anchor block are released once.
+// The one way out of the program: the message queue and the anchor block are
+// released once, and the report is written out only after PM has ended, so
+// that the desktop is saved whatever happens to the report.
 void TerminateProgram(int code) {
   WinDestroyMsgQueue(g_hmq);
-  WinTerminate(g_hab);
-  std::fflush(stdout);
-  std::exit(code);
+  // A failed end means that the desktop or the journal did not keep what the
+  // run did: said in the PM-error style, and the run fails whatever it did
+  // before. A run that already ends for a PM failure has said so and has
+  // changed nothing, so its end is not reported twice.
+  if (!WinTerminate(g_hab) && code != EXIT_PLATFORM_FAILED) {
+    char errorText[TEXT_BUFFER_SIZE];
+    ERRORID errorId = 0;
+    GetPmErrorText(g_hab, errorText, sizeof errorText, &errorId);
+    std::printf("WinTerminate() returned %s\n", errorText);
+    code = EXIT_PLATFORM_FAILED;
+  }
+  std::exit(FinishReportOutput(code));
 }

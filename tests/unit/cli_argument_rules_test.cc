@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/action_table.h"
+#include "cli/run_driver.h"
 #include "exit_capture.h"
 
 namespace {
@@ -24,6 +25,12 @@ std::string QuietStdoutOfExit(const std::function<void()>& body, int code) {
   return StdoutOfExit(
       [&] {
         setenv("TEMBRIAL_NO_POPUPS", "", 1);
+        // A syntax error ends PM: start it first, as the run driver does, on the sample desktop.
+        unsetenv("PMSIM_DESKTOP");
+        unsetenv("PMSIM_JOURNAL");
+        setenv("TEMBRIAL_BACKEND", "sim", 1);
+        g_hab = WinInitialize(0);
+        g_hmq = WinCreateMsgQueue(g_hab, 0);
         body();
       },
       code);

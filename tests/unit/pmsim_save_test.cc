@@ -94,10 +94,10 @@ TEST(PmsimSave, AFailedSaveLeavesTheOldFileAndSaysSo) {
   ssize_t n = read(pipeFds[0], err, sizeof err - 1);
   close(pipeFds[0]);
   EXPECT_FALSE(ok);
-  EXPECT_GT(n, 0);
-  EXPECT_EQ(std::string(err).rfind("pmsim: the desktop was not saved: Desktop file \"" + sim.desktopPath() + "\": cannot write the new file", 0), 0u) << err;
+  // The program reports the failed save on its own output; the platform writes nothing to standard error.
+  EXPECT_EQ(n, 0) << err;
   ERRORID id = 0;
-  EXPECT_EQ(TakeSimError(&id).rfind("Desktop file", 0), 0u);
+  EXPECT_EQ(TakeSimError(&id).rfind("Desktop file \"" + sim.desktopPath() + "\": cannot write the new file", 0), 0u);
   EXPECT_EQ(id, 0x1F01u);
   EXPECT_EQ(sim.SavedDesktop(), text);
   std::string dir = sim.desktopPath().substr(0, sim.desktopPath().rfind('/'));
