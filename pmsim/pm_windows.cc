@@ -108,7 +108,8 @@ LONG SimQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!PmCallFails("WinQueryWindowText", hwnd) && !IsPseudo(hwnd)) {
     if (SimWindow* win = WindowOrError(hwnd)) {
       if (pchBuffer && cchBufferMax > 0) {
-        std::size_t n = std::min(win->text.size(), (std::size_t)cchBufferMax - 1);
+        // A PM text ends at its first zero byte: a text that begins with one is no text.
+        std::size_t n = std::min(std::min(win->text.find('\0'), win->text.size()), (std::size_t)cchBufferMax - 1);
         std::memcpy(pchBuffer, win->text.data(), n);
         pchBuffer[n] = '\0';
         copied = (LONG)n;
