@@ -1,8 +1,31 @@
-// Locking and atomic replacement of the desktop file.
+// Reading, locking and atomic replacement of the desktop file.
+//
+// Choices made here:
+// - The save goes to the file that the path resolves to (symbolic links
+//   followed), in that file's folder, so a link stays a link and the file it
+//   points to gets the new desktop.
+// - A file with more than one hard link is not saved: renaming a new file
+//   over one name would split it from the others, and writing it in place
+//   could leave half a file after a crash. The save is refused with that
+//   reason and the file is left as it was.
+// - The new file gets the old one's owner, group and mode; a save that
+//   cannot give it the owner and group is refused. A file that the user could
+//   not write in place is not saved either (for root, whom permission bits do
+//   not stop, a file without any write bit counts as read-only).
+// - A run reads the file without the lock, so that runs that change nothing
+//   never wait for each other. The lock is taken at the run's first change;
+//   a file that another run saved meanwhile is read again first, as PM lets a
+//   program see another process's change between its look and its action.
+//   From then until the save no other run can save, so a change by anyone
+//   else found at the save was made by another program: it is kept, and this
+//   run's save is refused.
 #include "desktop_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,8 +35,31 @@
 
 namespace {
 
+std::string Head(const std::string& path) { return "Desktop file \"" + path + "\": "; }
+
+// The message for a failed system call: what was tried and errno's text.
 std::string Why(const std::string& path, const std::string& what) {
-  return "Desktop file \"" + path + "\": " + what + " (" + std::strerror(errno) + ")";
+  return Head(path) + what + " (" + std::strerror(errno) + ")";
+}
+
+// FNV-1a over the bytes: a change of any byte shows as another sum.
+struct Checksum {
+  std::uint64_t h = 14695981039346656037ull;
+  void Add(const char* data, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i) h = (h ^ (unsigned char)data[i]) * 1099511628211ull;
+  }
+};
+
+std::int64_t MtimeNs(const struct stat& st) { return (std::int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec; }
+
+// What kind of file st is, for a refusal.
+const char* KindOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a regular file";
 }
 
 // Writes all of len bytes, retrying short writes.
@@ -21,94 +67,266 @@ bool WriteAll(int fd, const char* data, std::size_t len) {
   while (len > 0) {
     ssize_t n = write(fd, data, len);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) { errno = EIO; return false; }
     data += n;
     len -= (std::size_t)n;
   }
   return true;
 }
 
-}  // namespace
-
-bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* text, std::string* error) {
-  ReleaseDesktopFile(file);
-  int fd;
-  struct stat held;
-  for (;;) {
-    // O_RDONLY: a lock does not need write access, and nothing may be created.
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) { *error = Why(path, "cannot open"); return false; }
-    int rc;
-    do rc = flock(fd, LOCK_EX);
-    while (rc < 0 && errno == EINTR);
-    if (rc < 0) { *error = Why(path, "cannot lock"); close(fd); return false; }
-    struct stat now;
-    if (fstat(fd, &held) < 0) { *error = Why(path, "cannot examine"); close(fd); return false; }
-    // A run that held the lock before may have renamed a new file over the
-    // path; then this lock guards a file that nobody reads any more.
-    if (stat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) break;
-    close(fd);
-  }
-  if (!S_ISREG(held.st_mode)) {
-    errno = EINVAL;
-    *error = "Desktop file \"" + path + "\": not a regular file";
-    close(fd);
+// Checks that the open file fd is a regular file a desktop may be, reads it
+// whole into *text and records its identity.
+bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIdentity* id, std::string* error) {
+  struct stat st;
+  if (fstat(fd, &st) < 0) { *error = Why(path, "cannot examine"); return false; }
+  if (!S_ISREG(st.st_mode)) {
+    *error = Head(path) + "is " + KindOf(st) + "; a desktop file must be a regular file";
     return false;
   }
-  if ((unsigned long long)held.st_size > kMaxDesktopBytes) {
-    *error = "Desktop file \"" + path + "\": " + std::to_string((unsigned long long)held.st_size) +
-             " bytes, more than the " + std::to_string(kMaxDesktopBytes) + " a desktop file may have";
-    close(fd);
+  if ((unsigned long long)st.st_size > kMaxDesktopBytes) {
+    *error = Head(path) + std::to_string((unsigned long long)st.st_size) + " bytes, more than the " +
+             std::to_string(kMaxDesktopBytes) + " a desktop file may have";
     return false;
   }
-  text->assign((std::size_t)held.st_size, '\0');
+  text->assign((std::size_t)st.st_size, '\0');
   std::size_t got = 0;
   while (got < text->size()) {
-    ssize_t n = read(fd, text->data() + got, text->size() - got);
+    ssize_t n = pread(fd, text->data() + got, text->size() - got, (off_t)got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) { *error = Why(path, "cannot read"); close(fd); return false; }
+    if (n < 0) { *error = Why(path, "cannot read"); return false; }
     if (n == 0) break;  // the file shrank while being read: take what is there
     got += (std::size_t)n;
   }
   text->resize(got);
+  Checksum sum;
+  sum.Add(text->data(), text->size());
+  *id = DesktopIdentity{st.st_dev, st.st_ino, (off_t)got, MtimeNs(st), sum.h};
+  return true;
+}
+
+// The checksum of the whole file fd as it is now, read in pieces.
+bool SumOfFile(int fd, std::uint64_t* out) {
+  Checksum sum;
+  static constexpr std::size_t kPiece = 1 << 20;
+  std::string buf(kPiece, '\0');
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(fd, buf.data(), kPiece, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    sum.Add(buf.data(), (std::size_t)n);
+    at += n;
+  }
+  *out = sum.h;
+  return true;
+}
+
+// The folder that holds the absolute path real.
+std::string FolderOf(const std::string& real) {
+  std::size_t slash = real.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : real.substr(0, slash);
+}
+
+// Removes "<name>.new-XXXXXX" files that a run killed during its save left
+// beside the desktop. Only the lock holder saves, so none of them is being
+// written now. One that cannot be removed (another user's in a sticky
+// folder) does not stand in the way of this save and is left.
+void RemoveStaleNewFiles(const std::string& real) {
+  std::string folder = FolderOf(real);
+  std::string prefix = real.substr(real.rfind('/') + 1) + ".new-";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;  // the save's own new file in that folder will report the fault
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool made = true;  // the six characters that mkstemp puts in
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+      made = made && ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= '0' && name[i] <= '9'));
+    struct stat st;
+    if (made && fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dirfd(dir), name.c_str(), 0);
+  }
+  closedir(dir);
+}
+
+// Whether the user may write the file in place.
+bool MayWrite(const std::string& real, const struct stat& st) {
+  if (geteuid() == 0) return (st.st_mode & 0222) != 0;
+  return faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+bool ReadDesktopFile(const std::string& path, DesktopFile* file, std::string* text, std::string* error) {
+  ReleaseDesktopFile(file);
+  // Another run may rename its saved file over the path between the open and
+  // the look at where the path leads; then the newer file is read instead.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; O_RDONLY: nothing is created.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) { *error = Why(path, "cannot open"); return false; }
+    DesktopIdentity id;
+    if (!ReadOpenFile(fd, path, text, &id, error)) { close(fd); return false; }
+    // The file that the path resolves to, where the save will go.
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) { *error = Why(path, "cannot find the file that the path names"); close(fd); return false; }
+    std::string real = resolved;
+    std::free(resolved);
+    struct stat at;
+    if (stat(real.c_str(), &at) == 0 && at.st_dev == id.dev && at.st_ino == id.ino) {
+      file->fd = fd;
+      file->locked = false;
+      file->path = path;
+      file->real = real;
+      file->read = id;
+      return true;
+    }
+    close(fd);
+    // A path that keeps leading elsewhere than to the file opened (a
+    // descriptor of a deleted file, say) has nowhere to be saved.
+  }
+  *error = Head(path) + "the path leads to no file that could be saved";
+  return false;
+}
+
+bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::string* error) {
+  *reread = false;
+  if (!file->unusable.empty()) { *error = file->unusable; return false; }
+  if (file->locked) return true;
+  const std::string& path = file->path;
+  int fd;
+  struct stat held;
+  for (;;) {
+    fd = open(file->real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      *error = errno == ENOENT ? Head(path) + "was deleted during the run; this run's changes were not made"
+                               : Why(path, "cannot open");
+      return false;
+    }
+    int rc;
+    do rc = flock(fd, LOCK_EX);
+    while (rc < 0 && errno == EINTR);
+    if (rc < 0) { *error = Why(path, "cannot lock"); close(fd); return false; }
+    if (fstat(fd, &held) < 0) { *error = Why(path, "cannot examine"); close(fd); return false; }
+    // A run that held the lock before may have renamed a new file over the
+    // path; then this lock guards a file that nobody reads any more.
+    struct stat now;
+    if (stat(file->real.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) break;
+    close(fd);
+  }
+  const DesktopIdentity& was = file->read;
+  bool same = held.st_dev == was.dev && held.st_ino == was.ino && held.st_size == was.size && MtimeNs(held) == was.mtimeNs;
+  if (!same) {
+    DesktopIdentity id;
+    if (!ReadOpenFile(fd, path, text, &id, error)) { close(fd); return false; }
+    file->read = id;
+    *reread = true;
+  }
+  close(file->fd);
   file->fd = fd;
-  file->path = path;
-  file->mode = held.st_mode & 07777;
+  file->locked = true;
+  return true;
+}
+
+bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* text, std::string* error) {
+  bool reread = false;
+  std::string fresh;
+  if (!ReadDesktopFile(path, file, text, error)) return false;
+  if (!LockDesktopFile(file, &reread, &fresh, error)) { ReleaseDesktopFile(file); return false; }
+  if (reread) text->swap(fresh);
   return true;
 }
 
 bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string* error) {
   const std::string& path = file->path;
-  // The mode as it is now: it may have been changed while the run held the file.
-  struct stat held;
-  if (file->fd >= 0 && fstat(file->fd, &held) == 0) file->mode = held.st_mode & 07777;
-  std::string tmp = path + ".new-XXXXXX";
+  const std::string& real = file->real;
+  if (!file->unusable.empty()) { *error = file->unusable; return false; }
+  if (file->fd < 0) { *error = Head(path) + "was not read, so it is not saved"; return false; }
+  if (!file->locked) {
+    bool reread = false;
+    std::string fresh;
+    if (!LockDesktopFile(file, &reread, &fresh, error)) return false;
+    if (reread) {
+      *error = Head(path) + "was saved by another run meanwhile; this run's changes were not saved";
+      return false;
+    }
+  }
+  // The file at the path must still be the one this run read and changed.
+  struct stat now, held;
+  if (stat(real.c_str(), &now) < 0) {
+    *error = errno == ENOENT ? Head(path) + "was deleted during the run; this run's changes were not saved"
+                             : Why(path, "cannot examine");
+    return false;
+  }
+  if (fstat(file->fd, &held) < 0) { *error = Why(path, "cannot examine"); return false; }
+  if (now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
+    *error = Head(path) + "was replaced by another program during the run; this run's changes were not saved";
+    return false;
+  }
+  std::uint64_t sum = 0;
+  if (!SumOfFile(file->fd, &sum)) { *error = Why(path, "cannot read"); return false; }
+  if (held.st_size != file->read.size || MtimeNs(held) != file->read.mtimeNs || sum != file->read.sum) {
+    *error = Head(path) + "was changed by another program during the run; this run's changes were not saved";
+    return false;
+  }
+  if (held.st_nlink > 1) {
+    *error = Head(path) + "has " + std::to_string((unsigned long long)held.st_nlink) +
+             " hard links, and a new file would split them: not saved";
+    return false;
+  }
+  if (!MayWrite(real, held)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", (unsigned)(held.st_mode & 07777));
+    *error = Head(path) + "is not writable (mode " + mode + "): not saved";
+    return false;
+  }
+  if (text.size() > kMaxDesktopBytes) {
+    *error = Head(path) + "the new desktop would be " + std::to_string(text.size()) + " bytes, more than the " +
+             std::to_string(kMaxDesktopBytes) + " a desktop file may have: not saved";
+    return false;
+  }
+  RemoveStaleNewFiles(real);
+
+  std::string tmp = real + ".new-XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) { *error = Why(path, "cannot create a new file next to it"); return false; }
   bool ok = WriteAll(fd, text.data(), text.size());
   if (!ok) *error = Why(path, "cannot write the new file " + tmp);
+  struct stat made;
+  if (ok && fstat(fd, &made) < 0) { ok = false; *error = Why(path, "cannot examine the new file " + tmp); }
+  // The owner first: changing it clears the set-id bits that the mode may give.
+  if (ok && (made.st_uid != held.st_uid || made.st_gid != held.st_gid) && fchown(fd, held.st_uid, held.st_gid) < 0) {
+    ok = false;
+    *error = Why(path, "cannot give the new file the old one's owner " + std::to_string((unsigned long)held.st_uid) +
+                           " and group " + std::to_string((unsigned long)held.st_gid) + ", so it is not saved");
+  }
+  if (ok && fchmod(fd, held.st_mode & 07777) < 0) { ok = false; *error = Why(path, "cannot give the new file the old mode"); }
   if (ok && fsync(fd) < 0) { ok = false; *error = Why(path, "cannot sync the new file " + tmp); }
-  if (ok && fchmod(fd, file->mode) < 0) { ok = false; *error = Why(path, "cannot give the new file the old mode"); }
   if (close(fd) < 0 && ok) { ok = false; *error = Why(path, "cannot close the new file " + tmp); }
-  if (ok && rename(tmp.c_str(), path.c_str()) < 0) { ok = false; *error = Why(path, "cannot rename the new file over it"); }
+  if (ok && rename(tmp.c_str(), real.c_str()) < 0) { ok = false; *error = Why(path, "cannot rename the new file over it"); }
   if (!ok) {
     int saved = errno;
     unlink(tmp.c_str());
     errno = saved;
     return false;
   }
-  // The rename is only durable once the directory that holds it is synced.
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
+  // The rename is only durable once the folder that holds it is synced.
+  std::string folder = FolderOf(real);
+  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0 || fsync(dfd) < 0) {
+    *error = Why(path, "the new desktop is in place, but its folder could not be synced");
+    if (dfd >= 0) close(dfd);
+    return false;
   }
+  close(dfd);
   return true;
 }
 
 void ReleaseDesktopFile(DesktopFile* file) {
   if (file->fd >= 0) close(file->fd);  // closing the descriptor releases the lock
   file->fd = -1;
+  file->locked = false;
+  file->unusable.clear();
 }

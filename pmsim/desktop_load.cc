@@ -4,7 +4,9 @@
 // the file names, so a file always loads to the same handles.
 #include "desktop_load.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -128,232 +130,449 @@ const Json& ExpectObject(const Json& j, const std::string& path) {
 std::string At(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
 std::string Field(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
 
-constexpr std::size_t kNoParent = (std::size_t)-1;   // a parentless sub-menu
-constexpr std::size_t kDesktop = (std::size_t)-2;    // a top-level window
+constexpr std::uint32_t kDesktop = 0xFFFFFFFFu;  // the holder of a top-level window
 
-// The reader's working state while one file is turned into a desktop.
-class Loader {
+// How a window came into the file: a top-level window, a child, or a
+// sub-menu given inline in a menu item.
+enum class Slot : unsigned char { kTop, kChild, kSubmenu };
+
+// What a level of the JSON being read is.
+enum class Ctx { kTop, kWindowList, kWindow, kItems, kItem, kState, kPosted, kEntry, kSysValues, kFaults, kFault };
+
+// The fields each kind of object takes, in the order of their bits.
+const char* const kTopFields[] = {"comment", "windows", "active", "sysModal", "sysValues", "faults", nullptr};
+const char* const kWindowFields[] = {"comment", "hwnd", "text", "id", "pid", "tid", "owner", "frameOwner", "x", "y",
+                                     "cx", "cy", "state", "flashing", "vanishes", "posted", "children", "items", nullptr};
+const char* const kItemFields[] = {"comment", "id", "text", "style", "kind", "attribute", "hItem", "submenu", nullptr};
+const char* const kFaultFields[] = {"comment", "call", "hwnd", "msg", "error", "message", "rc", "times", nullptr};
+
+// The bit of key among fields, or -1 for an unknown field.
+int FieldBit(const char* const* fields, const std::string& key) {
+  for (int i = 0; fields[i]; ++i)
+    if (key == fields[i]) return i;
+  return -1;
+}
+
+// One level of the JSON being read.
+struct Frame {
+  explicit Frame(Ctx c, std::size_t w = 0, std::size_t i = 0, int d = 0) : ctx(c), win(w), item(i), depth(d) {}
+  Ctx ctx;
+  std::size_t win = 0;     // the window (of a window list: the parent; of items: the menu)
+  std::size_t item = 0;    // an item: its position; a system value: its index
+  int depth = 0;           // nesting of the window, or of the windows of a list
+  std::size_t next = 0;    // arrays: elements begun so far
+  std::string key;         // objects: the member being read
+  std::uint32_t seen = 0;  // objects: the fields given so far
+};
+
+// The reader: takes the parser's events one by one and builds the desktop
+// as it goes, so that no JSON tree of the whole file is ever held. A fault
+// stops the parse, with its place and what is wrong.
+class Loader : public nlohmann::json_sax<Json> {
  public:
   explicit Loader(SimDesktop& desk) : d_(desk) {}
 
-  void ReadTop(const Json& j) {
-    ExpectObject(j, "top level");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      const Json& v = it.value();
-      if (key == "comment") d_.comment = ReadComment(v, key);
-      else if (key == "windows") {
-        ExpectArray(v, key);
-        for (std::size_t i = 0; i < v.size(); ++i) top_.push_back(ReadWindow(v[i], At(key, i), kDesktop, 1, 1, 1));
-      } else if (key == "active") { d_.active = (HWND)ReadUnsigned(v, key, 0xFFFFFFFFu); refs_.push_back({d_.active, key, false}); }
-      else if (key == "sysModal") { d_.sysModal = (HWND)ReadUnsigned(v, key, 0xFFFFFFFFu); refs_.push_back({d_.sysModal, key, false}); }
-      else if (key == "sysValues") ReadSysValues(v, key);
-      else if (key == "faults") {
-        ExpectArray(v, key);
-        for (std::size_t i = 0; i < v.size(); ++i) d_.faults.push_back(ReadFault(v[i], At(key, i)));
-      } else Fail(Field("", key), "unknown field");
+  bool failed() const { return failed_; }
+  const std::string& faultPath() const { return faultPath_; }
+  const std::string& faultWhat() const { return faultWhat_; }
+  bool syntaxError() const { return syntax_; }
+  std::size_t syntaxByte() const { return syntaxByte_; }
+  const std::string& syntaxWhat() const { return syntaxWhat_; }
+
+  bool null() override { return Begin() && Scalar(Json(nullptr)); }
+  bool boolean(bool v) override { return Begin() && Scalar(Json(v)); }
+  bool number_integer(number_integer_t v) override { return Begin() && Scalar(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return Begin() && Scalar(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return Begin() && Scalar(Json(v)); }
+  bool string(string_t& v) override { return Begin() && Scalar(Json(std::move(v))); }
+  bool binary(binary_t&) override { return Begin() && Scalar(Json(nullptr)); }
+
+  bool start_object(std::size_t) override {
+    if (stack_.empty()) { stack_.push_back(Frame(Ctx::kTop)); return true; }
+    if (!Begin()) return false;
+    Frame& f = stack_.back();
+    switch (f.ctx) {
+      case Ctx::kTop:
+        if (f.key == "sysValues") { stack_.push_back(Frame(Ctx::kSysValues)); return true; }
+        break;
+      case Ctx::kWindowList:
+        return StartWindow(Slot(f.win == kDesktop ? Slot::kTop : Slot::kChild), f.win, f.next - 1, f.depth);
+      case Ctx::kItems: {
+        std::size_t menu = f.win;
+        int depth = f.depth;
+        std::size_t pos = d_.windows[menu].items.size();
+        d_.windows[menu].items.emplace_back();
+        stack_.push_back(Frame(Ctx::kItem, menu, pos, depth));
+        return true;
+      }
+      case Ctx::kItem:
+        if (f.key == "submenu") {
+          std::size_t item = f.item;
+          if (!StartWindow(Slot::kSubmenu, f.win, item, f.depth + 1)) return false;
+          std::size_t sub = stack_.back().win;
+          d_.windows[sub].isMenu = true;  // an inline sub-menu is a menu window even without items
+          inline_.push_back({stack_[stack_.size() - 2].win, item, sub});
+          return true;
+        }
+        break;
+      case Ctx::kFaults:
+        fault_ = SimFault();
+        faultHasError_ = faultHasRc_ = faultHasMessage_ = false;
+        stack_.push_back(Frame(Ctx::kFault));
+        return true;
+      case Ctx::kPosted:
+      case Ctx::kEntry:
+        return Refuse(Here(stack_.size() - (f.ctx == Ctx::kEntry ? 1 : 0)), "expected [msg, mp1, mp2]");
+      default:
+        break;
     }
-    Finish();
+    return Scalar(Json(Json::value_t::object));  // an object where something else belongs
+  }
+
+  bool start_array(std::size_t) override {
+    if (stack_.empty()) return Refuse("top level", "expected an object");
+    if (!Begin()) return false;
+    Frame& f = stack_.back();
+    switch (f.ctx) {
+      case Ctx::kTop:
+        if (f.key == "windows") { stack_.push_back(Frame(Ctx::kWindowList, kDesktop, 0, 1)); return true; }
+        if (f.key == "faults") { stack_.push_back(Frame(Ctx::kFaults)); return true; }
+        break;
+      case Ctx::kWindow: {
+        std::size_t win = f.win;
+        int depth = f.depth;
+        if (f.key == "children") { stack_.push_back(Frame(Ctx::kWindowList, win, 0, depth + 1)); return true; }
+        if (f.key == "items") {
+          d_.windows[win].isMenu = true;
+          stack_.push_back(Frame(Ctx::kItems, win, 0, depth));
+          return true;
+        }
+        if (f.key == "state") { stack_.push_back(Frame(Ctx::kState, win)); return true; }
+        if (f.key == "posted") { stack_.push_back(Frame(Ctx::kPosted, win)); return true; }
+        break;
+      }
+      case Ctx::kPosted: {
+        std::size_t win = f.win;
+        d_.windows[win].posted.emplace_back();
+        stack_.push_back(Frame(Ctx::kEntry, win));
+        return true;
+      }
+      case Ctx::kEntry:
+        return Refuse(Here(stack_.size() - 1), "expected [msg, mp1, mp2]");
+      case Ctx::kState:
+        return Refuse(Here(stack_.size()), "expected \"minimized\", \"maximized\", \"hidden\" or \"deactivated\"");
+      case Ctx::kWindowList:
+      case Ctx::kItems:
+      case Ctx::kFaults:
+        return Refuse(Here(stack_.size()), "expected an object");
+      default:
+        break;
+    }
+    return Scalar(Json(Json::value_t::array));  // an array where something else belongs
+  }
+
+  bool key(string_t& k) override {
+    Frame& f = stack_.back();
+    f.key = k;
+    const char* const* fields = f.ctx == Ctx::kTop      ? kTopFields
+                                : f.ctx == Ctx::kWindow ? kWindowFields
+                                : f.ctx == Ctx::kItem   ? kItemFields
+                                : f.ctx == Ctx::kFault  ? kFaultFields
+                                                        : nullptr;
+    if (!fields) return SysValueIndex(f);
+    int bit = FieldBit(fields, k);
+    if (bit < 0) return Refuse(Here(stack_.size()), "unknown field");
+    if (f.seen & (1u << bit)) return Refuse(Here(stack_.size()), "given more than once");
+    f.seen |= 1u << bit;
+    return true;
+  }
+
+  bool end_object() override {
+    if (stack_.back().ctx == Ctx::kFault && !EndFault()) return false;
+    stack_.pop_back();
+    if (stack_.empty()) return Finish();
+    return true;
+  }
+
+  bool end_array() override {
+    if (stack_.back().ctx == Ctx::kEntry && stack_.back().next != 3)
+      return Refuse(Here(stack_.size() - 1), "expected [msg, mp1, mp2]");
+    stack_.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    syntax_ = true;
+    // The byte counts from 1 and names the byte at which the parser gave up.
+    const auto* pe = dynamic_cast<const nlohmann::detail::parse_error*>(&ex);
+    syntaxByte_ = pe && pe->byte > 0 ? (std::size_t)pe->byte - 1 : 0;
+    std::string what = ex.what();
+    std::size_t colon = what.find(": ", what.find("parse error"));
+    syntaxWhat_ = colon == std::string::npos ? what : what.substr(colon + 2);
+    return false;
   }
 
  private:
-  struct Ref { HWND hwnd; std::string path; bool needMenu; };
+  struct Ref { HWND hwnd; std::uint32_t win; unsigned char field; bool needMenu; std::uint32_t item; };
   struct Inline { std::size_t win, item, sub; };
+  // Which field a reference was read from, to name its place if it names no window.
+  enum : unsigned char { kRefActive, kRefSysModal, kRefOwner, kRefFrameOwner, kRefSubmenu };
 
-  // Reads one window object and everything below it; returns its position.
-  std::size_t ReadWindow(const Json& j, const std::string& path, std::size_t parent, ULONG pid, ULONG tid,
-                         int depth) {
-    if (depth > kMaxNesting) Fail(path, "windows and sub-menus are nested deeper than " + std::to_string(kMaxNesting));
-    ExpectObject(j, path);
+  // Stops the parse with a fault at path.
+  bool Refuse(const std::string& path, const std::string& what) {
+    failed_ = true;
+    faultPath_ = path;
+    faultWhat_ = what;
+    return false;
+  }
+
+  // Counts one more element of the array being read.
+  bool Begin() {
+    if (!stack_.empty() && (stack_.back().ctx == Ctx::kWindowList || stack_.back().ctx == Ctx::kItems ||
+                            stack_.back().ctx == Ctx::kState || stack_.back().ctx == Ctx::kPosted ||
+                            stack_.back().ctx == Ctx::kEntry || stack_.back().ctx == Ctx::kFaults))
+      ++stack_.back().next;
+    return true;
+  }
+
+  // The JSON path of the place that the first n levels lead to.
+  std::string Here(std::size_t n) const {
+    std::string path;
+    for (std::size_t i = 0; i < n && i < stack_.size(); ++i) {
+      const Frame& f = stack_[i];
+      bool isArray = f.ctx == Ctx::kWindowList || f.ctx == Ctx::kItems || f.ctx == Ctx::kState ||
+                     f.ctx == Ctx::kPosted || f.ctx == Ctx::kEntry || f.ctx == Ctx::kFaults;
+      if (isArray) path = At(path, f.next ? f.next - 1 : 0);
+      else path = Field(path, f.key);
+    }
+    return path;
+  }
+
+  // The JSON path of window w, rebuilt from where it came into the file.
+  std::string WindowPath(std::size_t w) const {
+    std::vector<std::size_t> chain;
+    for (std::size_t at = w;; at = holder_[at]) {
+      chain.push_back(at);
+      if (slot_[at] == Slot::kTop) break;
+    }
+    std::string path;
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      std::size_t at = chain[i];
+      if (slot_[at] == Slot::kTop) path = At("windows", place_[at]);
+      else if (slot_[at] == Slot::kChild) path = At(Field(path, "children"), place_[at]);
+      else path = Field(At(Field(path, "items"), place_[at]), "submenu");
+    }
+    return path;
+  }
+
+  // A new window, the place-th of its list (or of the menu's items).
+  bool StartWindow(Slot slot, std::size_t holder, std::size_t place, int depth) {
+    if (depth > kMaxNesting)
+      return Refuse(Here(stack_.size()), "windows and sub-menus are nested deeper than " + std::to_string(kMaxNesting));
     std::size_t idx = d_.windows.size();
     d_.windows.emplace_back();
-    kids_.emplace_back();
-    parents_.push_back(parent);
+    holder_.push_back(slot == Slot::kTop ? kDesktop : (std::uint32_t)holder);
+    slot_.push_back(slot);
+    place_.push_back((std::uint32_t)place);
     explicit_.push_back(false);
     frameOwnerGiven_.push_back(false);
-    {
-      SimWindow& w = d_.windows[idx];
-      w.pid = pid;
-      w.tid = tid;
-    }
-    // Scalars first, so that pid and tid are known before the children inherit them;
-    // children and items are read afterwards, still in the file's key order.
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      const Json& v = it.value();
-      std::string fp = Field(path, key);
-      SimWindow& w = d_.windows[idx];
-      if (key == "comment") w.comment = ReadComment(v, fp);
-      else if (key == "hwnd") {
-        w.hwnd = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-        if (w.hwnd <= 5) Fail(fp, "handle " + JHex(w.hwnd) + " is reserved (0 to 5 belong to PM)");
-        auto seen = named_.emplace(w.hwnd, fp);
-        if (!seen.second) Fail(fp, "handle " + JHex(w.hwnd) + " is already used at " + ShortPath(seen.first->second));
-        explicit_[idx] = true;
-      } else if (key == "text") w.text = ReadText(v, fp);
-      else if (key == "id") w.id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-      else if (key == "pid") w.pid = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-      else if (key == "tid") w.tid = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-      else if (key == "owner") { w.owner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({w.owner, fp, false}); }
-      else if (key == "frameOwner") {
-        w.frameOwner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-        frameOwnerGiven_[idx] = true;
-        refs_.push_back({w.frameOwner, fp, false});
-      } else if (key == "x") w.x = ReadSigned(v, fp);
-      else if (key == "y") w.y = ReadSigned(v, fp);
-      else if (key == "cx") w.cx = ReadSigned(v, fp);
-      else if (key == "cy") w.cy = ReadSigned(v, fp);
-      else if (key == "state") ReadState(v, fp, w);
-      else if (key == "flashing") w.flashing = ReadBool(v, fp);
-      else if (key == "vanishes") w.vanishes = ReadBool(v, fp);
-      else if (key == "posted") ReadPosted(v, fp, w);
-      else if (key == "children") ExpectArray(v, fp);
-      else if (key == "items") { ExpectArray(v, fp); w.isMenu = true; }
-      else Fail(fp, "unknown field");
-    }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      const Json& v = it.value();
-      std::string fp = Field(path, key);
-      if (key == "children") {
-        for (std::size_t i = 0; i < v.size(); ++i) {
-          ULONG cpid = d_.windows[idx].pid, ctid = d_.windows[idx].tid;
-          std::size_t child = ReadWindow(v[i], At(fp, i), idx, cpid, ctid, depth + 1);
-          kids_[idx].push_back(child);
+    pidGiven_.push_back(false);
+    tidGiven_.push_back(false);
+    // Children are kept by position until the handles are given.
+    if (slot == Slot::kTop) d_.top.push_back((HWND)idx);
+    else if (slot == Slot::kChild) d_.windows[holder].children.push_back((HWND)idx);
+    stack_.push_back(Frame(Ctx::kWindow, idx, 0, depth));
+    return true;
+  }
+
+  // A value that is not an object or array being begun: a field's value or an array's element.
+  bool Scalar(const Json& v) {
+    if (stack_.empty()) return Refuse("top level", "expected an object");
+    Frame& f = stack_.back();
+    std::string fp = Here(stack_.size());
+    try {
+      switch (f.ctx) {
+        case Ctx::kTop: return TopField(f.key, v, fp);
+        case Ctx::kWindow: return WindowField(f.win, f.key, v, fp);
+        case Ctx::kItem: return ItemField(f.win, f.item, f.key, v, fp);
+        case Ctx::kFault: return FaultField(f.key, v, fp);
+        case Ctx::kSysValues: d_.sysValues[(LONG)f.item] = ReadSigned(v, fp); return true;
+        case Ctx::kWindowList:
+        case Ctx::kItems:
+        case Ctx::kFaults: return Refuse(fp, "expected an object");
+        case Ctx::kPosted: return Refuse(fp, "expected [msg, mp1, mp2]");
+        case Ctx::kEntry: {
+          SimPosted& p = d_.windows[f.win].posted.back();
+          if (f.next == 1) p.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+          else if (f.next == 2) p.mp1 = ReadUnsigned(v, fp, std::numeric_limits<std::uintptr_t>::max());
+          else if (f.next == 3) p.mp2 = ReadUnsigned(v, fp, std::numeric_limits<std::uintptr_t>::max());
+          else return Refuse(Here(stack_.size() - 1), "expected [msg, mp1, mp2]");
+          return true;
         }
-      } else if (key == "items") {
-        for (std::size_t i = 0; i < v.size(); ++i) ReadItem(v[i], At(fp, i), idx, depth);
+        case Ctx::kState: return StateWord(f.win, v, fp);
       }
+    } catch (const LoadFault& fault) {
+      return Refuse(fault.path, fault.what);
     }
-    return idx;
+    return true;
   }
 
-  void ReadState(const Json& v, const std::string& fp, SimWindow& w) {
-    ExpectArray(v, fp);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      std::string sp = At(fp, i);
-      if (!v[i].is_string()) Fail(sp, "expected \"minimized\", \"maximized\", \"hidden\" or \"deactivated\"");
-      const std::string& s = v[i].get_ref<const std::string&>();
-      if (s == "minimized") w.minimized = true;
-      else if (s == "maximized") w.maximized = true;
-      else if (s == "hidden") w.hidden = true;
-      else if (s == "deactivated") w.deactivated = true;
-      else Fail(sp, "expected \"minimized\", \"maximized\", \"hidden\" or \"deactivated\"");
-    }
+  bool TopField(const std::string& key, const Json& v, const std::string& fp) {
+    if (key == "comment") d_.comment = ReadComment(v, fp);
+    else if (key == "windows" || key == "faults") ExpectArray(v, fp);
+    else if (key == "sysValues") ExpectObject(v, fp);
+    else if (key == "active") { d_.active = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({d_.active, 0, kRefActive, false, 0}); }
+    else if (key == "sysModal") { d_.sysModal = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({d_.sysModal, 0, kRefSysModal, false, 0}); }
+    return true;
   }
 
-  void ReadPosted(const Json& v, const std::string& fp, SimWindow& w) {
-    ExpectArray(v, fp);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      std::string mp = At(fp, i);
-      if (!v[i].is_array() || v[i].size() != 3) Fail(mp, "expected [msg, mp1, mp2]");
-      SimPosted p;
-      p.msg = (ULONG)ReadUnsigned(v[i][0], At(mp, 0), 0xFFFFFFFFu);
-      p.mp1 = ReadUnsigned(v[i][1], At(mp, 1), std::numeric_limits<std::uintptr_t>::max());
-      p.mp2 = ReadUnsigned(v[i][2], At(mp, 2), std::numeric_limits<std::uintptr_t>::max());
-      w.posted.push_back(p);
-    }
+  bool WindowField(std::size_t idx, const std::string& key, const Json& v, const std::string& fp) {
+    SimWindow& w = d_.windows[idx];
+    if (key == "comment") w.comment = ReadComment(v, fp);
+    else if (key == "hwnd") {
+      w.hwnd = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+      if (w.hwnd <= 5) Fail(fp, "handle " + JHex(w.hwnd) + " is reserved (0 to 5 belong to PM)");
+      auto seen = d_.index.emplace(w.hwnd, idx);
+      if (!seen.second) Fail(fp, "handle " + JHex(w.hwnd) + " is already used at " + ShortPath(Field(WindowPath(seen.first->second), "hwnd")));
+      explicit_[idx] = true;
+    } else if (key == "text") w.text = ReadText(v, fp);
+    else if (key == "id") w.id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+    else if (key == "pid") { w.pid = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); pidGiven_[idx] = true; }
+    else if (key == "tid") { w.tid = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); tidGiven_[idx] = true; }
+    else if (key == "owner") { w.owner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({w.owner, (std::uint32_t)idx, kRefOwner, false, 0}); }
+    else if (key == "frameOwner") {
+      w.frameOwner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+      frameOwnerGiven_[idx] = true;
+      refs_.push_back({w.frameOwner, (std::uint32_t)idx, kRefFrameOwner, false, 0});
+    } else if (key == "x") w.x = ReadSigned(v, fp);
+    else if (key == "y") w.y = ReadSigned(v, fp);
+    else if (key == "cx") w.cx = ReadSigned(v, fp);
+    else if (key == "cy") w.cy = ReadSigned(v, fp);
+    else if (key == "flashing") w.flashing = ReadBool(v, fp);
+    else if (key == "vanishes") w.vanishes = ReadBool(v, fp);
+    else ExpectArray(v, fp);  // state, posted, children, items
+    return true;
   }
 
-  // Reads one menu item of the menu window at position menu.
-  void ReadItem(const Json& j, const std::string& path, std::size_t menu, int depth) {
-    ExpectObject(j, path);
-    std::size_t itemIdx = d_.windows[menu].items.size();
-    d_.windows[menu].items.emplace_back();
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      const Json& v = it.value();
-      std::string fp = Field(path, key);
-      SimMenuItem& item = d_.windows[menu].items[itemIdx];
-      if (key == "comment") item.comment = ReadComment(v, fp);
-      else if (key == "id") item.id = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
-      else if (key == "text") { item.text = ReadText(v, fp); item.hasText = true; }
-      else if (key == "style") item.style |= (USHORT)ReadUnsigned(v, fp, 0xFFFF);
-      else if (key == "kind") {
-        if (!v.is_string() || v.get_ref<const std::string&>() != "separator") Fail(fp, "expected \"separator\"");
-        item.style |= MIS_SEPARATOR;
-      } else if (key == "attribute") item.attribute = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
-      else if (key == "hItem") item.hItem = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-      else if (key == "submenu") {
-        if (v.is_object()) {
-          ULONG pid = d_.windows[menu].pid, tid = d_.windows[menu].tid;
-          std::size_t sub = ReadWindow(v, fp, kNoParent, pid, tid, depth + 1);
-          d_.windows[sub].isMenu = true;  // an inline sub-menu is a menu window even without items
-          inline_.push_back({menu, itemIdx, sub});
-        } else {
-          HWND h = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-          d_.windows[menu].items[itemIdx].submenu = h;
-          refs_.push_back({h, fp, true});
-        }
-      } else Fail(fp, "unknown field");
-    }
+  bool StateWord(std::size_t idx, const Json& v, const std::string& fp) {
+    SimWindow& w = d_.windows[idx];
+    const std::string* s = v.is_string() ? &v.get_ref<const std::string&>() : nullptr;
+    if (s && *s == "minimized") w.minimized = true;
+    else if (s && *s == "maximized") w.maximized = true;
+    else if (s && *s == "hidden") w.hidden = true;
+    else if (s && *s == "deactivated") w.deactivated = true;
+    else return Refuse(fp, "expected \"minimized\", \"maximized\", \"hidden\" or \"deactivated\"");
+    return true;
   }
 
-  void ReadSysValues(const Json& v, const std::string& path) {
-    ExpectObject(v, path);
-    for (auto it = v.begin(); it != v.end(); ++it) {
-      std::string fp = Field(path, it.key());
-      const std::string& k = it.key();
-      char* end = nullptr;
-      long index = std::strtol(k.c_str(), &end, 10);
-      if (k.empty() || *end != '\0' || k.size() > 6 || index < 0 || index > kMaxSysValueIndex)
-        Fail(fp, "a system value index is a decimal number from 0 to " + std::to_string(kMaxSysValueIndex));
-      d_.sysValues[(LONG)index] = ReadSigned(it.value(), fp);
+  bool ItemField(std::size_t menu, std::size_t pos, const std::string& key, const Json& v, const std::string& fp) {
+    SimMenuItem& item = d_.windows[menu].items[pos];
+    if (key == "comment") item.comment = ReadComment(v, fp);
+    else if (key == "id") item.id = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
+    else if (key == "text") { item.text = ReadText(v, fp); item.hasText = true; }
+    else if (key == "style") item.style |= (USHORT)ReadUnsigned(v, fp, 0xFFFF);
+    else if (key == "kind") {
+      if (!v.is_string() || v.get_ref<const std::string&>() != "separator") Fail(fp, "expected \"separator\"");
+      item.style |= MIS_SEPARATOR;
+    } else if (key == "attribute") item.attribute = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
+    else if (key == "hItem") item.hItem = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+    else if (key == "submenu") {
+      HWND h = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+      item.submenu = h;
+      refs_.push_back({h, (std::uint32_t)menu, kRefSubmenu, true, (std::uint32_t)pos});
     }
+    return true;
   }
 
-  SimFault ReadFault(const Json& j, const std::string& path) {
-    ExpectObject(j, path);
-    SimFault f;
-    bool hasError = false, hasRc = false;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      std::string fp = Field(path, key);
-      const Json& v = it.value();
-      if (key == "comment") f.comment = ReadComment(v, fp);
-      else if (key == "call") {
-        if (!v.is_string() || !IsOperationName(v.get<std::string>())) Fail(fp, "expected the name of a PM or control-program operation");
-        f.call = v.get<std::string>();
-      } else if (key == "hwnd") { f.hasHwnd = true; f.hwnd = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-      else if (key == "msg") { f.hasMsg = true; f.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-      else if (key == "error") { hasError = true; f.error = (ERRORID)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-      else if (key == "message") f.message = ReadText(v, fp);
-      else if (key == "rc") { hasRc = true; f.rc = (APIRET)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-      else if (key == "times") { f.hasTimes = true; f.times = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-      else Fail(fp, "unknown field");
-    }
-    if (f.call.empty()) Fail(Field(path, "call"), "missing: a fault names the call that fails");
+  bool FaultField(const std::string& key, const Json& v, const std::string& fp) {
+    SimFault& f = fault_;
+    if (key == "comment") f.comment = ReadComment(v, fp);
+    else if (key == "call") {
+      if (!v.is_string() || !IsOperationName(v.get_ref<const std::string&>())) Fail(fp, "expected the name of a PM or control-program operation");
+      f.call = v.get<std::string>();
+    } else if (key == "hwnd") { f.hasHwnd = true; f.hwnd = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == "msg") { f.hasMsg = true; f.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == "error") { faultHasError_ = true; f.error = (ERRORID)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == "message") { f.message = ReadText(v, fp); faultHasMessage_ = true; }
+    else if (key == "rc") { faultHasRc_ = true; f.rc = (APIRET)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == "times") { f.hasTimes = true; f.times = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    return true;
+  }
+
+  // Checks a whole fault and keeps it.
+  bool EndFault() {
+    std::string path = Here(stack_.size() - 1);
+    const SimFault& f = fault_;
+    if (f.call.empty()) return Refuse(Field(path, "call"), "missing: a fault names the call that fails");
     bool dos = IsControlProgramCall(f.call);
-    if (dos && !hasRc) Fail(Field(path, "rc"), "missing: a failing control-program call needs its return code");
-    if (dos && (hasError || j.contains("message"))) Fail(Field(path, hasError ? "error" : "message"), "a control-program call fails with \"rc\", not a PM error");
-    if (!dos && !hasError) Fail(Field(path, "error"), "missing: a failing PM call needs its error id");
-    if (!dos && hasRc) Fail(Field(path, "rc"), "a PM call fails with \"error\" and \"message\", not an rc");
-    if (f.hasMsg && f.call != "WinPostMsg" && f.call != "WinSendMsg") Fail(Field(path, "msg"), "only WinPostMsg and WinSendMsg faults take a message");
-    return f;
+    if (dos && !faultHasRc_) return Refuse(Field(path, "rc"), "missing: a failing control-program call needs its return code");
+    if (dos && (faultHasError_ || faultHasMessage_))
+      return Refuse(Field(path, faultHasError_ ? "error" : "message"), "a control-program call fails with \"rc\", not a PM error");
+    if (!dos && !faultHasError_) return Refuse(Field(path, "error"), "missing: a failing PM call needs its error id");
+    if (!dos && faultHasRc_) return Refuse(Field(path, "rc"), "a PM call fails with \"error\" and \"message\", not an rc");
+    if (f.hasMsg && f.call != "WinPostMsg" && f.call != "WinSendMsg")
+      return Refuse(Field(path, "msg"), "only WinPostMsg and WinSendMsg faults take a message");
+    d_.faults.push_back(std::move(fault_));
+    return true;
   }
 
-  // Gives handles, links parents, children and sub-menus, and checks references.
-  void Finish() {
+  // Reads a system value's index: a decimal number as written by the
+  // program itself (digits only, no sign, blank or leading zero), given once.
+  bool SysValueIndex(Frame& f) {
+    const std::string& k = f.key;
+    std::string fp = Here(stack_.size());
+    bool digits = !k.empty() && k.size() <= 3 && (k.size() == 1 || k[0] != '0');
+    for (char c : k) digits = digits && c >= '0' && c <= '9';
+    long index = digits ? std::strtol(k.c_str(), nullptr, 10) : -1;
+    if (index < 0 || index > kMaxSysValueIndex)
+      return Refuse(fp, "a system value index is a decimal number from 0 to " + std::to_string(kMaxSysValueIndex));
+    if (sysSeen_[(std::size_t)index]) return Refuse(fp, "given more than once");
+    sysSeen_[(std::size_t)index] = true;
+    f.item = (std::size_t)index;
+    return true;
+  }
+
+  // The place of a reference, for a message.
+  std::string RefPath(const Ref& r) const {
+    switch (r.field) {
+      case kRefActive: return "active";
+      case kRefSysModal: return "sysModal";
+      case kRefOwner: return Field(WindowPath(r.win), "owner");
+      case kRefFrameOwner: return Field(WindowPath(r.win), "frameOwner");
+      default: return Field(At(Field(WindowPath(r.win), "items"), r.item), "submenu");
+    }
+  }
+
+  // Gives handles, links parents, children and sub-menus, inherits process
+  // and thread ids, and checks references.
+  bool Finish() {
     HWND next = 0x80000001u;
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
-      if (explicit_[i]) continue;
-      while (named_.count(next)) ++next;
-      d_.windows[i].hwnd = next++;
+      SimWindow& w = d_.windows[i];
+      if (!explicit_[i]) {
+        while (d_.index.count(next)) ++next;
+        w.hwnd = next++;
+        d_.index.emplace(w.hwnd, i);
+      }
+      // Holders come before what they hold in document order, so theirs are final.
+      std::uint32_t h = holder_[i];
+      if (!pidGiven_[i]) w.pid = h == kDesktop ? 1 : d_.windows[h].pid;
+      if (!tidGiven_[i]) w.tid = h == kDesktop ? 1 : d_.windows[h].tid;
     }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];
-      d_.index[w.hwnd] = i;
-      w.parent = parents_[i] == kDesktop ? HWND_DESKTOP : parents_[i] == kNoParent ? 0 : d_.windows[parents_[i]].hwnd;
-      for (std::size_t k : kids_[i]) w.children.push_back(d_.windows[k].hwnd);
+      std::uint32_t h = holder_[i];
+      w.parent = slot_[i] == Slot::kTop ? HWND_DESKTOP : slot_[i] == Slot::kSubmenu ? 0 : d_.windows[h].hwnd;
+      for (HWND& c : w.children) c = d_.windows[c].hwnd;
     }
-    for (std::size_t t : top_) d_.top.push_back(d_.windows[t].hwnd);
+    for (HWND& t : d_.top) t = d_.windows[t].hwnd;
     for (const Inline& in : inline_) d_.windows[in.win].items[in.item].submenu = d_.windows[in.sub].hwnd;
     for (const Ref& r : refs_) {
       if (r.hwnd == 0 && !r.needMenu) continue;
       auto it = d_.index.find(r.hwnd);
-      if (it == d_.index.end()) Fail(r.path, "handle " + JHex(r.hwnd) + " names no window");
+      if (it == d_.index.end()) return Refuse(RefPath(r), "handle " + JHex(r.hwnd) + " names no window");
       if (r.needMenu && !d_.windows[it->second].isMenu)
-        Fail(r.path, "window " + JHex(r.hwnd) + " is not a menu window (it has no \"items\")");
+        return Refuse(RefPath(r), "window " + JHex(r.hwnd) + " is not a menu window (it has no \"items\")");
     }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];
@@ -361,16 +580,26 @@ class Loader {
       const SimWindow& owner = d_.windows[d_.index[w.owner]];
       w.frameOwner = owner.parent == w.parent ? w.owner : 0;
     }
+    return true;
   }
 
   SimDesktop& d_;
-  std::vector<std::vector<std::size_t>> kids_;
-  std::vector<std::size_t> parents_;
-  std::vector<bool> explicit_, frameOwnerGiven_;
-  std::vector<std::size_t> top_;
-  std::unordered_map<HWND, std::string> named_;
+  std::vector<Frame> stack_;
+  // Per window, in document order: what holds it (its parent, or the menu
+  // whose item holds it), how and where.
+  std::vector<std::uint32_t> holder_;
+  std::vector<Slot> slot_;
+  std::vector<std::uint32_t> place_;
+  std::vector<bool> explicit_, frameOwnerGiven_, pidGiven_, tidGiven_;
   std::vector<Ref> refs_;
   std::vector<Inline> inline_;
+  std::vector<bool> sysSeen_ = std::vector<bool>((std::size_t)kMaxSysValueIndex + 1);
+  SimFault fault_;
+  bool faultHasError_ = false, faultHasRc_ = false, faultHasMessage_ = false;
+  bool failed_ = false, syntax_ = false;
+  std::string faultPath_, faultWhat_;
+  std::size_t syntaxByte_ = 0;
+  std::string syntaxWhat_;
 };
 
 // Line and column (both from 1) of the byte at offset in text.
@@ -433,31 +662,26 @@ bool ParseDesktop(const char* text, std::size_t size, const std::string& fileNam
     *error = head + place + "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
     return false;
   }
-  Json root;
+  Loader loader(*desk);
+  bool ok;
   try {
-    root = Json::parse(text, text + size);
-  } catch (const Json::parse_error& e) {
-    // e.byte counts from 1 and names the byte at which the parser gave up.
-    std::size_t offset = e.byte > 0 ? (std::size_t)e.byte - 1 : 0;
-    if (offset > size) offset = size;
-    LineColumn(text, offset, &line, &column);
-    std::string what = e.what();
-    std::size_t colon = what.find(": ", what.find("parse error"));
-    std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-    std::snprintf(place, sizeof place, "line %zu, column %zu: ", line, column);
-    *error = head + place + reason;
-    return false;
-  } catch (const std::exception& e) {
+    ok = Json::sax_parse(text, text + size, &loader);
+  } catch (const std::exception& e) {  // the parser's own faults (out of memory)
+    *desk = SimDesktop();
     *error = head + "line 1, column 1: " + e.what();
     return false;
   }
-  if (release != nullptr) std::string().swap(*release);
-  try {
-    Loader(*desk).ReadTop(root);
-  } catch (const LoadFault& f) {
-    *desk = SimDesktop();
-    *error = head + ShortPath(f.path) + ": " + f.what;
-    return false;
+  if (ok) {
+    if (release != nullptr) std::string().swap(*release);
+    return true;
   }
-  return true;
+  *desk = SimDesktop();
+  if (loader.failed()) {
+    *error = head + ShortPath(loader.faultPath()) + ": " + loader.faultWhat();
+  } else {
+    LineColumn(text, std::min(loader.syntaxByte(), size), &line, &column);
+    std::snprintf(place, sizeof place, "line %zu, column %zu: ", line, column);
+    *error = head + place + (loader.syntaxError() ? loader.syntaxWhat() : std::string("cannot be read"));
+  }
+  return false;
 }

@@ -1,213 +1,328 @@
-// The desktop file writer. Handles, message values and error ids are written
-// as "0x%08X" strings and ids, styles and attributes as "0x%04X" strings, so
-// that a saved file reads like the journal; coordinates and process ids stay
-// decimal. A sub-menu that belongs to no parent is written inline where it is
-// first referred to and as its handle everywhere after.
+// The desktop file writer. The text is built directly, never as a JSON tree,
+// and without indentation, so that its size does not grow with nesting.
+//
+// The readable form writes every hwnd, handles, message values and error
+// ids as "0x%08X" strings and ids, styles and attributes as "0x%04X"
+// strings, so that a saved file reads like the journal, and begins each
+// window on a line of its own. When that form would not fit in a desktop
+// file, the shortest form is written instead: numbers in decimal (never
+// longer than any way of writing them that the reader accepts), a hwnd only
+// where the reader would not give that handle by itself, a separator as its
+// style bit, and no line breaks; every field so takes at most the bytes it
+// took in the file that was read.
+//
+// A sub-menu that belongs to no parent is written inline at its shallowest
+// reference (the first of those in the file) and as its handle everywhere
+// else, so that a desktop that loaded always fits the nesting limit again.
 #include "desktop_save.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <unordered_set>
-
-#include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "desktop_load.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-struct SaveFault {
-  std::string what;
-};
-
-std::string Hex(std::uint64_t v, int digits) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%0*" PRIX64, digits, v);
-  return buf;
-}
-
-// Turns a byte string into the JSON text whose characters U+0000..U+00FF stand for the bytes.
-std::string TextToJson(const std::string& bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size());
-  for (unsigned char b : bytes) {
-    if (b < 0x80) utf8.push_back((char)b);
-    else {
-      utf8.push_back((char)(0xC0 | (b >> 6)));
-      utf8.push_back((char)(0x80 | (b & 0x3F)));
+// Appends s as a JSON string. With bytes, each byte of s stands for the
+// character U+0000..U+00FF of that value; else s is UTF-8 already (a comment).
+void AppendString(std::string* out, const std::string& s, bool bytes) {
+  out->push_back('"');
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '\b': out->append("\\b"); break;
+      case '\f': out->append("\\f"); break;
+      case '\n': out->append("\\n"); break;
+      case '\r': out->append("\\r"); break;
+      case '\t': out->append("\\t"); break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out->append(buf);
+        } else if (c >= 0x80 && bytes) {
+          out->push_back((char)(0xC0 | (c >> 6)));
+          out->push_back((char)(0x80 | (c & 0x3F)));
+        } else {
+          out->push_back((char)c);
+        }
     }
   }
-  return utf8;
-}
-
-// Appends text with pad after every line feed.
-void AppendPadded(std::string* out, const std::string& text, const std::string& pad) {
-  std::size_t from = 0;
-  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
-    out->append(text, from, nl + 1 - from).append(pad);
-    from = nl + 1;
-  }
-  out->append(text, from, std::string::npos);
-}
-
-// Appends value as indented JSON text on a line of its own, every line
-// indented by indent more blanks.
-void AppendIndented(std::string* out, const Json& value, int indent) {
-  std::string pad((std::size_t)indent, ' ');
-  out->append(pad);
-  AppendPadded(out, value.dump(2, ' ', false), pad);
-}
-
-// Appends one member of the top-level object: "key": value.
-void Member(std::string* out, bool* first, const char* key, const Json& value) {
-  out->append(*first ? "\n" : ",\n");
-  *first = false;
-  out->append("  \"").append(key).append("\": ");
-  AppendPadded(out, value.dump(2, ' ', false), "  ");
+  out->push_back('"');
 }
 
 class Writer {
  public:
-  explicit Writer(SimDesktop& desk) : d_(desk) {}
+  Writer(SimDesktop& desk, SavedForm form, std::size_t limit, std::string* out)
+      : d_(desk), shortest_(form == SavedForm::kShortest), limit_(limit), out_(*out) {}
 
-  // Writes the whole desktop as the text of a JSON object, two blanks a level.
-  // The windows are turned into JSON and written one top-level window at a
-  // time, so that the file is never held twice over as a tree and as text.
-  void Top(std::string* out) {
-    out->assign("{");
-    bool first = true;
-    if (!d_.comment.empty()) Member(out, &first, "comment", Json(d_.comment));
+  // Writes the whole desktop; false when the text grew past the limit or
+  // the desktop cannot be written (*error set then).
+  bool Top(std::string* error) {
+    Place();
+    out_.assign("{");
+    first_ = true;
+    if (!d_.comment.empty()) { Key("comment"); AppendString(&out_, d_.comment, false); }
     bool anyWindow = false;
     for (HWND h : d_.top) {
       const SimWindow* w = FindLiveWindow(d_, h);
       if (!w) continue;
-      if (!anyWindow) {
-        out->append(first ? "\n" : ",\n");
-        out->append("  \"windows\": [\n");
-        first = false;
-        anyWindow = true;
-      } else {
-        out->append(",\n");
-      }
-      AppendIndented(out, WriteWindow(*w, 1, 1, 1), 4);
+      if (!anyWindow) { Key("windows"); out_.push_back('['); }
+      else out_.push_back(',');
+      anyWindow = true;
+      if (!Window(*w, 1, 1, 1, error)) return false;
     }
-    if (anyWindow) out->append("\n  ]");
-    if (HWND a = Live(d_.active)) Member(out, &first, "active", Json(Hex(a, 8)));
-    if (HWND m = Live(d_.sysModal)) Member(out, &first, "sysModal", Json(Hex(m, 8)));
+    if (anyWindow) out_.push_back(']');
+    if (HWND a = Live(d_.active)) { Key("active"); Handle(a); }
+    if (HWND m = Live(d_.sysModal)) { Key("sysModal"); Handle(m); }
     if (!d_.sysValues.empty()) {
-      Json sv = Json::object();
-      for (const auto& [index, value] : d_.sysValues) sv[std::to_string(index)] = value;
-      Member(out, &first, "sysValues", sv);
+      Key("sysValues");
+      out_.push_back('{');
+      bool firstValue = true;
+      for (const auto& [index, value] : d_.sysValues) {
+        if (!firstValue) Comma();
+        firstValue = false;
+        out_.append("\"").append(std::to_string(index)).append("\":").append(std::to_string(value));
+      }
+      out_.push_back('}');
     }
     if (!d_.faults.empty()) {
-      Json faults = Json::array();
-      for (const SimFault& f : d_.faults) faults.push_back(WriteFault(f));
-      Member(out, &first, "faults", faults);
+      Key("faults");
+      out_.push_back('[');
+      for (std::size_t i = 0; i < d_.faults.size(); ++i) {
+        if (i) Comma();
+        Fault(d_.faults[i]);
+      }
+      out_.push_back(']');
     }
-    out->append(first ? "}\n" : "\n}\n");
+    out_.append(shortest_ || first_ ? "}\n" : "\n}\n");
+    return out_.size() <= limit_;
   }
 
  private:
+  // Finds where each parentless sub-menu is written inline: breadth first
+  // from the desktop, so that each lands at its shallowest reference, and in
+  // the order in which the file lists things (a window's items before its
+  // children), so that among equally shallow ones the first is taken.
+  void Place() {
+    std::vector<HWND> queue;
+    for (HWND h : d_.top)
+      if (FindLiveWindow(d_, h)) queue.push_back(h);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const SimWindow* w = FindLiveWindow(d_, queue[head]);
+      for (std::size_t pos = 0; pos < w->items.size(); ++pos) {
+        const SimWindow* sub = w->items[pos].submenu ? FindLiveWindow(d_, w->items[pos].submenu) : nullptr;
+        if (sub && sub->parent == 0 && home_.emplace(sub->hwnd, std::make_pair(w->hwnd, pos)).second) queue.push_back(sub->hwnd);
+      }
+      for (HWND c : w->children)
+        if (FindLiveWindow(d_, c)) queue.push_back(c);
+    }
+  }
+
   // The handle if it names a live window, else 0 (references to destroyed windows become 0).
   HWND Live(HWND h) { return h && FindLiveWindow(d_, h) ? h : 0; }
 
-  Json WriteWindow(const SimWindow& w, ULONG holderPid, ULONG holderTid, int depth) {
-    if (depth > kMaxNesting)
-      throw SaveFault{"windows and sub-menus would nest deeper than " + std::to_string(kMaxNesting) + " at " + Hex(w.hwnd, 8)};
-    Json j = Json::object();
-    if (!w.comment.empty()) j["comment"] = w.comment;
-    j["hwnd"] = Hex(w.hwnd, 8);
-    if (!w.text.empty()) j["text"] = TextToJson(w.text);
-    if (w.id) j["id"] = Hex(w.id, 4);
-    if (w.pid != holderPid) j["pid"] = w.pid;
-    if (w.tid != holderTid) j["tid"] = w.tid;
+  // Starts a member of the object being written: its comma and key.
+  void Key(const char* key) {
+    if (!first_) Comma();
+    if (depth_ == 0 && !shortest_) out_.push_back('\n');  // the top level's members each on a line
+    first_ = false;
+    out_.append("\"").append(key).append(shortest_ ? "\":" : "\": ");
+  }
+
+  // Separates the members of an object or the elements of an array; the
+  // readable form puts a blank after the comma below the top level.
+  void Comma() { out_.append(shortest_ || depth_ == 0 ? "," : ", "); }
+
+  void Number(std::uint64_t v) { out_.append(std::to_string(v)); }
+  void Signed(LONG v) { out_.append(std::to_string(v)); }
+
+  // A handle, message value or error id: "0x%08X" when readable.
+  void Handle(std::uint64_t v) {
+    if (shortest_) return Number(v);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "\"0x%08" PRIX64 "\"", v);
+    out_.append(buf);
+  }
+
+  // An id, style or attribute: "0x%04X" when readable.
+  void Short(std::uint64_t v) {
+    if (shortest_) return Number(v);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "\"0x%04" PRIX64 "\"", v);
+    out_.append(buf);
+  }
+
+  bool Window(const SimWindow& w, ULONG holderPid, ULONG holderTid, int depth, std::string* error) {
+    if (depth > kMaxNesting) {
+      *error = "windows and sub-menus would nest deeper than " + std::to_string(kMaxNesting);
+      return false;
+    }
+    if (!shortest_) out_.push_back('\n');
+    out_.push_back('{');
+    ++depth_;
+    first_ = true;
+    if (!w.comment.empty()) { Key("comment"); AppendString(&out_, w.comment, false); }
+    // The reader gives handles from 0x80000001 on, in document order, to the
+    // windows that name none. Handles are unique, so the windows that take
+    // the next of those in turn can leave theirs out whatever the others name.
+    if (!shortest_ || w.hwnd != nextImplicit_) { Key("hwnd"); Handle(w.hwnd); }
+    else ++nextImplicit_;
+    if (!w.text.empty()) { Key("text"); AppendString(&out_, w.text, true); }
+    if (w.id) { Key("id"); Short(w.id); }
+    if (w.pid != holderPid) { Key("pid"); Number(w.pid); }
+    if (w.tid != holderTid) { Key("tid"); Number(w.tid); }
     HWND owner = Live(w.owner), frameOwner = Live(w.frameOwner);
-    if (owner) j["owner"] = Hex(owner, 8);
+    if (owner) { Key("owner"); Handle(owner); }
     // The reader defaults frameOwner to the owner when both share a parent.
-    HWND defaultFrameOwner = 0;
-    if (owner && FindLiveWindow(d_, owner)->parent == w.parent) defaultFrameOwner = owner;
-    if (frameOwner != defaultFrameOwner) j["frameOwner"] = Hex(frameOwner, 8);
-    if (w.x) j["x"] = w.x;
-    if (w.y) j["y"] = w.y;
-    if (w.cx) j["cx"] = w.cx;
-    if (w.cy) j["cy"] = w.cy;
-    Json state = Json::array();
-    if (w.minimized) state.push_back("minimized");
-    if (w.maximized) state.push_back("maximized");
-    if (w.hidden) state.push_back("hidden");
-    if (w.deactivated) state.push_back("deactivated");
-    if (!state.empty()) j["state"] = std::move(state);
-    if (w.flashing) j["flashing"] = true;
-    if (w.vanishes) j["vanishes"] = true;
+    HWND defaultFrameOwner = owner && FindLiveWindow(d_, owner)->parent == w.parent ? owner : 0;
+    if (frameOwner != defaultFrameOwner) { Key("frameOwner"); Handle(frameOwner); }
+    if (w.x) { Key("x"); Signed(w.x); }
+    if (w.y) { Key("y"); Signed(w.y); }
+    if (w.cx) { Key("cx"); Signed(w.cx); }
+    if (w.cy) { Key("cy"); Signed(w.cy); }
+    if (w.minimized || w.maximized || w.hidden || w.deactivated) {
+      Key("state");
+      out_.push_back('[');
+      bool any = false;
+      for (auto [on, word] : {std::pair{w.minimized, "\"minimized\""}, std::pair{w.maximized, "\"maximized\""},
+                              std::pair{w.hidden, "\"hidden\""}, std::pair{w.deactivated, "\"deactivated\""}}) {
+        if (!on) continue;
+        if (any) Comma();
+        any = true;
+        out_.append(word);
+      }
+      out_.push_back(']');
+    }
+    if (w.flashing) { Key("flashing"); out_.append("true"); }
+    if (w.vanishes) { Key("vanishes"); out_.append("true"); }
     if (!w.posted.empty()) {
-      Json posted = Json::array();
-      for (const SimPosted& p : w.posted) posted.push_back(Json::array({Hex(p.msg, 8), Hex(p.mp1, 8), Hex(p.mp2, 8)}));
-      j["posted"] = std::move(posted);
+      Key("posted");
+      out_.push_back('[');
+      for (std::size_t i = 0; i < w.posted.size(); ++i) {
+        const SimPosted& p = w.posted[i];
+        if (i) Comma();
+        out_.push_back('[');
+        Handle(p.msg);
+        Comma();
+        Handle(p.mp1);
+        Comma();
+        Handle(p.mp2);
+        out_.push_back(']');
+      }
+      out_.push_back(']');
     }
     if (w.isMenu) {
-      Json items = Json::array();
-      for (const SimMenuItem& item : w.items) items.push_back(WriteItem(item, w, depth));
-      j["items"] = std::move(items);
+      Key("items");
+      out_.push_back('[');
+      for (std::size_t pos = 0; pos < w.items.size(); ++pos) {
+        if (pos) Comma();
+        if (!Item(w, pos, depth, error)) return false;
+      }
+      out_.push_back(']');
     }
-    Json children = Json::array();
-    for (HWND c : w.children)
-      if (const SimWindow* child = FindLiveWindow(d_, c)) children.push_back(WriteWindow(*child, w.pid, w.tid, depth + 1));
-    if (!children.empty()) j["children"] = std::move(children);
-    return j;
+    bool anyChild = false;
+    for (HWND c : w.children) {
+      const SimWindow* child = FindLiveWindow(d_, c);
+      if (!child) continue;
+      if (!anyChild) { Key("children"); out_.push_back('['); }
+      else out_.push_back(',');
+      anyChild = true;
+      if (!Window(*child, w.pid, w.tid, depth + 1, error)) return false;
+    }
+    if (anyChild) out_.push_back(']');
+    out_.push_back('}');
+    --depth_;
+    first_ = false;  // the window was a value of the enclosing member
+    return out_.size() <= limit_;
   }
 
-  Json WriteItem(const SimMenuItem& item, const SimWindow& menu, int depth) {
-    Json j = Json::object();
-    if (!item.comment.empty()) j["comment"] = item.comment;
-    if (item.id) j["id"] = Hex(item.id, 4);
-    if (item.hasText) j["text"] = TextToJson(item.text);
-    if (item.style & MIS_SEPARATOR) j["kind"] = "separator";
-    if (item.style & ~MIS_SEPARATOR) j["style"] = Hex(item.style & ~MIS_SEPARATOR, 4);
-    if (item.attribute) j["attribute"] = Hex(item.attribute, 4);
-    if (item.hItem) j["hItem"] = Hex(item.hItem, 8);
+  bool Item(const SimWindow& menu, std::size_t pos, int depth, std::string* error) {
+    const SimMenuItem& item = menu.items[pos];
+    out_.push_back('{');
+    ++depth_;
+    first_ = true;
+    if (!item.comment.empty()) { Key("comment"); AppendString(&out_, item.comment, false); }
+    if (item.id) { Key("id"); Short(item.id); }
+    if (item.hasText) { Key("text"); AppendString(&out_, item.text, true); }
+    if (shortest_) {
+      if (item.style) { Key("style"); Number(item.style); }
+    } else {
+      if (item.style & MIS_SEPARATOR) { Key("kind"); out_.append("\"separator\""); }
+      if (item.style & ~MIS_SEPARATOR) { Key("style"); Short(item.style & ~MIS_SEPARATOR); }
+    }
+    if (item.attribute) { Key("attribute"); Short(item.attribute); }
+    if (item.hItem) { Key("hItem"); Handle(item.hItem); }
     if (const SimWindow* sub = item.submenu ? FindLiveWindow(d_, item.submenu) : nullptr) {
-      // Marked before its items are written, so that a reference back to it is a handle.
-      if (sub->parent == 0 && written_.insert(sub->hwnd).second) j["submenu"] = WriteWindow(*sub, menu.pid, menu.tid, depth + 1);
-      else j["submenu"] = Hex(sub->hwnd, 8);
+      Key("submenu");
+      auto home = home_.find(sub->hwnd);
+      bool here = sub->parent == 0 && home != home_.end() && home->second.first == menu.hwnd && home->second.second == pos;
+      if (!here) {
+        Handle(sub->hwnd);
+      } else {
+        if (!shortest_) out_.pop_back();  // the blank after the key: the sub-menu begins a line
+        if (!Window(*sub, menu.pid, menu.tid, depth + 1, error)) return false;
+      }
     }
-    return j;
+    out_.push_back('}');
+    --depth_;
+    first_ = false;
+    return true;
   }
 
-  Json WriteFault(const SimFault& f) {
-    Json j = Json::object();
-    if (!f.comment.empty()) j["comment"] = f.comment;
-    j["call"] = f.call;
+  void Fault(const SimFault& f) {
+    out_.push_back('{');
+    ++depth_;
+    first_ = true;
+    if (!f.comment.empty()) { Key("comment"); AppendString(&out_, f.comment, false); }
+    Key("call");
+    AppendString(&out_, f.call, false);
     if (f.hasHwnd) {
-      if (f.call == "DosGiveSharedMem") j["hwnd"] = f.hwnd;  // read as a process id
-      else j["hwnd"] = Hex(f.hwnd, 8);
+      Key("hwnd");
+      if (f.call == "DosGiveSharedMem") Number(f.hwnd);  // read as a process id
+      else Handle(f.hwnd);
     }
-    if (f.hasMsg) j["msg"] = Hex(f.msg, 8);
-    if (IsControlProgramCall(f.call)) j["rc"] = f.rc;
+    if (f.hasMsg) { Key("msg"); Handle(f.msg); }
+    if (IsControlProgramCall(f.call)) { Key("rc"); Number(f.rc); }
     else {
-      j["error"] = Hex(f.error, 8);
-      if (!f.message.empty()) j["message"] = TextToJson(f.message);
+      Key("error");
+      Handle(f.error);
+      if (!f.message.empty()) { Key("message"); AppendString(&out_, f.message, true); }
     }
-    if (f.hasTimes) j["times"] = f.times;
-    return j;
+    if (f.hasTimes) { Key("times"); Number(f.times); }
+    out_.push_back('}');
+    --depth_;
+    first_ = false;
   }
 
   SimDesktop& d_;
-  std::unordered_set<HWND> written_;
+  bool shortest_;
+  std::size_t limit_;
+  std::string& out_;
+  bool first_ = true;  // no member written yet in the object being written
+  int depth_ = 0;      // objects open below the top level's
+  HWND nextImplicit_ = 0x80000001u;
+  std::unordered_map<HWND, std::pair<HWND, std::size_t>> home_;  // sub-menu -> (menu, item) written inline
 };
 
 }  // namespace
 
+bool RenderDesktopAs(SimDesktop& desk, SavedForm form, std::size_t limit, std::string* text, std::string* error) {
+  error->clear();
+  return Writer(desk, form, limit, text).Top(error);
+}
+
 bool RenderDesktop(SimDesktop& desk, std::string* text, std::string* error) {
   DestroyUnreachableMenus(desk);
-  try {
-    Writer(desk).Top(text);
-  } catch (const SaveFault& f) {
-    *error = f.what;
-    return false;
-  } catch (const std::exception& e) {
-    *error = e.what();
-    return false;
-  }
-  return true;
+  if (RenderDesktopAs(desk, SavedForm::kReadable, kMaxDesktopBytes, text, error)) return true;
+  if (!error->empty()) return false;
+  if (RenderDesktopAs(desk, SavedForm::kShortest, kMaxDesktopBytes, text, error)) return true;
+  if (error->empty())
+    *error = "the new desktop would be larger than the " + std::to_string(kMaxDesktopBytes) +
+             " bytes a desktop file may have: not saved";
+  return false;
 }

@@ -1,8 +1,9 @@
 // Starting and ending the simulated PM: Start loads the desktop (from
-// PMSIM_DESKTOP under its lock, or the built-in sample); Terminate saves a
-// changed desktop and releases everything, so that a process may start the
-// simulation again.
+// PMSIM_DESKTOP, or the built-in sample); the first call that may change it
+// takes the file's lock; Terminate saves a changed desktop and releases
+// everything, so that a process may start the simulation again.
 #include <cstdlib>
+#include <cstring>
 
 #include "backend.h"
 #include "desktop_load.h"
@@ -23,7 +24,8 @@ bool SimStart(ERRORID* id, std::string* message) {
     ok = ParseDesktop(SampleDesktopText(), SampleDesktopSize(), "(sample desktop)", &s.desk, message);
   } else {
     s.fromFile = true;
-    ok = OpenLockedDesktop(path, &s.file, &text, message) &&
+    // Read without the lock: runs that change nothing never wait for each other.
+    ok = ReadDesktopFile(path, &s.file, &text, message) &&
          ParseDesktop(text.data(), text.size(), path, &s.desk, message, &text);
   }
   if (!ok) {
@@ -33,6 +35,48 @@ bool SimStart(ERRORID* id, std::string* message) {
     *id = kErrDesktopFile;
     return false;
   }
+  return true;
+}
+
+// Whether the call may change the desktop, so that it needs the file's lock first.
+static bool MayChange(const char* call, bool hasMsg, ULONG msg) {
+  static const char* const kChanging[] = {"WinSetWindowPos", "WinSetWindowText", "WinSetActiveWindow",
+                                          "WinSetSysModalWindow", "WinSetSysValue", "WinFlashWindow", "WinPostMsg"};
+  for (const char* c : kChanging)
+    if (std::strcmp(call, c) == 0) return true;
+  if (std::strcmp(call, "WinSendMsg") == 0) return hasMsg && msg == MM_DELETEITEM;
+  if (std::strcmp(call, "WinEndEnumWindows") == 0) {
+    // Ending an enumeration destroys the vanishing windows, if there are any.
+    for (const SimWindow& w : Sim().desk.windows)
+      if (!w.destroyed && w.vanishes) return true;
+  }
+  return false;
+}
+
+bool SimHoldDesktop(const char* call, bool hasMsg, ULONG msg) {
+  SimState& s = Sim();
+  if (!s.fromFile || s.file.locked || !MayChange(call, hasMsg, msg)) return true;
+  bool reread = false;
+  std::string text, message;
+  if (!LockDesktopFile(&s.file, &reread, &text, &message)) {
+    RecordError(kErrDesktopFile, message);
+    return false;
+  }
+  if (!reread) return true;
+  // Another run saved the desktop since it was read: its changes are the
+  // desktop now, as PM shows a program another process's change between a
+  // look and an action. Nothing of this run's is lost: it changed nothing yet.
+  SimDesktop fresh;
+  if (!ParseDesktop(text.data(), text.size(), s.file.path, &fresh, &message, &text)) {
+    s.file.unusable = message;
+    RecordError(kErrDesktopFile, message);
+    return false;
+  }
+  // Staged faults count their matches over the whole run.
+  if (fresh.faults.size() == s.desk.faults.size())
+    for (std::size_t i = 0; i < fresh.faults.size(); ++i)
+      if (fresh.faults[i].call == s.desk.faults[i].call) fresh.faults[i].matched = s.desk.faults[i].matched;
+  s.desk = std::move(fresh);
   return true;
 }
 

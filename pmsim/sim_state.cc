@@ -24,6 +24,8 @@ static SimFault* MatchFault(const char* call, ULONG window, bool hasMsg, ULONG m
 }
 
 bool PmCallFails(const char* call, ULONG window, bool hasMsg, ULONG msg) {
+  // Before the faults are matched: a desktop loaded again brings its own.
+  if (!SimHoldDesktop(call, hasMsg, msg)) return true;
   if (SimFault* f = MatchFault(call, window, hasMsg, msg)) {
     RecordError(f->error, f->message);
     return true;

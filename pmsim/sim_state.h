@@ -45,6 +45,11 @@ void RecordError(ERRORID id, const std::string& message);
 // window is the call's window argument (0 when it has none).
 bool PmCallFails(const char* call, ULONG window, bool hasMsg = false, ULONG msg = 0);
 
+// Takes the desktop file's lock before the run's first call that may change
+// the desktop, loading the file again if another run saved it meanwhile;
+// false (with the error recorded) when the call must fail because of that.
+bool SimHoldDesktop(const char* call, bool hasMsg, ULONG msg);
+
 // The first check of a control-program call: the rc of a matching staged fault, or 0.
 APIRET ControlCallFault(const char* call, ULONG window);
 

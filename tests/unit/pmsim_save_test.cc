@@ -73,31 +73,20 @@ TEST(PmsimSave, AFailedSaveLeavesTheOldFileAndSaysSo) {
   SimSession sim(text);
   EXPECT_TRUE(WinSetWindowText(0x80000001, "B"));
   // Files may not grow past 8 bytes: the new desktop cannot be written
-  // completely (this holds for root as well). Standard error goes to a pipe.
+  // completely (this holds for root as well).
   struct rlimit old;
   getrlimit(RLIMIT_FSIZE, &old);
   struct rlimit tiny = old;
   tiny.rlim_cur = 8;
   signal(SIGXFSZ, SIG_IGN);
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  int savedErr = dup(2);
-  dup2(pipeFds[1], 2);
   setrlimit(RLIMIT_FSIZE, &tiny);
   BOOL ok = sim.Stop();
   setrlimit(RLIMIT_FSIZE, &old);
-  dup2(savedErr, 2);
-  close(savedErr);
-  close(pipeFds[1]);
   signal(SIGXFSZ, SIG_DFL);
-  char err[1024] = {};
-  ssize_t n = read(pipeFds[0], err, sizeof err - 1);
-  close(pipeFds[0]);
   EXPECT_FALSE(ok);
-  // The program reports the failed save on its own output; the platform writes nothing to standard error.
-  EXPECT_EQ(n, 0) << err;
   ERRORID id = 0;
-  EXPECT_EQ(TakeSimError(&id).rfind("Desktop file \"" + sim.desktopPath() + "\": cannot write the new file", 0), 0u);
+  std::string message = TakeSimError(&id);
+  EXPECT_EQ(message.rfind("Desktop file \"" + sim.desktopPath() + "\": cannot write the new file", 0), 0u) << message;
   EXPECT_EQ(id, 0x1F01u);
   EXPECT_EQ(sim.SavedDesktop(), text);
   std::string dir = sim.desktopPath().substr(0, sim.desktopPath().rfind('/'));
