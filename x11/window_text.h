@@ -1,0 +1,22 @@
+// Window titles as X11 stores them, turned into the bytes that PM callers
+// get: UTF-8, as the user's terminal shows them, never cut inside a character.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// How a title property's bytes are encoded.
+enum class TitleEncoding {
+  kUtf8,          // UTF8_STRING (_NET_WM_NAME, and WM_NAME of many programs)
+  kLatin1,        // STRING: ISO 8859-1
+  kCompoundText,  // COMPOUND_TEXT: ISO 2022 with Latin-1 as its starting state
+};
+
+// The title's UTF-8 bytes: UTF-8 is kept as it is, Latin-1 converted, and
+// compound text decoded as far as it stays in Latin-1 or UTF-8 (characters
+// of other sets become '?'). Stops at a zero byte.
+std::string TitleToUtf8(const char* bytes, std::size_t length, TitleEncoding encoding);
+
+// The length of the longest prefix of text, at most limit bytes, that ends on
+// a UTF-8 character boundary (bytes that are not UTF-8 count one each).
+std::size_t Utf8CutLength(const std::string& text, std::size_t limit);

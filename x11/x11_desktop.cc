@@ -1,0 +1,343 @@
+// The windows of the display as one run sees them. Questions go out in
+// batches: the root's facts at the start, the top-level clients' facts when
+// the first enumeration begins, and each further level's facts when the
+// first window of the level above is asked for its children, so that the
+// number of waits on the server grows with the depth of the window tree, not
+// with the number of windows.
+#include "x11_desktop.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "error_record.h"
+#include "window_text.h"
+#include "x11_errors.h"
+
+namespace {
+
+// The longest title part we ask for: more than the 299 bytes a caller can take.
+constexpr std::uint32_t kTitleLongs = 80;
+// How deep below a root child the client window is looked for (ICCCM's search).
+constexpr int kClientSearchDepth = 4;
+
+struct Desktop {
+  std::unordered_map<xcb_window_t, std::unique_ptr<WindowFacts>> facts;
+  std::vector<std::vector<xcb_window_t>> levels;  // levels[0]: the top-level clients
+  bool topKnown = false;
+  std::vector<xcb_window_t> top;
+
+  PropertyAnswer checkWindow, supported, stacking, active, hidden, kept;
+  Answer<xcb_query_tree_reply_t> rootTree;
+  bool listsRead = false;
+  std::vector<xcb_window_t> hiddenList, keptList;
+  bool activeKnown = false;
+  xcb_window_t activeClient = 0;
+};
+
+// Held by pointer: a run's desktop is dropped whole (its answers unread are discarded).
+std::unique_ptr<Desktop> g_current = std::make_unique<Desktop>();
+Desktop& D() { return *g_current; }
+
+// The children of a query-tree answer, topmost first (X lists them bottom first).
+std::vector<xcb_window_t> TopmostFirst(xcb_query_tree_reply_t* reply) {
+  std::vector<xcb_window_t> children;
+  if (!reply) return children;
+  const xcb_window_t* p = xcb_query_tree_children(reply);
+  children.assign(p, p + xcb_query_tree_children_length(reply));
+  std::reverse(children.begin(), children.end());
+  return children;
+}
+
+// Sends every question that the table, the selection and the dump will ask of the window.
+void AskAbout(WindowFacts& f) {
+  X11Display& d = Xd();
+  xcb_connection_t* c = d.c;
+  if (!f.netName.Asked()) AskProperty(&f.netName, f.window, d.ewmh._NET_WM_NAME, kTitleLongs);
+  if (!f.name.Asked()) AskProperty(&f.name, f.window, XCB_ATOM_WM_NAME, kTitleLongs);
+  if (!f.transient.Asked()) AskProperty(&f.transient, f.window, XCB_ATOM_WM_TRANSIENT_FOR, 1);
+  if (!f.geometry.Asked()) f.geometry.Ask(xcb_get_geometry(c, f.window).sequence);
+  if (!f.tree.Asked()) f.tree.Ask(xcb_query_tree(c, f.window).sequence);
+  if (!f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(c, f.window).sequence);
+  if (f.topLevel) {
+    if (!f.wmState.Asked()) AskProperty(&f.wmState, f.window, d.atoms.wmState, 2);
+    if (!f.netState.Asked()) AskProperty(&f.netState, f.window, d.ewmh._NET_WM_STATE, 32);
+    if (!f.where.Asked()) f.where.Ask(xcb_translate_coordinates(c, f.window, d.root, 0, 0).sequence);
+    if (f.frame != f.window && f.frame != 0 && !f.frameGeometry.Asked())
+      f.frameGeometry.Ask(xcb_get_geometry(c, f.frame).sequence);
+  }
+}
+
+// The facts of window, made when new; a window first met in an enumeration gets its place.
+WindowFacts& Learn(xcb_window_t window, xcb_window_t parent, int level, bool topLevel, xcb_window_t frame) {
+  std::unique_ptr<WindowFacts>& slot = D().facts[window];
+  if (!slot) {
+    slot = std::make_unique<WindowFacts>();
+    slot->window = window;
+  }
+  WindowFacts& f = *slot;
+  if (f.level < 0 && level >= 0) {
+    f.parent = parent;
+    f.level = level;
+    f.topLevel = topLevel;
+    f.frame = frame;
+    if ((std::size_t)level >= D().levels.size()) D().levels.resize(level + 1);
+    D().levels[level].push_back(window);
+  }
+  return f;
+}
+
+// Our two lists on the root, read once.
+void ReadLists() {
+  if (D().listsRead) return;
+  D().listsRead = true;
+  for (std::uint32_t w : PropertyValues(&D().hidden)) D().hiddenList.push_back(w);
+  for (std::uint32_t w : PropertyValues(&D().kept)) D().keptList.push_back(w);
+}
+
+bool Contains(const std::vector<xcb_window_t>& list, xcb_window_t w) {
+  return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+// The clients from an EWMH window manager's stacking list; false when the
+// list's window manager is no longer running (its properties stay behind).
+bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
+  X11Display& d = Xd();
+  std::vector<std::uint32_t> check = PropertyValues(&D().checkWindow);
+  xcb_get_property_reply_t* stacking = D().stacking.Get();
+  if (!d.wmRunning || check.empty() || check[0] == 0 || !stacking || stacking->type != XCB_ATOM_WINDOW) return false;
+  // The check window names itself while its window manager lives: asked
+  // together with the clients' facts, so that it costs no wait of its own.
+  PropertyAnswer verify;
+  AskProperty(&verify, check[0], d.ewmh._NET_SUPPORTING_WM_CHECK, 1);
+  std::vector<std::uint32_t> stack = PropertyValues(&D().stacking);
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (!Contains(*clients, *it)) clients->push_back(*it);
+  for (xcb_window_t w : D().hiddenList)
+    if (!Contains(*clients, w)) clients->push_back(w);
+  for (xcb_window_t w : *clients) AskAbout(Learn(w, d.root, 0, true, w));
+  std::vector<std::uint32_t> self = PropertyValues(&verify);
+  if (self.empty() || self[0] != check[0]) {
+    // A stale list: forget what was asked, and look for the clients as ICCCM says.
+    D().facts.clear();
+    D().levels.clear();
+    clients->clear();
+    return false;
+  }
+  d.ewmhWm = true;
+  for (std::uint32_t a : PropertyValues(&D().supported)) d.supported.push_back(a);
+  return true;
+}
+
+// Whether the answered WM_STATE property exists.
+bool HasWmState(WindowFacts& f) {
+  xcb_get_property_reply_t* r = f.wmState.Get();
+  return r && r->type != XCB_ATOM_NONE;
+}
+
+// The clients found below the root's children: each root child's first
+// window with WM_STATE, level by level; with no window manager, the mapped
+// root children themselves. Withdrawn windows of ours are clients too.
+void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
+  X11Display& d = Xd();
+  std::vector<xcb_window_t> roots = TopmostFirst(D().rootTree.Get());
+  struct Probe {
+    xcb_window_t rootChild;
+    xcb_window_t window;
+  };
+  std::vector<Probe> probes;
+  for (xcb_window_t r : roots) {
+    WindowFacts& f = Facts(r);
+    if (!f.wmState.Asked()) AskProperty(&f.wmState, r, d.atoms.wmState, 2);
+    if (!f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(d.c, r).sequence);
+    if (!f.tree.Asked()) f.tree.Ask(xcb_query_tree(d.c, r).sequence);
+    probes.push_back({r, r});
+  }
+  std::unordered_map<xcb_window_t, xcb_window_t> found;
+  for (int depth = 0; depth < kClientSearchDepth && !probes.empty(); ++depth) {
+    std::vector<Probe> next;
+    for (const Probe& p : probes) {
+      if (found.count(p.rootChild)) continue;
+      WindowFacts& f = Facts(p.window);
+      if (HasWmState(f)) {
+        found[p.rootChild] = p.window;
+        continue;
+      }
+      // Override-redirect windows (menus, tooltips) are no window manager's.
+      if (depth == 0 && f.attributes.Get() && f.attributes.Get()->override_redirect) continue;
+      for (xcb_window_t child : TopmostFirst(f.tree.Get())) {
+        WindowFacts& g = Facts(child);
+        if (!g.wmState.Asked()) AskProperty(&g.wmState, child, d.atoms.wmState, 2);
+        if (!g.tree.Asked()) g.tree.Ask(xcb_query_tree(d.c, child).sequence);
+        next.push_back({p.rootChild, child});
+      }
+    }
+    probes.swap(next);
+  }
+  for (xcb_window_t r : roots) {
+    auto it = found.find(r);
+    if (it != found.end()) {
+      clients->push_back(it->second);
+      continue;
+    }
+    xcb_get_window_attributes_reply_t* a = Facts(r).attributes.Get();
+    if (!a) continue;
+    bool ours = Contains(D().hiddenList, r);
+    bool plain = !d.wmRunning && !a->override_redirect && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
+                 a->map_state != XCB_MAP_STATE_UNMAPPED;
+    if (ours || plain) clients->push_back(r);
+  }
+  for (xcb_window_t w : *clients) {
+    xcb_window_t frame = w;
+    for (xcb_window_t r : roots)
+      if (found.count(r) && found[r] == w) frame = r;
+    // Met as a probe: now the client gets its place.
+    AskAbout(Learn(w, d.root, 0, true, frame));
+  }
+}
+
+}  // namespace
+
+void AskDesktop() {
+  X11Display& d = Xd();
+  AskProperty(&D().checkWindow, d.root, d.ewmh._NET_SUPPORTING_WM_CHECK, 1);
+  AskProperty(&D().supported, d.root, d.ewmh._NET_SUPPORTED, 1024);
+  AskProperty(&D().stacking, d.root, d.ewmh._NET_CLIENT_LIST_STACKING, 1 << 16);
+  AskProperty(&D().active, d.root, d.ewmh._NET_ACTIVE_WINDOW, 1);
+  AskProperty(&D().hidden, d.root, d.atoms.hiddenList, 1 << 12);
+  AskProperty(&D().kept, d.root, d.atoms.sysModalList, 1 << 12);
+  D().rootTree.Ask(xcb_query_tree(d.c, d.root).sequence);
+}
+
+void ForgetDesktop() { g_current = std::make_unique<Desktop>(); }
+
+const std::vector<xcb_window_t>& TopLevelClients() {
+  if (D().topKnown) return D().top;
+  D().topKnown = true;
+  ReadLists();
+  std::vector<xcb_window_t> clients;
+  if (!ClientsFromStackingList(&clients)) ClientsFromRootChildren(&clients);
+  D().top = clients;
+  return D().top;
+}
+
+WindowFacts& Facts(xcb_window_t window) { return Learn(window, 0, -1, false, 0); }
+
+const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& f) {
+  if (!f.childrenKnown) {
+    // The whole level's child lists came in one batch: read them all, and
+    // send the next level's questions in one batch too.
+    std::vector<xcb_window_t> level;
+    if (f.level >= 0) level = D().levels[f.level];
+    else level.push_back(f.window);
+    for (xcb_window_t w : level) {
+      WindowFacts& g = Facts(w);
+      if (g.childrenKnown) continue;
+      if (!g.tree.Asked()) g.tree.Ask(xcb_query_tree(Xd().c, w).sequence);
+      g.childrenKnown = true;
+      g.children = TopmostFirst(g.tree.Get());
+      if (g.level < 0) continue;
+      for (xcb_window_t child : g.children) AskAbout(Learn(child, w, g.level + 1, false, 0));
+    }
+  }
+  if (f.tree.Error() != 0) return nullptr;
+  return &f.children;
+}
+
+bool Exists(WindowFacts& f) {
+  if (!f.geometry.Asked()) f.geometry.Ask(xcb_get_geometry(Xd().c, f.window).sequence);
+  if (f.geometry.Get()) return true;
+  if (f.geometry.Error() < 0) RecordX11Error(kErrX11ConnectionLost);
+  else RecordXError(f.geometry.Error());
+  return false;
+}
+
+bool TitleOf(WindowFacts& f, std::string* title) {
+  if (!f.textKnown) {
+    X11Display& d = Xd();
+    if (!f.netName.Asked()) AskProperty(&f.netName, f.window, d.ewmh._NET_WM_NAME, kTitleLongs);
+    if (!f.name.Asked()) AskProperty(&f.name, f.window, XCB_ATOM_WM_NAME, kTitleLongs);
+    xcb_get_property_reply_t* r = f.netName.Get();
+    if (!r) {
+      if (f.netName.Error() < 0) RecordX11Error(kErrX11ConnectionLost);
+      else RecordXError(f.netName.Error());
+      return false;
+    }
+    f.text.clear();
+    if (r->format == 8 && xcb_get_property_value_length(r) > 0) {
+      f.text = TitleToUtf8((const char*)xcb_get_property_value(r), xcb_get_property_value_length(r), TitleEncoding::kUtf8);
+    } else if (xcb_get_property_reply_t* n = f.name.Get(); n && n->format == 8) {
+      TitleEncoding encoding = TitleEncoding::kLatin1;
+      if (n->type == d.ewmh.UTF8_STRING) encoding = TitleEncoding::kUtf8;
+      else if (n->type == d.atoms.compoundText) encoding = TitleEncoding::kCompoundText;
+      f.text = TitleToUtf8((const char*)xcb_get_property_value(n), xcb_get_property_value_length(n), encoding);
+    }
+    f.textKnown = true;
+  }
+  *title = f.text;
+  return true;
+}
+
+xcb_window_t ActiveClient() {
+  if (D().activeKnown) return D().activeClient;
+  D().activeKnown = true;
+  X11Display& d = Xd();
+  xcb_window_t active = 0;
+  if (d.ewmhWm) {
+    std::vector<std::uint32_t> v = PropertyValues(&D().active);
+    if (!v.empty()) active = v[0];
+  } else {
+    // The focus may be in a client's child, or on its frame.
+    xcb_window_t w = d.focus;
+    auto it = D().facts.find(w);
+    while (it != D().facts.end() && it->second->level > 0) it = D().facts.find(it->second->parent);
+    if (it != D().facts.end() && it->second->level == 0) active = it->first;
+    for (xcb_window_t client : D().top)
+      if (Facts(client).frame == w) active = client;
+  }
+  D().activeClient = active;
+  return active;
+}
+
+bool HasNetState(WindowFacts& f, xcb_atom_t state) {
+  if (!f.topLevel) return false;
+  for (std::uint32_t a : PropertyValues(&f.netState))
+    if (a == state) return true;
+  return false;
+}
+
+bool IsIconic(WindowFacts& f) {
+  if (!f.topLevel) return false;
+  constexpr std::uint32_t kIconicState = 3;
+  std::vector<std::uint32_t> state = PropertyValues(&f.wmState);
+  return (!state.empty() && state[0] == kIconicState) || HasNetState(f, Xd().ewmh._NET_WM_STATE_HIDDEN);
+}
+
+bool IsMaximized(WindowFacts& f) {
+  const xcb_ewmh_connection_t& e = Xd().ewmh;
+  return HasNetState(f, e._NET_WM_STATE_MAXIMIZED_VERT) && HasNetState(f, e._NET_WM_STATE_MAXIMIZED_HORZ);
+}
+
+void AskEveryWindow(PropertyAnswer WindowFacts::*answer, xcb_atom_t property, std::uint32_t longs) {
+  for (auto& [window, f] : D().facts)
+    if (f->level >= 0 && !((*f).*answer).Asked()) AskProperty(&((*f).*answer), window, property, longs);
+}
+
+std::vector<xcb_window_t>& HiddenByUs() {
+  ReadLists();
+  return D().hiddenList;
+}
+
+std::vector<xcb_window_t>& KeptAboveByUs() {
+  ReadLists();
+  return D().keptList;
+}
+
+void StoreRootList(xcb_atom_t list, const std::vector<xcb_window_t>& windows) {
+  X11Display& d = Xd();
+  if (windows.empty()) xcb_delete_property(d.c, d.root, list);
+  else
+    xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, d.root, list, XCB_ATOM_WINDOW, 32, (std::uint32_t)windows.size(),
+                        windows.data());
+  d.changed = true;
+}

@@ -1,0 +1,71 @@
+// What the backend knows of the windows of the display during a run: the
+// managed top-level clients (the desktop's children) and, level by level,
+// their descendants, with every answer the window table, the selection and
+// the dump will ask for sent ahead in one batch per level.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "x11_connection.h"
+
+// The facts of one window, asked for ahead and read on first use.
+struct WindowFacts {
+  xcb_window_t window = 0;
+  xcb_window_t parent = 0;  // the X parent; the root for a top-level client
+  xcb_window_t frame = 0;   // a top-level client's ancestor below the root (itself when not reparented)
+  int level = -1;           // 0: a top-level client; n: n levels below one; -1: not met in an enumeration
+  bool topLevel = false;
+
+  PropertyAnswer netName, name, transient, wmState, netState, hints, protocols, pid, frameExtents;
+  Answer<xcb_get_geometry_reply_t> geometry, frameGeometry;
+  Answer<xcb_translate_coordinates_reply_t> where;
+  Answer<xcb_query_tree_reply_t> tree;
+  Answer<xcb_get_window_attributes_reply_t> attributes;
+
+  bool childrenKnown = false;
+  std::vector<xcb_window_t> children;  // topmost first
+  bool textKnown = false;
+  std::string text;
+  bool closeSent = false;  // one close request per window and run
+};
+
+// Sends the second batch of the run: the root's properties (client list,
+// active window, what the window manager supports, our own lists) and its
+// children. Called once the atoms are known.
+void AskDesktop();
+// Forgets every window (at the end of a run).
+void ForgetDesktop();
+
+// The desktop's children: the managed clients, top of the stacking order
+// first, then the windows we withdrew (so that a later SHOW finds them).
+const std::vector<xcb_window_t>& TopLevelClients();
+// The facts of window, learning it (and asking about it) if it is new.
+WindowFacts& Facts(xcb_window_t window);
+// The children of window, topmost first; null when the window is gone (the
+// invalid-window error is then recorded unless the window had been handed
+// out by an enumeration, see BeginEnumWindows).
+const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& facts);
+// Whether the window exists, by its geometry answer; records the error when not.
+bool Exists(WindowFacts& facts);
+// The window's title as UTF-8 (empty for none); false when the window is gone.
+bool TitleOf(WindowFacts& facts, std::string* title);
+// The active top-level client: _NET_ACTIVE_WINDOW, else the one holding the focus.
+xcb_window_t ActiveClient();
+// Whether the client is iconic (WM_STATE Iconic or _NET_WM_STATE_HIDDEN).
+bool IsIconic(WindowFacts& facts);
+// Whether the client is maximized both ways.
+bool IsMaximized(WindowFacts& facts);
+// Whether window is in the window manager's _NET_WM_STATE list of the client.
+bool HasNetState(WindowFacts& facts, xcb_atom_t state);
+
+// Asks one question of every window met so far that has not been asked it
+// (the first FLASH or CLOSE asks all windows at once, not one per call).
+void AskEveryWindow(PropertyAnswer WindowFacts::*answer, xcb_atom_t property, std::uint32_t longs);
+
+// Our lists on the root: windows withdrawn by HIDE, windows kept above by SYSMODAL.
+std::vector<xcb_window_t>& HiddenByUs();
+std::vector<xcb_window_t>& KeptAboveByUs();
+// Writes one of those lists back to the root (deleting it when empty).
+void StoreRootList(xcb_atom_t list, const std::vector<xcb_window_t>& windows);

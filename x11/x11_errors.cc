@@ -1,0 +1,45 @@
+// The X11 backend's PM errors and their fixed messages.
+#include "x11_errors.h"
+
+#include "error_record.h"
+
+const char* X11ErrorMessage(ERRORID id) {
+  switch (id) {
+    case kErrX11NoDisplay: return "Cannot connect to the X display";
+    case kErrX11ConnectionLost: return "The connection to the X server was lost";
+    case kErrX11NoMenus: return "X11 windows have no menu bar or system menu";
+    case kErrX11NoWindowIds: return "X11 windows have no window ids";
+    case kErrX11NoSysValues: return "X11 has no PM system values";
+    case kErrX11NoMenuMessages: return "X11 windows answer no menu messages";
+    case kErrX11NoWindowManager: return "No window manager runs on this X display to do that";
+    case kErrX11NoMaximize: return "The window manager cannot maximize windows (no EWMH)";
+    case kErrX11NoClose: return "The window takes no close request and no EWMH window manager can close it";
+    case kErrX11Refused: return "The X server refused the request";
+    case kErrX11NoMessageBox: return "The message box could not be shown on the X display";
+    case kErrX11NoRelation: return "That window relation is not served on X11";
+    case kErrX11NotTopLevel: return "Only top-level X11 windows can be minimized, maximized or restored";
+    default: return "X11 error";
+  }
+}
+
+void RecordX11Error(ERRORID id) { RecordPmError(id, X11ErrorMessage(id)); }
+
+const char* XErrorName(int code) {
+  // The core protocol's error codes, 1 to 17.
+  static const char* const names[] = {"Success",  "BadRequest", "BadValue",    "BadWindow",         "BadPixmap",
+                                      "BadAtom",  "BadCursor",  "BadFont",     "BadMatch",          "BadDrawable",
+                                      "BadAccess", "BadAlloc",  "BadColormap", "BadGContext",       "BadIDChoice",
+                                      "BadName",  "BadLength",  "BadImplementation"};
+  if (code >= 0 && code < (int)(sizeof names / sizeof names[0])) return names[code];
+  return "an extension's error";
+}
+
+void RecordXError(int code) {
+  constexpr int kBadWindow = 3, kBadDrawable = 9;
+  if (code == kBadWindow || code == kBadDrawable) {
+    RecordInvalidWindow();
+    return;
+  }
+  // The id's fixed message, and which refusal it was, so that a user can tell.
+  RecordPmError(kErrX11Refused, std::string(X11ErrorMessage(kErrX11Refused)) + " (" + XErrorName(code) + ")");
+}

@@ -1,0 +1,80 @@
+// Posted and sent messages on X11. CLOSE becomes the window's close request,
+// as its close button would send it; any other posted message goes to the
+// window as a ClientMessage of our own (client_message.h). Menu messages
+// have no X11 counterpart.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "client_message.h"
+#include "error_record.h"
+#include "x11_desktop.h"
+#include "x11_errors.h"
+#include "x11_ops.h"
+
+namespace {
+
+// Sends a 32-bit ClientMessage straight to the client that made window.
+void SendToClient(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]) {
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof event);
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = type;
+  std::memcpy(event.data.data32, data, sizeof data);
+  xcb_send_event(Xd().c, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char*)&event);
+  Xd().changed = true;
+}
+
+// One close request per window and run: WM_DELETE_WINDOW when the window
+// takes it, else the EWMH window manager's _NET_CLOSE_WINDOW. Never a kill.
+bool RequestClose(WindowFacts& f) {
+  if (f.closeSent) return true;
+  X11Display& d = Xd();
+  // A CLOSE usually goes to many windows: their protocols are asked for in one batch.
+  AskEveryWindow(&WindowFacts::protocols, d.ewmh.WM_PROTOCOLS, 32);
+  if (!f.protocols.Asked()) AskProperty(&f.protocols, f.window, d.ewmh.WM_PROTOCOLS, 32);
+  bool takesDelete = false;
+  for (std::uint32_t atom : PropertyValues(&f.protocols)) takesDelete = takesDelete || atom == d.atoms.wmDeleteWindow;
+  if (takesDelete) {
+    SendToClient(f.window, d.ewmh.WM_PROTOCOLS, {d.atoms.wmDeleteWindow, XCB_CURRENT_TIME, 0, 0, 0});
+  } else if (f.topLevel && WmSupports(d.ewmh._NET_CLOSE_WINDOW)) {
+    constexpr std::uint32_t kSourcePager = 2;
+    SendToRoot(f.window, d.ewmh._NET_CLOSE_WINDOW, XCB_CURRENT_TIME, kSourcePager);
+  } else {
+    RecordX11Error(kErrX11NoClose);
+    return false;
+  }
+  f.closeSent = true;
+  return true;
+}
+
+}  // namespace
+
+// WM_CLOSE closes; WM_SAVEAPPLICATION and WM_QUIT (the other two of CLOSE)
+// are taken and do nothing more; any other message is passed on as is.
+BOOL X11PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  xcb_window_t w = XWindowOf(hwnd);
+  if (w == 0) {
+    RecordInvalidWindow();
+    return FALSE;
+  }
+  WindowFacts& f = Facts(w);
+  if (w != Xd().root && !Exists(f)) return FALSE;
+  bool ok = true;
+  if (msg == WM_CLOSE) {
+    ok = w != Xd().root && RequestClose(f);
+    if (w == Xd().root) RecordX11Error(kErrX11NoClose);
+  } else if (msg != WM_SAVEAPPLICATION && msg != WM_QUIT) {
+    SendToClient(w, Xd().atoms.pmMessage, {msg, LONGFROMMP(mp1), LONGFROMMP(mp2), (std::uint32_t)getpid(), 0});
+  }
+  Flush();
+  return ok ? TRUE : FALSE;
+}
+
+// Only menu windows answer sent messages, and X11 has none.
+MRESULT X11SendMsg(HWND, ULONG, MPARAM, MPARAM) {
+  RecordX11Error(kErrX11NoMenuMessages);
+  return 0;
+}

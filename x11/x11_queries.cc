@@ -1,0 +1,245 @@
+// Enumeration and queries on X11: the desktop is the root window, its
+// children the managed top-level clients, theirs their X children; every
+// answer comes from the facts asked ahead (x11_desktop.h).
+#include <xcb/res.h>
+
+#include <cstring>
+#include <vector>
+
+#include "error_record.h"
+#include "pm_geometry.h"
+#include "window_text.h"
+#include "x11_desktop.h"
+#include "x11_errors.h"
+#include "x11_ops.h"
+
+namespace {
+
+// One enumeration: a snapshot of the children at its start.
+struct Enumeration {
+  bool open = false;
+  std::vector<xcb_window_t> windows;
+  std::size_t next = 0;
+};
+
+std::vector<Enumeration> g_enums;
+// Enumeration handles are this base plus the index, so that no small number is one.
+constexpr HENUM kEnumBase = 0x00030001;
+
+Enumeration* FindEnumeration(HENUM henum) {
+  if (henum < kEnumBase || henum - kEnumBase >= g_enums.size() || !g_enums[henum - kEnumBase].open) {
+    RecordPmError(kErrInvalidEnum, "Invalid enumeration handle");
+    return nullptr;
+  }
+  return &g_enums[henum - kEnumBase];
+}
+
+// The facts of the window behind hwnd; null, with the error recorded, for a handle that names none.
+WindowFacts* WindowOf(HWND hwnd) {
+  xcb_window_t w = XWindowOf(hwnd);
+  if (w == 0) {
+    RecordInvalidWindow();
+    return nullptr;
+  }
+  return &Facts(w);
+}
+
+}  // namespace
+
+xcb_window_t XWindowOf(HWND hwnd) {
+  if (hwnd == HWND_DESKTOP) return Xd().root;
+  // 0 and PM's other reserved handles name no X window.
+  if (hwnd <= 5) return 0;
+  return hwnd;
+}
+
+HWND HandleOf(xcb_window_t window) { return window == Xd().root ? HWND_DESKTOP : window; }
+
+// The children at this moment; a window that went away after an enumeration
+// listed it has no children (not an error: it is gone by the time it is examined).
+HENUM X11BeginEnumWindows(HWND hwnd) {
+  Enumeration e;
+  e.open = true;
+  if (hwnd == HWND_DESKTOP) {
+    e.windows = TopLevelClients();
+  } else {
+    WindowFacts* f = WindowOf(hwnd);
+    if (!f) return 0;
+    const std::vector<xcb_window_t>* children = ChildrenOf(*f);
+    if (children) {
+      e.windows = *children;
+    } else if (f->level < 0) {
+      if (f->tree.Error() < 0) RecordX11Error(kErrX11ConnectionLost);
+      else RecordXError(f->tree.Error());
+      return 0;
+    }
+  }
+  // Reuse a closed slot, so that a long run does not grow the list.
+  for (std::size_t i = 0; i < g_enums.size(); ++i)
+    if (!g_enums[i].open) {
+      g_enums[i] = std::move(e);
+      return kEnumBase + (HENUM)i;
+    }
+  g_enums.push_back(std::move(e));
+  return kEnumBase + (HENUM)(g_enums.size() - 1);
+}
+
+// The next child of the snapshot, 0 after the last.
+HWND X11GetNextWindow(HENUM henum) {
+  Enumeration* e = FindEnumeration(henum);
+  if (!e || e->next >= e->windows.size()) return 0;
+  return HandleOf(e->windows[e->next++]);
+}
+
+// Ends the enumeration; its handle is free for reuse.
+BOOL X11EndEnumWindows(HENUM henum) {
+  Enumeration* e = FindEnumeration(henum);
+  if (!e) return FALSE;
+  *e = Enumeration();
+  return TRUE;
+}
+
+void X11ForgetEnumerations() { g_enums.clear(); }
+
+// _NET_WM_NAME, else WM_NAME, as UTF-8, cut on a character boundary.
+LONG X11QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+  if (!pchBuffer || cchBufferMax <= 0) {
+    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    return 0;
+  }
+  pchBuffer[0] = 0;
+  WindowFacts* f = WindowOf(hwnd);
+  if (!f) return 0;
+  // The root has no title.
+  if (f->window == Xd().root) return 0;
+  std::string title;
+  if (!TitleOf(*f, &title)) return 0;
+  std::size_t n = Utf8CutLength(title, (std::size_t)cchBufferMax - 1);
+  std::memcpy(pchBuffer, title.data(), n);
+  pchBuffer[n] = 0;
+  return (LONG)n;
+}
+
+// Owner and frame owner: WM_TRANSIENT_FOR when it names a live window;
+// parent: the desktop for a top-level client, else the X parent.
+HWND X11QueryWindow(HWND hwnd, LONG cmd) {
+  WindowFacts* f = WindowOf(hwnd);
+  if (!f) return 0;
+  if (cmd != QW_OWNER && cmd != QW_FRAMEOWNER && cmd != QW_PARENT) {
+    RecordX11Error(kErrX11NoRelation);
+    return 0;
+  }
+  X11Display& d = Xd();
+  if (f->window == d.root) return 0;
+  if (!Exists(*f)) return 0;
+  if (cmd == QW_PARENT) {
+    if (f->topLevel) return HWND_DESKTOP;
+    if (f->level > 0) return HandleOf(f->parent);
+    xcb_query_tree_reply_t* tree = f->tree.Get();
+    if (!tree) {
+      RecordXError(f->tree.Error());
+      return 0;
+    }
+    return HandleOf(tree->parent);
+  }
+  if (!f->transient.Asked()) AskProperty(&f->transient, f->window, XCB_ATOM_WM_TRANSIENT_FOR, 1);
+  std::vector<std::uint32_t> owner = PropertyValues(&f->transient);
+  if (owner.empty() || owner[0] == 0 || owner[0] == d.root || owner[0] == f->window) return 0;
+  // A dead owner is no owner: an answer, not an error.
+  WindowFacts& o = Facts(owner[0]);
+  if (!o.geometry.Asked()) o.geometry.Ask(xcb_get_geometry(d.c, o.window).sequence);
+  return o.geometry.Get() ? owner[0] : 0;
+}
+
+// The window's outer corner and inner size in PM's coordinates (y up from the
+// parent's bottom), minimized, maximized, hidden and deactivated as the
+// window manager's properties say.
+BOOL X11QueryWindowPos(HWND hwnd, PSWP pswp) {
+  WindowFacts* f = WindowOf(hwnd);
+  if (!f || !pswp) {
+    if (!pswp) RecordPmError(kErrOutOfRange, "Parameter out of range");
+    return FALSE;
+  }
+  X11Display& d = Xd();
+  std::memset(pswp, 0, sizeof *pswp);
+  pswp->hwnd = hwnd;
+  std::int32_t screenHeight = d.screen->height_in_pixels;
+  if (f->window == d.root) {
+    pswp->cx = d.screen->width_in_pixels;
+    pswp->cy = screenHeight;
+    return TRUE;
+  }
+  if (!Exists(*f)) return FALSE;
+  xcb_get_geometry_reply_t* g = f->geometry.Get();
+  XPlace place;
+  place.width = g->width;
+  place.height = g->height;
+  std::int32_t parentHeight = screenHeight;
+  if (f->topLevel) {
+    xcb_translate_coordinates_reply_t* where = f->where.Get();
+    if (!where) {
+      RecordXError(f->where.Error());
+      return FALSE;
+    }
+    place.x = where->dst_x - g->border_width;
+    place.y = where->dst_y - g->border_width;
+  } else {
+    place.x = g->x;
+    place.y = g->y;
+    xcb_window_t parent = f->parent;
+    if (f->level < 0 && f->tree.Get()) parent = f->tree.Get()->parent;
+    if (parent != d.root && parent != 0) {
+      WindowFacts& p = Facts(parent);
+      if (!Exists(p)) return FALSE;
+      parentHeight = p.geometry.Get()->height;
+    }
+  }
+  ULONG fl = 0;
+  bool iconic = IsIconic(*f);
+  if (iconic) fl |= SWP_MINIMIZE;
+  if (IsMaximized(*f)) fl |= SWP_MAXIMIZE;
+  if (f->window != ActiveClient()) fl |= SWP_DEACTIVATE;
+  xcb_get_window_attributes_reply_t* a = f->attributes.Get();
+  if (a && a->map_state == XCB_MAP_STATE_UNMAPPED && !iconic) fl |= SWP_HIDE;
+  pswp->fl = fl;
+  pswp->x = place.x;
+  pswp->y = FlipY(place.y, place.height, parentHeight);
+  pswp->cx = place.width;
+  pswp->cy = place.height;
+  return TRUE;
+}
+
+// X11 windows have neither PM's frame controls (menus) nor window ids.
+HWND X11WindowFromID(HWND hwndParent, ULONG id) {
+  if (!WindowOf(hwndParent)) return 0;
+  RecordX11Error(id == FID_MENU || id == FID_SYSMENU ? kErrX11NoMenus : kErrX11NoWindowIds);
+  return 0;
+}
+
+// _NET_WM_PID, else the X-Resource extension's idea of the client's process,
+// else 0; the thread is always 0.
+BOOL X11QueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
+  WindowFacts* f = WindowOf(hwnd);
+  if (!f || !Exists(*f)) return FALSE;
+  X11Display& d = Xd();
+  PID pid = 0;
+  if (!f->pid.Asked()) AskProperty(&f->pid, f->window, d.ewmh._NET_WM_PID, 1);
+  std::vector<std::uint32_t> v = PropertyValues(&f->pid);
+  if (!v.empty()) {
+    pid = v[0];
+  } else if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(d.c, &xcb_res_id); ext && ext->present) {
+    xcb_res_client_id_spec_t spec = {f->window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    Answer<xcb_res_query_client_ids_reply_t> ids;
+    ids.Ask(xcb_res_query_client_ids(d.c, 1, &spec).sequence);
+    if (xcb_res_query_client_ids_reply_t* r = ids.Get()) {
+      for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(r); it.rem;
+           xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) > 0)
+          pid = *xcb_res_client_id_value_value(it.data);
+      }
+    }
+  }
+  if (ppid) *ppid = pid;
+  if (ptid) *ptid = 0;
+  return TRUE;
+}
