@@ -1,6 +1,7 @@
 // The journal: one line per PM and control-program call, whichever backend
 // serves the run, appended to the file that PMSIM_JOURNAL names, in the
-// formats that scripts and tests rely on.
+// formats that scripts and tests rely on. The file is journal_file.cc (a
+// Windows build takes journal_file_win32.cc), the formats journal.cc.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +33,17 @@ void Journal(Make make) {
   if (JournalOpen()) JournalLine(make());
 }
 
+// The printf flavour that the compiler checks formats against: mingw's GCC
+// takes plain "printf" as Microsoft's, which lacks %zu, while the program's
+// own printf there is the C99 one; clang does not know gnu_printf.
+#if defined(__MINGW32__)
+#define TEMBRIAL_PRINTF_FORMAT gnu_printf
+#else
+#define TEMBRIAL_PRINTF_FORMAT printf
+#endif
+
 // printf into a std::string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) __attribute__((format(TEMBRIAL_PRINTF_FORMAT, 1, 2)));
 // A handle, id, flag or address: 0x%08lX.
 std::string JHex(std::uint64_t value);
 // A text in double quotes with the journal's escapes; NULL for a null pointer.
