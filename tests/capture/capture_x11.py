@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""tembrial-capture on a private X server: a rehearsal on the captured file
+shows what the real run shows and makes the calls that the real run makes.
+
+    capture_x11.py --state DIR --wm WM --bin BIN_DIR --client CLIENT CASE
+
+DIR is the state folder of the running server fixture (tests/x11/xserver.sh):
+its "display" file names the private server; the environment's own DISPLAY
+is never used. CASE is one of:
+
+  dump       `tembrial '!DUMP+' '*'` prints the same bytes on the server and
+             on its capture (test client windows and real programs);
+  journal    MINIMIZE, MOVE, RENAME and CLOSE make the same calls with the
+             same arguments on the capture as on the server;
+  nodisplay  no server at DISPLAY: exit 200, the reason, nothing written.
+
+Exit 0 when the case holds, 1 with the faults on stderr, 77 when it needs a
+program that the machine lacks.
+"""
+
+import argparse
+import os
+import re
+import selectors
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# The test client's windows: titled and untitled, nested, owned, iconic, a
+# title outside ASCII, one with WM_NAME only, one without _NET_WM_PID, one
+# that does not take WM_DELETE_WINDOW.
+CLIENT_WINDOWS = [
+    "A title=Editor x=40 y=50 w=300 h=200",
+    "A1 parent=A title=Status x=5 y=5 w=50 h=20",
+    "A2 parent=A x=60 y=5 w=50 h=20",
+    "A21 parent=A2 title=Deep x=1 y=2 w=10 h=10",
+    "B owner=A title=Find x=100 y=120 w=200 h=100",
+    "C title=\\xC3\\x84rger\\x20\\xE2\\x82\\xAC x=400 y=300 w=150 h=90",
+    "D title=Asleep iconic=yes x=10 y=10 w=120 h=80",
+    "E wmname=Plain\\x20name x=500 y=20 w=100 h=60",
+    "F title=Stubborn delete=no pid=none x=600 y=400 w=100 h=60",
+]
+# Real programs, each with the title it is given, and a place of its own (a
+# manager such as twm would otherwise wait for the user to place it).
+PROGRAMS = [
+    ["xlogo", "-title", "logo", "-geometry", "100x100+700+50"],
+    ["xclock", "-title", "clock", "-geometry", "120x120+850+50"],
+    ["xterm", "-T", "term", "-geometry", "40x10+700+400", "-e", "sleep", "600"],
+]
+COMMANDS = [
+    ["MINIMIZE", "*"],
+    ["MOVE", "*", "30", "40"],
+    ["RENAME", "*", "Renamed"],
+    ["CLOSE", "*"],
+]
+SETTLE = 15.0  # seconds for the window manager to finish with new windows
+CALL = re.compile(r"^((Win|Dos)\w+)\((.*)\) = (.*)$")
+
+
+class Fault(Exception):
+    pass
+
+
+class Desktop:
+    """The test client's windows and real programs on the private server."""
+
+    def __init__(self, display, wm, client, folder):
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
+                    "HOME": folder}
+        self.wm = wm
+        self.client = client
+        self.folder = folder
+        self.processes = []
+
+    def start(self, programs):
+        argv = [self.client] + (["--managed"] if self.wm != "none" else []) + CLIENT_WINDOWS
+        proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.processes.append(proc)
+        self.read_ready(proc)
+        for argv in programs:
+            self.processes.append(subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL, cwd=self.folder))
+
+    def read_ready(self, proc):
+        deadline = time.monotonic() + 20
+        sel = selectors.DefaultSelector()
+        sel.register(proc.stdout, selectors.EVENT_READ)
+        buffer = b""
+        while time.monotonic() < deadline and sel.select(timeout=max(0.0, deadline - time.monotonic())):
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            buffer += chunk
+            if b"\nready\n" in b"\n" + buffer:
+                return
+        raise Fault("the test client did not get its windows up: %r" % buffer)
+
+    def stop(self):
+        for proc in self.processes:
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+        for proc in self.processes:
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        self.processes = []
+
+
+def run(argv, env, journal=None):
+    env = dict(env)
+    if journal:
+        env["PMSIM_JOURNAL"] = journal
+    done = subprocess.run(argv, env=env, capture_output=True, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+def settled_dump(tembrial, env, titles):
+    """The real dump once every window named in titles is in it and two dumps
+    in a row agree: the window manager has finished placing new windows. This
+    waits for the desktop to be quiet; it is not the check itself."""
+    deadline = time.monotonic() + SETTLE
+    last = None
+    while time.monotonic() < deadline:
+        _, out, _ = run([tembrial, "!DUMP+", "*"], env)
+        if out == last and all(('"%s"' % t).encode() in out for t in titles):
+            return out
+        last = out
+        time.sleep(0.3)
+    raise Fault("the desktop did not settle; the last dump:\n" + (last or b"").decode(errors="replace"))
+
+
+def calls(journal):
+    """The journal's calls with their arguments, results aside. Two things in
+    them are the backend's and not the program's: the enumeration handles it
+    hands out (each is named by the order of the enumeration that got it), and
+    the reading of an error that only one side recorded (the program asks for
+    the error text after a call that failed)."""
+    names = {}
+    begun = 0
+    out = []
+    with open(journal, errors="surrogateescape") as f:
+        for line in f.read().splitlines():
+            m = CALL.match(line)
+            if not m:
+                continue  # a backend's note
+            name, args, result = m.group(1), m.group(3), m.group(4)
+            if name == "WinFreeErrorInfo" or (name == "WinGetErrorInfo" and result != "NULL"):
+                continue
+            if name in ("WinGetNextWindow", "WinEndEnumWindows"):
+                args = names.get(args, "unknown " + args)
+            out.append("%s(%s)" % (name, args))
+            if name == "WinBeginEnumWindows":
+                begun += 1
+                names[result] = "enumeration %d" % begun
+    return out
+
+
+def main(argv):
+    parser = argparse.ArgumentParser()
+    for flag in ("--state", "--wm", "--bin", "--client"):
+        parser.add_argument(flag, required=True)
+    parser.add_argument("case", choices=["dump", "journal", "nodisplay"])
+    opts = parser.parse_args(argv[1:])
+    tembrial = os.path.join(opts.bin, "tembrial")
+    capture = os.path.join(opts.bin, "tembrial-capture")
+    faults = []
+
+    with tempfile.TemporaryDirectory(prefix="tembrial-capture-x11-") as folder:
+        captured = os.path.join(folder, "captured.json")
+        # The rehearsal never reaches a server.
+        sim_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PMSIM_DESKTOP": captured}
+
+        if opts.case == "nodisplay":
+            for display in (None, free_display()):
+                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TEMBRIAL_BACKEND": "x11"}
+                if display:
+                    env["DISPLAY"] = display
+                code, _, err = run([capture, captured], env)
+                err = err.decode(errors="replace")
+                if code != 200 or not err.startswith("tembrial-capture: PM cannot start: "):
+                    faults.append("DISPLAY=%s: exit %d, stderr %r" % (display, code, err))
+                if display and display not in err:
+                    faults.append("DISPLAY=%s: the message does not name the display: %r" % (display, err))
+                if os.path.exists(captured):
+                    faults.append("DISPLAY=%s: a file was written" % display)
+            return report(faults, opts)
+
+        try:
+            with open(os.path.join(opts.state, "display")) as f:
+                display = f.read().strip()
+        except OSError:
+            print("capture_x11: the server fixture of %s is not running" % opts.wm, file=sys.stderr)
+            return 1
+        programs = [p for p in PROGRAMS if shutil.which(p[0])]
+        if opts.case == "dump" and len(programs) < len(PROGRAMS):
+            print("capture_x11: skipped: %s not installed" %
+                  ", ".join(p[0] for p in PROGRAMS if p not in programs))
+            return 77
+        desktop = Desktop(display, opts.wm, opts.client, folder)
+        real_env = dict(desktop.env, TEMBRIAL_BACKEND="x11")
+        titles = ["Editor", "Deep", "Find"] + [p[p.index("-title" if "-title" in p else "-T") + 1] for p in programs]
+        try:
+            if opts.case == "dump":
+                desktop.start(programs)
+                real = settled_dump(tembrial, real_env, titles)
+                code, _, err = run([capture, captured], real_env)
+                if code != 0 or err:
+                    raise Fault("capture: exit %d, stderr %r" % (code, err))
+                _, rehearsed, _ = run([tembrial, "!DUMP+", "*"], sim_env)
+                _, after, _ = run([tembrial, "!DUMP+", "*"], real_env)
+                if after != real:
+                    raise Fault("the desktop changed during the case:\n%s\n%s" % (real.decode(), after.decode()))
+                if rehearsed != real:
+                    faults.append("the dumps differ:\nreal:\n%s\nrehearsed:\n%s" %
+                                  (real.decode(errors="replace"), rehearsed.decode(errors="replace")))
+            else:
+                for command in COMMANDS:
+                    desktop.start(programs[:1])
+                    settled_dump(tembrial, real_env, titles[:3] + [programs[0][2]] if programs else titles[:3])
+                    code, _, err = run([capture, captured], real_env)
+                    if code != 0:
+                        raise Fault("capture: exit %d, stderr %r" % (code, err))
+                    rehearsal = os.path.join(folder, "rehearsed.journal")
+                    reality = os.path.join(folder, "real.journal")
+                    for path in (rehearsal, reality):
+                        if os.path.exists(path):
+                            os.unlink(path)
+                    run([tembrial] + command, sim_env, rehearsal)
+                    run([tembrial] + command, real_env, reality)
+                    desktop.stop()
+                    expected, got = calls(reality), calls(rehearsal)
+                    if not expected:
+                        faults.append("%s: the real run journaled no call" % " ".join(command))
+                    if got != expected:
+                        faults.append("%s: the calls differ:\n%s" % (" ".join(command), diff(expected, got)))
+        except Fault as fault:
+            faults.append(str(fault))
+        finally:
+            desktop.stop()
+    return report(faults, opts)
+
+
+def diff(expected, got):
+    import difflib
+    return "\n".join(difflib.unified_diff(expected, got, "real", "rehearsed", lineterm="", n=2))
+
+
+def free_display():
+    """A display number that no server on this machine serves."""
+    for number in range(90, 400):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+    raise Fault("no free display number")
+
+
+def report(faults, opts):
+    if faults:
+        print("\n".join(faults), file=sys.stderr)
+        return 1
+    print("capture_x11: %s under %s holds" % (opts.case, opts.wm))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
