@@ -123,6 +123,7 @@ class Run:
         self.logs = {}        # client name -> log path
         self.log_marks = {}   # client name -> log size when the step began
         self.faults = []
+        self.run_pid = 0      # the process id of the step's run of the program
 
     # --- set-up -------------------------------------------------------
     def start_clients(self):
@@ -302,8 +303,11 @@ class Run:
             else:
                 env[name] = self.expand(value)
         args = [self.expand(a) for a in step.args]
-        done = subprocess.run([self.program] + args, env=env, cwd=self.folder, capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=60)
+        proc = subprocess.Popen([self.program] + args, env=env, cwd=self.folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        self.run_pid = proc.pid
+        out, err = proc.communicate(timeout=60)
+        done = subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
         where = "step %d (%s)" % (number, " ".join(args))
         exit_code = table.pick(step.exit, self.server.wm)
         if done.returncode != exit_code:

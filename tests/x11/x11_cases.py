@@ -93,8 +93,12 @@ class Check:
 
 
 def wm_state(name, expected):
-    return Check("WM_STATE of %s is %s" % (name, expected),
-                 lambda r, j: ((s := r.server.wm_state(r.windows[name])) == expected, s))
+    """WM_STATE; "Withdrawn" also holds when the manager took the property
+    away, as ICCCM lets it."""
+    def test(r, j):
+        state = r.server.wm_state(r.windows[name])
+        return state == expected or (expected == "Withdrawn" and state is None), state
+    return Check("WM_STATE of %s is %s" % (name, expected), test)
 
 
 def net_state(name, has=(), lacks=()):
@@ -146,10 +150,14 @@ def active(name):
 
 
 def logged(client, expected):
-    """The client's log since the step began is exactly these lines (a
-    delete request, a posted message: nothing more may have reached it)."""
-    return Check("the log of %s since the run is %s" % (client, expected),
-                 lambda r, j: ((v := r.log_since_mark(client)) == expected, v))
+    """The requests that reached the client since the step began are exactly
+    these lines (a delete request, a posted message: nothing more); its
+    exposures and focus changes are the window manager's business and left
+    out. {run_pid} stands for the program's process id."""
+    def test(r, j):
+        lines = [l for l in r.log_since_mark(client) if not l.startswith(("expose ", "focus "))]
+        return lines == [l.replace("{run_pid}", "0x%08X" % r.run_pid) for l in expected], lines
+    return Check("the log of %s since the run is %s" % (client, expected), test)
 
 
 def logged_line(client, line):
@@ -172,14 +180,18 @@ def exists(name):
                  lambda r, j: ((v := r.server.geometry(r.windows[name])) is not None, v), at_once=True)
 
 
-def stacking(*names):
-    """The windows are in this order from the top, as the server stacks them."""
+def stacking(*names, wait=False):
+    """The top-level windows are in this order from the top: in the EWMH
+    manager's stacking list, else as the server stacks them."""
     def test(r, j):
-        order = [w for _, w, _ in r.server.tree()]
+        if r.server.wm in EWMH:
+            order = list(reversed(r.server.numbers("root", "_NET_CLIENT_LIST_STACKING") or []))
+        else:
+            order = [w for _, w, _ in r.server.tree()]
         wanted = [r.windows[n] for n in names]
         found = [w for w in order if w in wanted]
         return found == wanted, ["0x%X" % w for w in found]
-    return Check("the server stacks %s in this order from the top" % (names,), test, at_once=True)
+    return Check("the server stacks %s in this order from the top" % (names,), test, at_once=not wait)
 
 
 def journal_has(line):
@@ -215,7 +227,7 @@ CASES = [
              'Window ({B},     owned): "x11 dump B"\n'
              'Window ({A.1}, Not owned): "x11 dump child"\n'
              'Window ({A}, Not owned): "x11 dump A"\n',
-             [stacking("C", "B", "A", "A.1")]),
+             [stacking("C", "B", "A")]),
         Step(["DUMP", "x11 dump*"], 0,
              'Window ({C}, Not owned): "x11 dump Grüße ✓"\n'
              'Window ({A.1}, Not owned): "x11 dump child"\n'
@@ -233,15 +245,12 @@ CASES = [
     ]),
     # Handles, owners, parents, positions, sizes and states, as xprop and xwininfo see them.
     Case("dump_plus", ALL, clients={"c": [
+        win("C", "x11 plus iconic", x=100, y=100, w=150, h=80, iconic="yes"),
         win("A", "x11 plus A", x=40, y=50, w=300, h=200),
         win("A.1", "x11 plus child", parent="A", x=10, y=20, w=50, h=30),
         win("B", "x11 plus B", owner="A", x=70, y=90, w=200, h=120),
-        win("C", "x11 plus iconic", x=100, y=100, w=150, h=80, iconic="yes"),
     ]}, steps=[
         Step(["!DUMP+", "x11 plus*"], 0,
-             'Window ({C}, Not owned): "x11 plus iconic"\n'
-             '\t* Parent : {desktop}\n'
-             '\t* Posn   : {C.posn}{C.state}.\n'
              'Window ({B},     owned): "x11 plus B"\n'
              '\t* Owner  : {A}\n'
              '\t* F.Owner: {A}\n'
@@ -252,8 +261,12 @@ CASES = [
              '\t* Posn   : (10,150), Size: (50,30){A.1.state}.\n'
              'Window ({A}, Not owned): "x11 plus A"\n'
              '\t* Parent : {desktop}\n'
-             '\t* Posn   : {A.posn}{A.state}.\n',
-             {"default": [wm_state("C", "Iconic"), size("A", (300, 200)), size("B", (200, 120))],
+             '\t* Posn   : {A.posn}{A.state}.\n'
+             'Window ({C}, Not owned): "x11 plus iconic"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : {C.posn}{C.state}.\n',
+             {"default": [wm_state("C", "Iconic"), size("A", (300, 200)), size("B", (200, 120)),
+                          stacking("B", "A", "C")],
               "none": [size("A", (300, 200)), rect("A", (40, 774, 300, 200))]}),
     ]),
 
@@ -263,7 +276,18 @@ CASES = [
         Step(["MINIMIZE", "x11 nowm A"], 100, failed("MINIMIZE", "x11 nowm A", NO_WM),
              [map_state("A", "IsViewable")]),
         Step(["MAXIMIZE", "x11 nowm A"], 100, failed("MAXIMIZE", "x11 nowm A", NO_WM)),
-        Step(["SYSMODAL", "x11 nowm A", "ON"], 100, failed("SYSMODAL", "x11 nowm A", NO_WM)),
+    ]),
+    # Without EWMH, system-modal raises the window once; OFF has nothing to undo.
+    Case("sysmodal_raise", ("twm", "none"), clients={"c": [
+        win("A", "x11 raise A", x=40, y=40, w=200, h=100),
+        win("B", "x11 raise B", x=60, y=60, w=200, h=100),
+    ]}, steps=[
+        Step(["DUMP", "x11 raise*"], 0,
+             'Window ({B}, Not owned): "x11 raise B"\n'
+             'Window ({A}, Not owned): "x11 raise A"\n', [stacking("B", "A")]),
+        Step(["SYSMODAL", "x11 raise A", "ON"], 0, sent("SYSMODAL", "x11 raise A"),
+             [stacking("A", "B", wait=True)]),
+        Step(["SYSMODAL", "x11 raise A", "OFF"], 0, sent("SYSMODAL", "x11 raise A"), [stacking("A", "B")]),
     ]),
     Case("no_ewmh_maximize", ("twm",), clients={"c": [win("A", "x11 twm max A", x=40, y=40)]}, steps=[
         Step(["MAXIMIZE", "x11 twm max A"], 100, failed("MAXIMIZE", "x11 twm max A", NO_MAXIMIZE)),
@@ -295,15 +319,11 @@ CASES = [
         Step(["HIDE", "x11 hide A"], 0, sent("HIDE", "x11 hide A"),
              {"default": [map_state("A", "IsUnMapped"), wm_state("A", "Withdrawn")],
               "none": [map_state("A", "IsUnMapped")]}),
-        # A withdrawn window is no longer a managed window of the desktop.
-        Step(["DUMP", "x11 hide A"], {"default": 1, "none": 0},
-             {"default": 'No windows matching "x11 hide A" were found.\n',
-              "none": 'Window ({A}, Not owned): "x11 hide A"\n'}),
-    ]),
-    # SHOW maps a window that is there but unmapped (as after HIDE in the same run's view).
-    Case("show", ("none",), clients={"c": [win("A", "x11 show A", x=40, y=40, w=300, h=200)]}, steps=[
-        Step(["HIDE", "x11 show A"], 0, sent("HIDE", "x11 show A"), [map_state("A", "IsUnMapped")]),
-        Step(["SHOW", "x11 show A"], 0, sent("SHOW", "x11 show A"), [map_state("A", "IsViewable")]),
+        # A window that the program hid stays on its desktop, so that a later run can show it.
+        Step(["DUMP", "x11 hide A"], 0, 'Window ({A}, Not owned): "x11 hide A"\n'),
+        Step(["SHOW", "x11 hide A"], 0, sent("SHOW", "x11 hide A"),
+             {"default": [map_state("A", "IsViewable"), wm_state("A", "Normal")],
+              "none": [map_state("A", "IsViewable")]}),
     ]),
     Case("size", ALL, clients={"c": [win("A", "x11 size A", x=40, y=40, w=300, h=200)]}, steps=[
         Step(["SIZE", "x11 size A", "320", "240"], 0, sent("SIZE", "x11 size A"), [size("A", (320, 240))]),
@@ -328,7 +348,10 @@ CASES = [
              [title("A", "x11 renamed Ä ✓")]),
         Step(["DUMP", "x11 renamed*"], 0, 'Window ({A}, Not owned): "x11 renamed Ä ✓"\n'),
     ]),
-    Case("flash", ALL, clients={"c": [win("A", "x11 flash A", x=40, y=40)]}, steps=[
+    # A is not the active window (B came later): a manager may clear the
+    # attention state of the window that has the focus.
+    Case("flash", ALL, clients={"c": [win("A", "x11 flash A", x=40, y=40), win("B", "x11 flash B", x=300, y=40)]},
+         steps=[
         Step(["FLASH", "x11 flash A", "ON"], 0, sent("FLASH", "x11 flash A"),
              {"default": [urgent("A", True), net_state("A", has=["_NET_WM_STATE_DEMANDS_ATTENTION"])],
               "twm": [urgent("A", True)], "none": [urgent("A", True)]}),
@@ -359,7 +382,7 @@ CASES = [
     Case("specifiedid", ALL, clients={"c": [win("A", "x11 msg A", x=40, y=40)]}, steps=[
         Step(["SPECIFIEDID", "x11 msg A", "NOFID", "0x20", "0x2c1", "0x10002"], 0,
              'MsgId 0x20 (MP1=0x2C1, MP2=0x10002) sent to "x11 msg A"\n',
-             [logged("c", ["client-message A %s 0x00000020 0x000002C1 0x00010002 0x00000000 0x00000000"
+             [logged("c", ["client-message A %s 0x00000020 0x000002C1 0x00010002 {run_pid} 0x00000000"
                            % MESSAGE_TYPE])]),
         Step(["SPECIFIEDID", "x11 msg A", "5", "0x20", "0", "0"], 100, ", FAILED (%s)\n" % NO_IDS,
              [logged("c", [])]),
@@ -377,13 +400,15 @@ CASES = [
                                       "0x00000000 0x00000000", "close A"]),
               alive("c"), exists("B")]),
     ]),
-    # A client that does not take WM_DELETE_WINDOW: an EWMH manager closes it
-    # its own way (openbox and icewm end its connection); without EWMH it stays.
+    # A client that does not take WM_DELETE_WINDOW: the request goes to an
+    # EWMH manager, and openbox ends the client's connection while icewm lets
+    # it be; without EWMH nobody can close it, and the action fails.
     Case("close_nodelete", ALL, clients={"c": [win("A", "x11 nodelete A", x=40, y=40, delete="no")]}, steps=[
         Step(["CLOSE", "x11 nodelete A"], {"default": 0, "twm": 100, "none": 100},
              {"default": sent("CLOSE", "x11 nodelete A"), "twm": failed("CLOSE", "x11 nodelete A", NO_CLOSE),
               "none": failed("CLOSE", "x11 nodelete A", NO_CLOSE)},
              {"default": [gone("A"), logged("c", ["connection-lost"])],
+              "icewm": [logged("c", []), exists("A"), alive("c")],
               "twm": [logged("c", []), exists("A"), alive("c")],
               "none": [logged("c", []), exists("A"), alive("c")]}),
     ]),
@@ -411,7 +436,8 @@ CASES = [
              'Window ({xclock}, Not owned): "x11 real xclock"\n'
              'Window ({xlogo}, Not owned): "x11 real xlogo"\n',
              [stacking("xterm", "xclock", "xlogo")]),
-        Step(["MINIMIZE", "x11 real xlogo"], 0, sent("MINIMIZE", "x11 real xlogo"),
+        Step(["MINIMIZE", "x11 real xlogo"], {"default": 0, "none": 100},
+             {"default": sent("MINIMIZE", "x11 real xlogo"), "none": failed("MINIMIZE", "x11 real xlogo", NO_WM)},
              {"default": [wm_state("xlogo", "Iconic")], "none": []}),
     ]),
 
@@ -427,7 +453,7 @@ CASES = [
     Case("missing_server", ("none",), steps=[
         Step(["DUMP", "*"], 200,
              'WinCreateMsgQueue() returned %s "{free_display}": no X server answers there '
-             '(No such file or directory)\n' % NO_DISPLAY, env={"DISPLAY": "{free_display}"}),
+             '(Connection refused)\n' % NO_DISPLAY, env={"DISPLAY": "{free_display}"}),
         Step(["DUMP", "*"], 200, "WinCreateMsgQueue() returned %s: DISPLAY is not set\n" % NO_DISPLAY,
              env={"DISPLAY": None}),
     ]),
