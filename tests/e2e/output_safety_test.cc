@@ -298,8 +298,9 @@ TEST(OutputSafety, AJournalThatCannotBeWrittenFailsTheRunAtItsNextCheck) {
   }
 }
 
-TEST(OutputSafety, AJournalThatIsNoRegularFileOrIsTheDesktopIsRefusedAtOnce) {
+TEST(OutputSafety, AJournalThatCannotBeUsedIsRefusedAtOnce) {
   const std::string desktop = Desktop(1);
+  const std::string longName = "no-such-folder/" + std::string(300, 'a') + "/journal.log";
   const std::string same = ": is the desktop file; PMSIM_JOURNAL and PMSIM_DESKTOP must name two files";
   struct Case {
     const char* name;
@@ -314,6 +315,10 @@ TEST(OutputSafety, AJournalThatIsNoRegularFileOrIsTheDesktopIsRefusedAtOnce) {
       {"the desktop's own name", "desktop.json", "Journal file \"desktop.json\"" + same},
       {"a symbolic link to the desktop", "link.json", "Journal file \"link.json\"" + same},
       {"a hard link to the desktop", "hard.json", "Journal file \"hard.json\"" + same},
+      // The name gives up its middle, so that the reason is shown whole.
+      {"a long name in a missing folder", longName,
+       "Journal file \"no-such-folder/" + std::string(56, 'a') + "..." + std::string(131, 'a') +
+           "/journal.log\": cannot open for appending (No such file or directory)"},
   };
   for (const Case& c : cases) {
     TempFolder folder;
