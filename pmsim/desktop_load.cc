@@ -198,6 +198,12 @@ class Loader : public nlohmann::json_sax<Json> {
       case Ctx::kWindowList:
         return StartWindow(Slot(f.win == kDesktop ? Slot::kTop : Slot::kChild), f.win, f.next - 1, f.depth);
       case Ctx::kItems: {
+        // PM gives an item's position as a signed 16-bit number, so a larger
+        // menu could not be answered rightly: it is refused, not cut.
+        if (f.next > kMaxMenuItems)
+          return Refuse(Here(stack_.size()), "a menu has at most " + std::to_string(kMaxMenuItems) +
+                                                 " items, since PM numbers their positions from 0 to " +
+                                                 std::to_string(kMaxMenuItems - 1));
         std::size_t menu = f.win;
         int depth = f.depth;
         std::size_t pos = d_.windows[menu].items.size();
@@ -335,15 +341,16 @@ class Loader : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  // The JSON path of the place that the first n levels lead to.
+  // The JSON path of the place that the first n levels lead to. Built only
+  // for a message: a deep place has a long path.
   std::string Here(std::size_t n) const {
     std::string path;
     for (std::size_t i = 0; i < n && i < stack_.size(); ++i) {
       const Frame& f = stack_[i];
       bool isArray = f.ctx == Ctx::kWindowList || f.ctx == Ctx::kItems || f.ctx == Ctx::kState ||
                      f.ctx == Ctx::kPosted || f.ctx == Ctx::kEntry || f.ctx == Ctx::kFaults;
-      if (isArray) path = At(path, f.next ? f.next - 1 : 0);
-      else path = Field(path, f.key);
+      if (isArray) path.append("[").append(std::to_string(f.next ? f.next - 1 : 0)).append("]");
+      else path.append(path.empty() ? "" : ".").append(f.key);
     }
     return path;
   }
@@ -389,7 +396,8 @@ class Loader : public nlohmann::json_sax<Json> {
   bool Scalar(const Json& v) {
     if (stack_.empty()) return Refuse("top level", "expected an object");
     Frame& f = stack_.back();
-    std::string fp = Here(stack_.size());
+    // The readers name no place: a fault they raise is at the value being read.
+    const std::string fp;
     try {
       switch (f.ctx) {
         case Ctx::kTop: return TopField(f.key, v, fp);
@@ -399,8 +407,8 @@ class Loader : public nlohmann::json_sax<Json> {
         case Ctx::kSysValues: d_.sysValues[(LONG)f.item] = ReadSigned(v, fp); return true;
         case Ctx::kWindowList:
         case Ctx::kItems:
-        case Ctx::kFaults: return Refuse(fp, "expected an object");
-        case Ctx::kPosted: return Refuse(fp, "expected [msg, mp1, mp2]");
+        case Ctx::kFaults: return Refuse(Here(stack_.size()), "expected an object");
+        case Ctx::kPosted: return Refuse(Here(stack_.size()), "expected [msg, mp1, mp2]");
         case Ctx::kEntry: {
           SimPosted& p = d_.windows[f.win].posted.back();
           if (f.next == 1) p.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
@@ -412,7 +420,7 @@ class Loader : public nlohmann::json_sax<Json> {
         case Ctx::kState: return StateWord(f.win, v, fp);
       }
     } catch (const LoadFault& fault) {
-      return Refuse(fault.path, fault.what);
+      return Refuse(fault.path.empty() ? Here(stack_.size()) : fault.path, fault.what);
     }
     return true;
   }
@@ -461,7 +469,7 @@ class Loader : public nlohmann::json_sax<Json> {
     else if (s && *s == "maximized") w.maximized = true;
     else if (s && *s == "hidden") w.hidden = true;
     else if (s && *s == "deactivated") w.deactivated = true;
-    else return Refuse(fp, "expected \"minimized\", \"maximized\", \"hidden\" or \"deactivated\"");
+    else Fail(fp, "expected \"minimized\", \"maximized\", \"hidden\" or \"deactivated\"");
     return true;
   }
 

@@ -15,6 +15,9 @@
 // The deepest nesting of windows and sub-menus that a desktop may have.
 constexpr int kMaxNesting = 256;
 
+// The most items a menu may have: PM's item positions are SHORTs.
+constexpr std::size_t kMaxMenuItems = 32767;
+
 // System values are kept for the indexes 0 to kMaxSysValueIndex (PM's SV_
 // indexes all lie below it); WinSetSysValue refuses any other index.
 constexpr LONG kMaxSysValueIndex = 255;

@@ -1,8 +1,11 @@
 // Desktop files too big to keep in the repository, made at run time: windows
-// nested 10,000 deep and a file of 100 MB. Each is refused at the start of the
-// run with a message that names the file and the fault, exit code 200, and the
-// file is left exactly as it was.
+// nested 10,000 deep and a file of 100 MB; and desktops that are no regular
+// file at all. Each is refused at the start of the run with a message that
+// names the file and the fault, exit code 200, and the file is left exactly
+// as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "program_run.h"
 
@@ -53,6 +56,35 @@ TEST(HostileDesktop, AFileOfOneHundredMegabytes) {
   text += "{\"text\": \"last\"}]}]}\n";
   std::string out = RunRefused(text);
   EXPECT_NE(out.find(std::to_string(text.size()) + " bytes, more than the"), std::string::npos) << out;
+}
+
+TEST(HostileDesktop, ADesktopThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  // A FIFO that nobody writes used to block the run at its open, for ever.
+  struct Case {
+    const char* name;
+    std::string (*make)(const std::string& folder);  // returns the desktop's name in folder
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::string& f) { return mkfifo((f + "/desktop.json").c_str(), 0600) == 0 ? std::string("desktop.json") : std::string(); }, "a FIFO"},
+      {"folder", [](const std::string& f) { return mkdir((f + "/desktop.json").c_str(), 0700) == 0 ? std::string("desktop.json") : std::string(); }, "a folder"},
+      {"device", [](const std::string&) { return std::string("/dev/null"); }, "a character device"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::string desktop = c.make(folder.path);
+    ASSERT_FALSE(desktop.empty()) << c.name;
+    std::vector<std::string> argv = {TembrialPath(), "MINIMIZE", "*"};
+    std::string out_path = folder.path + "/stdout", err_path = folder.path + "/stderr";
+    ProcessEnd end = RunProcess(argv, TembrialEnv(desktop, ""), out_path, err_path, 20000, folder.path);
+    std::string out, err;
+    ReadWholeFile(out_path, &out);
+    ReadWholeFile(err_path, &err);
+    EXPECT_TRUE(end.exited && end.code == 200) << c.name << ": " << DescribeEnd(end);
+    EXPECT_EQ(out, "WinCreateMsgQueue() returned (0x1F01)Desktop file \"" + desktop + "\": is " + c.kind +
+                       "; a desktop file must be a regular file\n") << c.name;
+    EXPECT_EQ(err, "") << c.name;
+  }
 }
 
 }  // namespace

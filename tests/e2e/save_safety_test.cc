@@ -2,10 +2,13 @@
 // desktop or the new one, complete; runs started together against one file
 // take turns, and none loses another's change.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -185,6 +188,32 @@ TEST(SaveSafety, RunsStartedTogetherKeepEveryChange) {
   ASSERT_EQ(saved["windows"].size(), (size_t)runs);
   for (int i = 1; i <= runs; ++i)
     EXPECT_EQ(saved["windows"][i - 1].value("text", ""), "New " + std::to_string(i)) << "window " << i;
+}
+
+TEST(SaveSafety, RunsThatChangeNothingDoNotWaitForOneThatChanges) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  const std::string desktop = folder.path + "/desktop.json";
+  ASSERT_TRUE(WriteWholeFile(desktop, "{\"windows\": [{\"text\": \"Notes\"}]}\n"));
+  // The test holds the desktop's lock, as a run does from its first change to its save.
+  int held = open(desktop.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  ProgramRun dump = RunTembrial(folder.path + "/dump", desktop, {"DUMP", "*"}, 20000);
+  EXPECT_TRUE(dump.end.exited && dump.end.code == 0) << DescribeEnd(dump.end);
+  EXPECT_EQ(dump.out, "Window (0x80000001, Not owned): \"Notes\"\n");
+
+  // A run that changes the desktop waits for the lock, and then keeps its change.
+  std::string error;
+  pid_t pid = StartTembrial(folder.path + "/minimize", desktop, {"MINIMIZE", "*"}, &error);
+  ASSERT_GE(pid, 0) << error;
+  SleepMicroseconds(300000);
+  EXPECT_FALSE(HasEnded(pid)) << "the changing run did not wait for the lock";
+  close(held);
+  ProcessEnd end = WaitProcess(pid, 20000);
+  EXPECT_TRUE(end.exited && end.code == 0) << DescribeEnd(end);
+  EXPECT_EQ(ParseFile(desktop)["windows"][0]["state"], nlohmann::json::array({"minimized"}));
 }
 
 }  // namespace

@@ -92,6 +92,16 @@ TEST(PmsimLoad, FaultsAreReportedExactly) {
       {R"({"windows": [{"items": [{"kind": "bar"}]}]})", "windows[0].items[0].kind: expected \"separator\""},
       {R"({"windows": [{"posted": [[1, 2]]}]})", "windows[0].posted[0]: expected [msg, mp1, mp2]"},
       {R"({"sysValues": {"300": 1}})", "sysValues.300: a system value index is a decimal number from 0 to 255"},
+      {R"({"sysValues": {" 07": 1}})", "sysValues. 07: a system value index is a decimal number from 0 to 255"},
+      {R"({"sysValues": {"+7": 1}})", "sysValues.+7: a system value index is a decimal number from 0 to 255"},
+      {R"({"sysValues": {"07": 1}})", "sysValues.07: a system value index is a decimal number from 0 to 255"},
+      {R"({"sysValues": {"7": 1, "8": 2, "7": 3}})", "sysValues.7: given more than once"},
+      {R"({"windows": [{"text": "A", "x": 1, "text": "B"}]})", "windows[0].text: given more than once"},
+      {R"({"faults": [{"call": "DosBeep", "rc": 1, "rc": 2}]})", "faults[0].rc: given more than once"},
+      {R"({"windows": [{"id": "0x0x5"}]})", "windows[0].id: expected a number from 0 to 4294967295 (or a \"0x...\" string)"},
+      {R"({"windows": [{"id": "0x-5"}]})", "windows[0].id: expected a number from 0 to 4294967295 (or a \"0x...\" string)"},
+      {R"({"windows": [{"id": "0x 5"}]})", "windows[0].id: expected a number from 0 to 4294967295 (or a \"0x...\" string)"},
+      {R"({"windows": [{"id": "0x+5"}]})", "windows[0].id: expected a number from 0 to 4294967295 (or a \"0x...\" string)"},
       {R"({"faults": [{"call": "WinFly", "error": 1}]})", "faults[0].call: expected the name of a PM or control-program operation"},
       {R"({"faults": [{"call": "WinPostMsg"}]})", "faults[0].error: missing: a failing PM call needs its error id"},
       {R"({"faults": [{"call": "DosBeep", "error": 1}]})", "faults[0].rc: missing: a failing control-program call needs its return code"},
@@ -104,6 +114,23 @@ TEST(PmsimLoad, FaultsAreReportedExactly) {
     EXPECT_EQ(error, std::string("Desktop file \"d.json\", ") + c.message) << c.json;
     EXPECT_TRUE(desk.windows.empty());
   }
+}
+
+TEST(PmsimLoad, AMenuTooLongForPmsPositionsIsRefused) {
+  // Positions are signed 16-bit numbers: 32,767 items are served whole, one more is refused.
+  auto menu = [](std::size_t n) {
+    std::string json = "{\"windows\": [{\"items\": [";
+    for (std::size_t i = 0; i < n; ++i) json += i ? ",{}" : "{}";
+    return json + "]}]}";
+  };
+  SimDesktop desk;
+  std::string error;
+  std::string most = menu(kMaxMenuItems);
+  EXPECT_TRUE(ParseDesktop(most.data(), most.size(), "d", &desk, &error)) << error;
+  EXPECT_EQ(desk.windows[0].items.size(), kMaxMenuItems);
+  std::string over = menu(65536);
+  EXPECT_FALSE(ParseDesktop(over.data(), over.size(), "d", &desk, &error));
+  EXPECT_EQ(error, "Desktop file \"d\", windows[0].items[32767]: a menu has at most 32767 items, since PM numbers their positions from 0 to 32766");
 }
 
 // n windows, each the only child of the one before.

@@ -8,9 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "desktop_file.h"
 #include "desktop_load.h"
 #include "desktop_save.h"
 #include "sample_desktop.h"
@@ -132,6 +137,241 @@ TEST(PmsimSave, RunsAgainstOneFileTakeTurns) {
   }
   nlohmann::json saved = nlohmann::json::parse(sim.SavedDesktop());
   EXPECT_EQ(saved["windows"][0]["posted"].size(), (std::size_t)kRuns);  // nobody lost another's message
+}
+
+// n windows, each the only child of the one before; the innermost holds inner.
+std::string Chain(int n, const std::string& inner) {
+  std::string json;
+  for (int i = 0; i < n; ++i) json += "{\"children\": [";
+  json += inner;
+  for (int i = 0; i < n; ++i) json += "]}";
+  return json;
+}
+
+TEST(PmsimSave, TheSavedFormDoesNotGrowWithNesting) {
+  // 2,000 windows at the bottom of a chain 250 deep: indentation by depth made
+  // this 47 KB file 1 MB long.
+  std::string leaves;
+  for (int i = 0; i < 2000; ++i) leaves += i ? ",{\"x\":1}" : "{\"x\":1}";
+  const std::string text = "{\"windows\": [" + Chain(249, leaves) + "]}";
+  std::string saved = Resave(text);
+  EXPECT_LT(saved.size(), 2 * text.size() + 24 * 2250) << "about one handle per window more than the file";
+  EXPECT_EQ(Resave(saved), saved);
+
+  // The shortest form, used when the readable one does not fit, takes no
+  // more than the file it was read from: no handle the reader would give,
+  // numbers in decimal, a separator as its style.
+  const std::string dense = R"({"windows":[{},{},{"id":5,"posted":[[1,2,3]],"items":[{"style":4,"id":1}]},{"children":[{}]}]})";
+  SimDesktop desk;
+  std::string error, shortest, again;
+  ASSERT_TRUE(ParseDesktop(dense.data(), dense.size(), "d", &desk, &error)) << error;
+  ASSERT_TRUE(RenderDesktopAs(desk, SavedForm::kShortest, kMaxDesktopBytes, &shortest, &error)) << error;
+  EXPECT_LE(shortest.size(), dense.size() + 1) << shortest;  // + its line end
+  SimDesktop back;
+  ASSERT_TRUE(ParseDesktop(shortest.data(), shortest.size(), "d", &back, &error)) << error;
+  ASSERT_TRUE(RenderDesktopAs(back, SavedForm::kShortest, kMaxDesktopBytes, &again, &error));
+  EXPECT_EQ(again, shortest);
+  std::string readable;
+  ASSERT_TRUE(RenderDesktopAs(back, SavedForm::kReadable, kMaxDesktopBytes, &readable, &error));
+  EXPECT_EQ(readable, Resave(dense));  // both forms hold the same desktop
+  // A form that outgrows the limit gives up rather than build a file that cannot be read.
+  EXPECT_FALSE(RenderDesktopAs(back, SavedForm::kReadable, 40, &readable, &error));
+  EXPECT_EQ(error, "");
+}
+
+TEST(PmsimSave, ASubMenuReferredToFromDeepDownIsWrittenWhereItFits) {
+  // The sub-menu is defined in the second top-level window, but the first
+  // reference in the file comes from a menu 255 levels down.
+  const std::string menu = R"({"id": 1, "items": [{"id": 2, "submenu": "0x100"}]})";
+  const std::string text = "{\"windows\": [" + Chain(254, menu) +
+                           R"(, {"items": [{"id": 3, "submenu": {"hwnd": 256, "items": [{"id": 4, "text": "Deep"}]}}]}]})";
+  SimDesktop desk;
+  std::string error, saved;
+  ASSERT_TRUE(ParseDesktop(text.data(), text.size(), "d", &desk, &error)) << error;
+  ASSERT_TRUE(RenderDesktop(desk, &saved, &error)) << error;
+  SimDesktop back;
+  ASSERT_TRUE(ParseDesktop(saved.data(), saved.size(), "d", &back, &error)) << error;
+  nlohmann::json j = nlohmann::json::parse(saved);
+  EXPECT_EQ(j["windows"][1]["items"][0]["submenu"]["hwnd"], "0x00000100");
+  EXPECT_EQ(Resave(saved), saved);
+}
+
+// What one run that changes the desktop at `path` left: WinTerminate's
+// answer and the error it recorded. The change gives the first window `text`;
+// `during` runs after it, before the end.
+struct SaveEnd {
+  BOOL ok = FALSE;
+  std::string error;
+};
+SaveEnd ChangeAndSave(const std::string& path, const std::function<void()>& during = {}, const char* text = "B") {
+  unsetenv("PMSIM_JOURNAL");
+  setenv("PMSIM_DESKTOP", path.c_str(), 1);
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  EXPECT_TRUE(WinSetWindowText(0x80000001, text));
+  if (during) during();
+  WinDestroyMsgQueue(hmq);
+  SaveEnd end;
+  end.ok = WinTerminate(hab);
+  end.error = TakeSimError();
+  unsetenv("PMSIM_DESKTOP");
+  return end;
+}
+
+// A folder of its own, removed afterwards.
+struct Folder {
+  std::string path;
+  Folder() {
+    char tmpl[] = "/tmp/pmsim-save-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::string kOld = R"({"windows": [{"text": "A"}]})";
+const std::string kOther = R"({"windows": [{"text": "Other"}]})";
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(PmsimSave, ALinkStaysALinkAndTheFileItLeadsToIsSaved) {
+  Folder dir;
+  std::filesystem::create_directory(dir / "real");
+  Write(dir / "real/desk.json", kOld);
+  std::filesystem::create_symlink("real/desk.json", dir / "desk.json");
+  SaveEnd end = ChangeAndSave(dir / "desk.json");
+  EXPECT_TRUE(end.ok) << end.error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "desk.json"));
+  EXPECT_EQ(nlohmann::json::parse(ReadText(dir / "real/desk.json"))["windows"][0]["text"], "B");
+  // The new file was made beside the real one, not beside the link.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1);
+}
+
+// Files that the save must leave exactly as they were, each with the reason it gives.
+TEST(PmsimSave, FilesThatMustNotBeReplacedAreLeftAndTheReasonGiven) {
+  struct Case {
+    const char* name;
+    std::function<void(const Folder&)> before;  // after the file is written
+    std::function<void(const Folder&)> during;  // after the run's change
+    const char* reason;
+    std::string after;  // the file's text afterwards
+  };
+  const std::vector<Case> cases = {
+      {"hard link", [](const Folder& d) { std::filesystem::create_hard_link(d / "desk.json", d / "other.json"); }, {},
+       "has 2 hard links, and a new file would split them: not saved", kOld},
+      {"read-only", [](const Folder& d) { chmod((d / "desk.json").c_str(), 0444); }, {},
+       "is not writable (mode 0444): not saved", kOld},
+      {"replaced by an editor", {},
+       [](const Folder& d) {
+         Write(d / "edit.tmp", kOther);
+         std::filesystem::rename(d / "edit.tmp", d / "desk.json");
+       },
+       "was replaced by another program during the run; this run's changes were not saved", kOther},
+      {"edited in place", {},
+       [](const Folder& d) { Write(d / "desk.json", R"({"windows": [{"text": "C"}]})"); },
+       "was changed by another program during the run; this run's changes were not saved",
+       R"({"windows": [{"text": "C"}]})"},
+      {"deleted", {}, [](const Folder& d) { std::filesystem::remove(d / "desk.json"); },
+       "was deleted during the run; this run's changes were not saved", ""},
+  };
+  for (const Case& c : cases) {
+    Folder dir;
+    Write(dir / "desk.json", kOld);
+    if (c.before) c.before(dir);
+    SaveEnd end = ChangeAndSave(dir / "desk.json", [&] { if (c.during) c.during(dir); });
+    EXPECT_FALSE(end.ok) << c.name;
+    EXPECT_EQ(end.error, "Desktop file \"" + (dir / "desk.json") + "\": " + c.reason) << c.name;
+    EXPECT_EQ(ReadText(dir / "desk.json"), c.after) << c.name;
+    EXPECT_EQ(std::filesystem::exists(dir / "desk.json"), !c.after.empty()) << c.name << ": a deleted file is not made again";
+  }
+}
+
+TEST(PmsimSave, AFileSavedByAnotherRunBeforeTheFirstChangeIsReadAgain) {
+  // Another run renames its desktop over the file after this run read it
+  // and before this run changes anything: both runs' changes are kept.
+  Folder dir;
+  Write(dir / "desk.json", R"({"windows": [{"text": "A"}, {"text": "Z"}]})");
+  unsetenv("PMSIM_JOURNAL");
+  setenv("PMSIM_DESKTOP", (dir / "desk.json").c_str(), 1);
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  Write(dir / "new.tmp", R"({"windows": [{"hwnd": "0x80000001", "text": "A"}, {"hwnd": "0x80000002", "text": "Y"}]})");
+  std::filesystem::rename(dir / "new.tmp", dir / "desk.json");
+  EXPECT_TRUE(WinSetWindowText(0x80000001, "B"));
+  WinDestroyMsgQueue(hmq);
+  EXPECT_TRUE(WinTerminate(hab)) << TakeSimError();
+  unsetenv("PMSIM_DESKTOP");
+  nlohmann::json saved = nlohmann::json::parse(ReadText(dir / "desk.json"));
+  EXPECT_EQ(saved["windows"][0]["text"], "B");
+  EXPECT_EQ(saved["windows"][1]["text"], "Y");
+}
+
+TEST(PmsimSave, OwnerAndGroupAreKeptOrTheSaveIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  Folder dir;
+  Write(dir / "desk.json", kOld);
+  ASSERT_EQ(chown((dir / "desk.json").c_str(), 1234, 1235), 0);
+  ASSERT_EQ(chmod((dir / "desk.json").c_str(), 0660), 0);
+  SaveEnd end = ChangeAndSave(dir / "desk.json");
+  EXPECT_TRUE(end.ok) << end.error;
+  struct stat st;
+  ASSERT_EQ(stat((dir / "desk.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 1235u);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+
+  // A user who may write the file and its folder, but may not give a new
+  // file to the file's owner: the save is refused and the file kept.
+  const std::string before = ReadText(dir / "desk.json");
+  ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+  ASSERT_EQ(chmod((dir / "desk.json").c_str(), 0666), 0);
+  pid_t kid = fork();
+  ASSERT_GE(kid, 0);
+  if (kid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    SaveEnd refused = ChangeAndSave(dir / "desk.json", {}, "C");
+    bool said = refused.error.find("cannot give the new file the old one's owner 1234 and group 1235") != std::string::npos;
+    _exit(!refused.ok && said ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(kid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadText(dir / "desk.json"), before);
+  ASSERT_EQ(stat((dir / "desk.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
+TEST(PmsimSave, NewFilesLeftByKilledRunsAreRemovedAtTheNextSave) {
+  Folder dir;
+  Write(dir / "desk.json", kOld);
+  Write(dir / "desk.json.new-Ab3xZ9", "half a desk");  // as mkstemp names them
+  Write(dir / "desk.json.new-mine", "not ours");
+  Write(dir / "other.json.new-Ab3xZ9", "another desktop's");
+  SaveEnd end = ChangeAndSave(dir / "desk.json");
+  EXPECT_TRUE(end.ok) << end.error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "desk.json.new-Ab3xZ9"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "desk.json.new-mine"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "other.json.new-Ab3xZ9"));
+}
+
+TEST(PmsimSave, ATextLargerThanADesktopFileMayBeIsNotWritten) {
+  Folder dir;
+  Write(dir / "desk.json", kOld);
+  DesktopFile file;
+  std::string text, error;
+  ASSERT_TRUE(OpenLockedDesktop(dir / "desk.json", &file, &text, &error)) << error;
+  EXPECT_FALSE(ReplaceDesktopFile(&file, std::string(kMaxDesktopBytes + 1, ' '), &error));
+  EXPECT_EQ(error, "Desktop file \"" + (dir / "desk.json") + "\": the new desktop would be 33554433 bytes, more than the 33554432 a desktop file may have: not saved");
+  ReleaseDesktopFile(&file);
+  EXPECT_EQ(ReadText(dir / "desk.json"), kOld);
 }
 
 }  // namespace
