@@ -96,6 +96,13 @@ TEST(GetPmErrorText, SmallBufferGetsOnlyTheMark) {
   EXPECT_EQ(tiny[0], 0);
 }
 
+// piece, times times over.
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 TEST(ShortenForReason, LongWordsKeepTheirEnds) {
   std::string word64(64, 'w');
   std::string word65 = "S" + std::string(63, 'm') + "E";
@@ -111,6 +118,13 @@ TEST(ShortenForReason, LongWordsKeepTheirEnds) {
       {"S" + std::string(1998, 'm') + "E", 65, "S" + std::string(29, 'm') + "..." + std::string(30, 'm') + "E"},
       {"abcdefghijkl", 10, "abc...jkl"},  // the output size limits it too
       {"abcdefghijkl", 3, "ab"},          // no room for both ends
+      // A UTF-8 character that a cut would split is left out whole, on either side.
+      {Repeat("\xC3\xA9", 40), 65, Repeat("\xC3\xA9", 15) + "..." + Repeat("\xC3\xA9", 15)},
+      {"a" + Repeat("\xC3\xA9", 40), 65, "a" + Repeat("\xC3\xA9", 14) + "..." + Repeat("\xC3\xA9", 15)},
+      {Repeat("\xE2\x94\x80", 30), 65, Repeat("\xE2\x94\x80", 10) + "..." + Repeat("\xE2\x94\x80", 10)},
+      {Repeat("\xC3\xA9", 3), 4, "\xC3\xA9"},
+      // Bytes of PM's single-byte code page are characters of their own.
+      {std::string(80, '\x82'), 65, std::string(30, '\x82') + "..." + std::string(31, '\x82')},
   };
   for (const Case& c : cases) {
     std::vector<char> out(c.outSize, '#');
@@ -224,6 +238,22 @@ TEST(ReportSyntaxErrorDeathTest, OverlongReasonIsCutVisiblyAndTheBoxKeepsItsSent
                          ".\\n\\nPlease redirect this programs output for more information.\\n\", "
                          "\"SYNTAX ERROR IN TEMBRIAL.EXE\", 0x00000001, 0x00005040) = 0x00000001";
   EXPECT_EQ(boxes[0], expected);
+}
+
+TEST(ReportSyntaxErrorDeathTest, CutsOfALongReasonNeverSplitAUtf8Character) {
+  SimSession sim(R"({"windows":[]})");
+  sim.ClearJournal();
+  PopupSetting popups(nullptr);
+  const std::string word = Repeat("\xC3\xA9", 150);
+  std::string out = StdoutOfExit(sim, [&] { ReportSyntaxError(250, "Reason %s", word.c_str()); }, 250);
+  // The reason's 199 bytes end in a cut character: the dots stand in its place.
+  const std::string tail = "REASON: Reason " + Repeat("\xC3\xA9", 94) + "....\n\n";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  std::vector<std::string> boxes = sim.JournalLines("WinMessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string box = "\"Reason " + Repeat("\\xC3\\xA9", 63) + "....\\n\\nPlease";
+  EXPECT_NE(boxes[0].find(box), std::string::npos) << boxes[0];
 }
 
 TEST(TerminateProgramDeathTest, ReleasesQueueThenAnchorBlockAndFlushes) {
