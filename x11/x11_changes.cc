@@ -153,8 +153,10 @@ bool MoveAndSize(WindowFacts& f, ULONG fl, LONG x, LONG y, LONG cx, LONG cy) {
     now.x = where->dst_x - g->border_width;
     now.y = where->dst_y - g->border_width;
     if (xcb_get_geometry_reply_t* frame = f.frameGeometry.Get()) {
-      frameDx = now.x - frame->x;
-      frameDy = now.y - frame->y;
+      // From the inside of the frame's border: where the window manager puts
+      // the corner that a request names.
+      frameDx = now.x - (frame->x + frame->border_width);
+      frameDy = now.y - (frame->y + frame->border_width);
     }
   } else {
     now.x = g->x;
@@ -252,7 +254,7 @@ BOOL X11SetActiveWindow(HWND, HWND hwnd) {
     if (IsIconic(*f)) xcb_map_window(d.c, f->window);
     Raise(*f);
     // The focus can only go to a viewable window; an iconic one gets it once mapped.
-    xcb_get_window_attributes_reply_t* a = f->attributes.Get();
+    xcb_get_window_attributes_reply_t* a = AttributesOf(*f);
     if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
       xcb_set_input_focus(d.c, XCB_INPUT_FOCUS_POINTER_ROOT, f->window, XCB_CURRENT_TIME);
   }
@@ -298,7 +300,7 @@ namespace {
 // Clears the window's area with exposures, so that its owner repaints it; an
 // input-only window has nothing to paint.
 void Expose(WindowFacts& f, std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height) {
-  xcb_get_window_attributes_reply_t* a = f.attributes.Get();
+  xcb_get_window_attributes_reply_t* a = AttributesOf(f);
   if (a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) return;
   xcb_clear_area(Xd().c, 1, f.window, x, y, width, height);
 }

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "journal.h"
 #include "x11_errors.h"
@@ -14,6 +17,42 @@
 namespace {
 
 X11Display g_display;
+
+// A reply taken from xcb before its Answer asked for it.
+struct EarlyReply {
+  void* reply = nullptr;
+  int error = 0;
+};
+
+// The expected replies not yet taken from xcb, in the order asked; those
+// taken early; and those whose Answer no longer wants them.
+struct ReplyOrder {
+  std::deque<unsigned int> pending;
+  std::unordered_set<unsigned int> pendingSet;
+  std::unordered_map<unsigned int, EarlyReply> early;
+  std::unordered_set<unsigned int> unwanted;
+};
+ReplyOrder g_order;
+
+// Takes the reply to sequence from xcb, waiting if needed.
+EarlyReply TakeFromXcb(unsigned int sequence) {
+  EarlyReply r;
+  xcb_generic_error_t* error = nullptr;
+  r.reply = xcb_wait_for_reply(g_display.c, sequence, &error);
+  if (error) {
+    r.error = error->error_code;
+    std::free(error);
+  } else if (!r.reply) {
+    r.error = -1;
+  }
+  return r;
+}
+
+// Forgets every reply kept or expected (xcb frees its own at disconnect).
+void ClearReplies() {
+  for (auto& [sequence, r] : g_order.early) std::free(r.reply);
+  g_order = ReplyOrder();
+}
 
 // Why xcb could not connect, in words.
 std::string ConnectionFault(int code, int savedErrno) {
@@ -53,22 +92,54 @@ void NoteSent(unsigned int sequence) {
   if (sequence > g_display.lastSent) g_display.lastSent = sequence;
 }
 
+void ExpectReply(unsigned int sequence) {
+  g_order.pending.push_back(sequence);
+  g_order.pendingSet.insert(sequence);
+}
+
+void ForgetReply(unsigned int sequence) {
+  auto it = g_order.early.find(sequence);
+  if (it != g_order.early.end()) {
+    std::free(it->second.reply);
+    g_order.early.erase(it);
+  } else if (g_order.pendingSet.count(sequence)) {
+    g_order.unwanted.insert(sequence);
+  } else if (g_display.c) {
+    xcb_discard_reply(g_display.c, sequence);
+  }
+}
+
 void* WaitForReply(unsigned int sequence, int* xError) {
   X11Display& d = g_display;
   if (sequence > d.waitedThrough) {
     ++d.waits;
     d.waitedThrough = d.lastSent;
   }
-  xcb_generic_error_t* error = nullptr;
-  void* reply = xcb_wait_for_reply(d.c, sequence, &error);
-  *xError = 0;
-  if (error) {
-    *xError = error->error_code;
-    std::free(error);
-  } else if (!reply) {
-    *xError = -1;
+  EarlyReply r;
+  auto it = g_order.early.find(sequence);
+  if (it != g_order.early.end()) {
+    r = it->second;
+    g_order.early.erase(it);
+  } else if (g_order.pendingSet.count(sequence)) {
+    // Every earlier expected reply is taken first, so that xcb always finds
+    // the one asked for at the head of its list.
+    for (;;) {
+      unsigned int next = g_order.pending.front();
+      g_order.pending.pop_front();
+      g_order.pendingSet.erase(next);
+      EarlyReply taken = TakeFromXcb(next);
+      if (next == sequence) {
+        r = taken;
+        break;
+      }
+      if (g_order.unwanted.erase(next)) std::free(taken.reply);
+      else g_order.early[next] = taken;
+    }
+  } else {
+    r = TakeFromXcb(sequence);
   }
-  return reply;
+  *xError = r.error;
+  return r.reply;
 }
 
 int CheckRequest(xcb_void_cookie_t cookie) {
@@ -99,6 +170,7 @@ std::vector<std::uint32_t> PropertyValues(PropertyAnswer* answer) {
 bool OpenDisplay(ERRORID* id, std::string* message) {
   X11Display& d = g_display;
   d = X11Display();
+  ClearReplies();
   const char* name = std::getenv("DISPLAY");
   *id = kErrX11NoDisplay;
   if (!name || !*name) {
@@ -146,6 +218,7 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   if (!ewmhOk || !a.wmState || !a.pmMessage || !a.hiddenList || !rootAttributes.Get()) {
     *message = std::string(X11ErrorMessage(kErrX11NoDisplay)) + " \"" + d.name + "\": the server did not answer the first questions";
     if (ewmhOk) xcb_ewmh_connection_wipe(&d.ewmh);
+    ClearReplies();
     xcb_disconnect(c);
     d = X11Display();
     return false;
@@ -192,9 +265,12 @@ void CloseDisplay() {
   if (d.changed) {
     // One round trip makes sure that the server has seen every change, and
     // brings back the errors of those it refused: they are the journal's.
-    Answer<xcb_get_input_focus_reply_t> sync;
-    sync.Ask(xcb_get_input_focus(d.c).sequence);
-    sync.Get();
+    // The replies nobody read are left to xcb, which frees them at disconnect.
+    ClearReplies();
+    unsigned int sync = xcb_get_input_focus(d.c).sequence;
+    NoteSent(sync);
+    int error = 0;
+    std::free(WaitForReply(sync, &error));
     while (xcb_generic_event_t* event = xcb_poll_for_event(d.c)) {
       if (event->response_type == 0) {
         const xcb_generic_error_t* e = (const xcb_generic_error_t*)event;
@@ -206,6 +282,7 @@ void CloseDisplay() {
   }
   if (std::getenv("TEMBRIAL_X11_WAITS"))
     JournalLine(Format("! x11: %lu waits on the server", d.waits));
+  ClearReplies();
   xcb_ewmh_connection_wipe(&d.ewmh);
   xcb_disconnect(d.c);
   d = X11Display();

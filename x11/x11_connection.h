@@ -64,6 +64,13 @@ using XReply = std::unique_ptr<T, FreeReply>;
 
 // Notes a request that went out, by its sequence number.
 void NoteSent(unsigned int sequence);
+// Notes a request whose reply an Answer will read: replies are taken from
+// xcb in the order they were asked for (xcb looks a reply up by walking its
+// list, so reading thousands out of order would cost time by the square)
+// and kept until their Answer asks.
+void ExpectReply(unsigned int sequence);
+// Throws the reply to an expected request away, now or when it comes.
+void ForgetReply(unsigned int sequence);
 // Reads the reply to request sequence, waiting if it has not come. A wait is
 // counted only when that request went out after the last counted wait: the
 // requests sent together come back together, so a batch costs one wait on
@@ -87,6 +94,7 @@ class Answer {
     Drop();
     sequence_ = sequence;
     NoteSent(sequence);
+    ExpectReply(sequence);
   }
   // Whether the question was asked (answered or not).
   bool Asked() const { return sequence_ != 0 || read_; }
@@ -103,7 +111,7 @@ class Answer {
   int Error() const { return error_; }
   // Forgets the question; its reply, if it comes, is thrown away unread.
   void Drop() {
-    if (sequence_ != 0 && Xd().c) xcb_discard_reply(Xd().c, sequence_);
+    if (sequence_ != 0) ForgetReply(sequence_);
     sequence_ = 0;
     read_ = false;
     error_ = 0;

@@ -54,13 +54,12 @@ void AskAbout(WindowFacts& f) {
   X11Display& d = Xd();
   xcb_connection_t* c = d.c;
   if (!f.netName.Asked()) AskProperty(&f.netName, f.window, d.ewmh._NET_WM_NAME, kTitleLongs);
-  if (!f.name.Asked()) AskProperty(&f.name, f.window, XCB_ATOM_WM_NAME, kTitleLongs);
   if (!f.transient.Asked()) AskProperty(&f.transient, f.window, XCB_ATOM_WM_TRANSIENT_FOR, 1);
   if (!f.geometry.Asked()) f.geometry.Ask(xcb_get_geometry(c, f.window).sequence);
   if (!f.tree.Asked()) f.tree.Ask(xcb_query_tree(c, f.window).sequence);
-  if (!f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(c, f.window).sequence);
   if (f.topLevel) {
-    if (!f.wmState.Asked()) AskProperty(&f.wmState, f.window, d.atoms.wmState, 2);
+    // An EWMH window manager says iconic with _NET_WM_STATE_HIDDEN; others say it in WM_STATE.
+    if (!d.ewmhWm && !f.wmState.Asked()) AskProperty(&f.wmState, f.window, d.atoms.wmState, 2);
     if (!f.netState.Asked()) AskProperty(&f.netState, f.window, d.ewmh._NET_WM_STATE, 32);
     if (!f.where.Asked()) f.where.Ask(xcb_translate_coordinates(c, f.window, d.root, 0, 0).sequence);
     if (f.frame != f.window && f.frame != 0 && !f.frameGeometry.Asked())
@@ -110,6 +109,8 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
   // together with the clients' facts, so that it costs no wait of its own.
   PropertyAnswer verify;
   AskProperty(&verify, check[0], d.ewmh._NET_SUPPORTING_WM_CHECK, 1);
+  // Taken for an EWMH window manager while its clients are asked about; undone below if stale.
+  d.ewmhWm = true;
   std::vector<std::uint32_t> stack = PropertyValues(&D().stacking);
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
     if (!Contains(*clients, *it)) clients->push_back(*it);
@@ -119,12 +120,12 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
   std::vector<std::uint32_t> self = PropertyValues(&verify);
   if (self.empty() || self[0] != check[0]) {
     // A stale list: forget what was asked, and look for the clients as ICCCM says.
+    d.ewmhWm = false;
     D().facts.clear();
     D().levels.clear();
     clients->clear();
     return false;
   }
-  d.ewmhWm = true;
   for (std::uint32_t a : PropertyValues(&D().supported)) d.supported.push_back(a);
   return true;
 }
@@ -196,6 +197,27 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
   }
 }
 
+// Whether a title property answer holds any text.
+bool HasText(xcb_get_property_reply_t* r) { return r && r->format == 8 && xcb_get_property_value_length(r) > 0; }
+
+// WM_NAME, for a window without _NET_WM_NAME. Most windows have the one or
+// neither, so WM_NAME is asked for only where _NET_WM_NAME is missing: for
+// the whole level at once when the first such window is met.
+xcb_get_property_reply_t* LegacyName(WindowFacts& f) {
+  if (!f.name.Asked()) {
+    if (f.level >= 0)
+      for (xcb_window_t w : D().levels[f.level]) {
+        WindowFacts& g = Facts(w);
+        if (g.name.Asked() || !g.netName.Asked()) continue;
+        // A gone window (no answer at all) is not asked again.
+        if (xcb_get_property_reply_t* net = g.netName.Get(); net && !HasText(net))
+          AskProperty(&g.name, w, XCB_ATOM_WM_NAME, kTitleLongs);
+      }
+    if (!f.name.Asked()) AskProperty(&f.name, f.window, XCB_ATOM_WM_NAME, kTitleLongs);
+  }
+  return f.name.Get();
+}
+
 }  // namespace
 
 void AskDesktop() {
@@ -256,7 +278,6 @@ bool TitleOf(WindowFacts& f, std::string* title) {
   if (!f.textKnown) {
     X11Display& d = Xd();
     if (!f.netName.Asked()) AskProperty(&f.netName, f.window, d.ewmh._NET_WM_NAME, kTitleLongs);
-    if (!f.name.Asked()) AskProperty(&f.name, f.window, XCB_ATOM_WM_NAME, kTitleLongs);
     xcb_get_property_reply_t* r = f.netName.Get();
     if (!r) {
       if (f.netName.Error() < 0) RecordX11Error(kErrX11ConnectionLost);
@@ -264,9 +285,9 @@ bool TitleOf(WindowFacts& f, std::string* title) {
       return false;
     }
     f.text.clear();
-    if (r->format == 8 && xcb_get_property_value_length(r) > 0) {
+    if (HasText(r)) {
       f.text = TitleToUtf8((const char*)xcb_get_property_value(r), xcb_get_property_value_length(r), TitleEncoding::kUtf8);
-    } else if (xcb_get_property_reply_t* n = f.name.Get(); n && n->format == 8) {
+    } else if (xcb_get_property_reply_t* n = LegacyName(f); n && n->format == 8) {
       TitleEncoding encoding = TitleEncoding::kLatin1;
       if (n->type == d.ewmh.UTF8_STRING) encoding = TitleEncoding::kUtf8;
       else if (n->type == d.atoms.compoundText) encoding = TitleEncoding::kCompoundText;
@@ -301,6 +322,7 @@ xcb_window_t ActiveClient() {
 
 bool HasNetState(WindowFacts& f, xcb_atom_t state) {
   if (!f.topLevel) return false;
+  if (!f.netState.Asked()) AskProperty(&f.netState, f.window, Xd().ewmh._NET_WM_STATE, 32);
   for (std::uint32_t a : PropertyValues(&f.netState))
     if (a == state) return true;
   return false;
@@ -309,6 +331,7 @@ bool HasNetState(WindowFacts& f, xcb_atom_t state) {
 bool IsIconic(WindowFacts& f) {
   if (!f.topLevel) return false;
   constexpr std::uint32_t kIconicState = 3;
+  if (!f.wmState.Asked() && !Xd().ewmhWm) AskProperty(&f.wmState, f.window, Xd().atoms.wmState, 2);
   std::vector<std::uint32_t> state = PropertyValues(&f.wmState);
   return (!state.empty() && state[0] == kIconicState) || HasNetState(f, Xd().ewmh._NET_WM_STATE_HIDDEN);
 }
@@ -321,6 +344,16 @@ bool IsMaximized(WindowFacts& f) {
 void AskEveryWindow(PropertyAnswer WindowFacts::*answer, xcb_atom_t property, std::uint32_t longs) {
   for (auto& [window, f] : D().facts)
     if (f->level >= 0 && !((*f).*answer).Asked()) AskProperty(&((*f).*answer), window, property, longs);
+}
+
+xcb_get_window_attributes_reply_t* AttributesOf(WindowFacts& f) {
+  if (!f.attributes.Asked()) {
+    // Asked for only by the actions that need them, then for every window at once.
+    for (auto& [window, g] : D().facts)
+      if (g->level >= 0 && !g->attributes.Asked()) g->attributes.Ask(xcb_get_window_attributes(Xd().c, window).sequence);
+    if (!f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(Xd().c, f.window).sequence);
+  }
+  return f.attributes.Get();
 }
 
 std::vector<xcb_window_t>& HiddenByUs() {

@@ -53,6 +53,8 @@ bool Exists(WindowFacts& facts);
 bool TitleOf(WindowFacts& facts, std::string* title);
 // The active top-level client: _NET_ACTIVE_WINDOW, else the one holding the focus.
 xcb_window_t ActiveClient();
+// The window's attributes (map state, class), asked for on first need.
+xcb_get_window_attributes_reply_t* AttributesOf(WindowFacts& facts);
 // Whether the client is iconic (WM_STATE Iconic or _NET_WM_STATE_HIDDEN).
 bool IsIconic(WindowFacts& facts);
 // Whether the client is maximized both ways.
