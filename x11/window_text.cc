@@ -38,12 +38,13 @@ std::string DecodeCompoundText(const unsigned char* p, std::size_t n) {
       while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
       if (j >= n) break;
       std::string seq((const char*)p + i + 1, j - i);
+      // The last intermediate byte says which half the set goes to: '(' GL,
+      // ')' or '-' GR (with '$' before it for the multi-byte sets).
+      char half = seq.size() >= 2 ? seq[seq.size() - 2] : 0;
       if (seq == "%G") utf8 = true;
       else if (seq == "%@") utf8 = false;
-      else if (seq == "(B") glAscii = true;
-      else if (seq == "-A") grLatin1 = true;
-      else if (seq[0] == '(' || seq[0] == '$') glAscii = false;
-      else grLatin1 = false;
+      else if (half == '(') glAscii = seq == "(B";
+      else if (half == ')' || half == '-') grLatin1 = seq == "-A";
       i = j + 1;
       continue;
     }

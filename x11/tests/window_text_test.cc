@@ -42,7 +42,7 @@ TEST(WindowText, CutsOnlyBetweenCharacters) {
       {euro3, 9, 9},          // exactly
       {euro3, 8, 6},          // would split the third
       {euro3, 2, 0},          // not even one fits
-      {"a\xE2\x82", 3, 1},    // a truncated sequence at the end stands byte by byte... but only whole ones count
+      {"\xE2" "AB", 2, 2},      // a lead byte without its continuation is a byte of its own
       {"\xFF\xFE" "abc", 4, 4},  // bytes that start no character count one each
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8CutLength(c.text, c.limit), c.cut) << c.text << " / " << c.limit;
