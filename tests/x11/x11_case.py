@@ -42,7 +42,10 @@ class Server:
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display}
 
     def run(self, argv):
-        done = subprocess.run(argv, env=self.env, capture_output=True, timeout=30)
+        try:
+            done = subprocess.run(argv, env=self.env, capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise CaseError("%s got no answer from the server in 30 seconds (is it grabbed?)" % argv[0])
         return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
 
     def prop(self, window, name, fmt):
@@ -303,12 +306,30 @@ class Run:
             else:
                 env[name] = self.expand(value)
         args = [self.expand(a) for a in step.args]
+        where = "step %d (%s)" % (number, " ".join(args))
+        if step.box:
+            env.pop("TEMBRIAL_NO_POPUPS")
         proc = subprocess.Popen([self.program] + args, env=env, cwd=self.folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
         self.run_pid = proc.pid
-        out, err = proc.communicate(timeout=60)
+        try:
+            if step.box:
+                self.close_box(where, proc, table.pick(step.box, self.server.wm))
+            out, err = proc.communicate(timeout=60)
+        finally:
+            # A run that a fault left waiting must not hold the server for the next case.
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
         done = subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
-        where = "step %d (%s)" % (number, " ".join(args))
+        if step.box:
+            # The box changes nothing of the output: it is the run's without a box.
+            env["TEMBRIAL_NO_POPUPS"] = ""
+            quiet = subprocess.run([self.program] + args, env=env, cwd=self.folder, capture_output=True,
+                                   stdin=subprocess.DEVNULL, timeout=60)
+            if done.stdout != quiet.stdout:
+                self.faults.append("%s: the output with the box differs from the one without\nwith:    %r\n"
+                                   "without: %r" % (where, done.stdout, quiet.stdout))
         exit_code = table.pick(step.exit, self.server.wm)
         if done.returncode != exit_code:
             self.faults.append("%s: expected exit %d, got %d" % (where, exit_code, done.returncode))
@@ -325,6 +346,37 @@ class Run:
             if after != before:
                 changed = [k for k in before if before.get(k) != after.get(k)]
                 self.faults.append("%s: the X server changed: %s" % (where, changed[:5]))
+
+    def close_box(self, where, proc, how):
+        """Waits for the program's message box, sees that the program waits
+        for it, and closes it as a user would (how: key, delete, wm-close)."""
+        deadline = time.monotonic() + DEADLINE
+        box = None
+        while box is None and time.monotonic() < deadline and proc.poll() is None:
+            for _, window, label in self.server.tree():
+                if label.startswith('"%s"' % table.BOX_CAPTION):
+                    box = window
+            if box is None:
+                time.sleep(0.05)
+        if box is None:
+            self.faults.append("%s: no message box came up (the program %s)" %
+                               (where, "ended" if proc.poll() is not None else "runs on"))
+            return
+        if self.server.wm != "none" and not self.server.wm_state(box):
+            time.sleep(0.2)  # a manager that has not framed the box yet would take the key from us
+        if proc.poll() is not None:
+            self.faults.append("%s: the program did not wait for its message box" % where)
+        code, _ = self.server.run([self.client, "--send", "%x" % box, how])
+        if code != 0:
+            raise CaseError("the test client could not send %s to the box" % how)
+        try:
+            proc.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.faults.append("%s: the box did not close on %s" % (where, how))
+            proc.kill()
+            return
+        if self.server.geometry(box) is not None:
+            self.faults.append("%s: the box window is still there after the program ended" % where)
 
     def check(self, where, check, journal):
         """One check, retried until its deadline: the window manager may carry

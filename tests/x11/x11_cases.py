@@ -28,6 +28,7 @@ NO_WM = "(0x2007)No window manager runs on this X display to do that"
 NO_MAXIMIZE = "(0x2008)The window manager cannot maximize windows (no EWMH)"
 NO_CLOSE = "(0x2009)The window takes no close request and no EWMH window manager can close it"
 NO_DISPLAY = "(0x2001)Cannot connect to the X display"
+BOX_CAPTION = "SYNTAX ERROR IN TEMBRIAL.EXE"
 
 
 def desktop_handle(run):
@@ -73,7 +74,7 @@ class Case:
 
 
 class Step:
-    def __init__(self, args, exit, stdout=None, checks=(), env=None, unchanged=False, files=None):
+    def __init__(self, args, exit, stdout=None, checks=(), env=None, unchanged=False, files=None, box=None):
         self.args = args
         self.exit = exit
         self.stdout = stdout
@@ -81,6 +82,7 @@ class Step:
         self.env = env or {}
         self.unchanged = unchanged  # the X server's state of the case's windows and the root stays as it was
         self.files = files or {}
+        self.box = box  # the run shows its message box; closed by "key", "delete" or "wm-close"
 
 
 class Check:
@@ -439,6 +441,30 @@ CASES = [
         Step(["MINIMIZE", "x11 real xlogo"], {"default": 0, "none": 100},
              {"default": sent("MINIMIZE", "x11 real xlogo"), "none": failed("MINIMIZE", "x11 real xlogo", NO_WM)},
              {"default": [wm_state("xlogo", "Iconic")], "none": []}),
+    ]),
+
+    # --- the message box of a syntax error ------------------------------------
+    # A real window captioned as PM's box; the program waits until a key, the
+    # window manager's close or a delete request closes it, then prints as
+    # it would without the box.
+    Case("message_box", ALL, steps=[
+        Step(["DUMP"], 254, None, box="key"),
+        Step(["BOGUS", "*"], 249, None, box={"default": "wm-close", "twm": "delete", "none": "delete"}),
+    ]),
+
+    # --- titles as bytes ------------------------------------------------------
+    # A title cut to the 299 bytes of the title buffer is never cut inside a
+    # UTF-8 character; line breaks print as the bytes that stand for them; an
+    # owner that does not exist is no owner.
+    Case("title_bytes", ALL, clients={"c": [
+        win("A", "x11 long " + "a" * 289 + "é tail", x=40, y=40),
+        win("B", "x11 lines 1\r\n2", x=60, y=60),
+        win("C", "x11 dead owner", x=80, y=80, transient="7fffff0"),
+    ]}, steps=[
+        Step(["!DUMP", "x11 *"], 0,
+             'Window ({C}, Not owned): "x11 dead owner"\n'
+             'Window ({B}, Not owned): "x11 lines 1\x1b\x192"\n'
+             'Window ({A}, Not owned): "x11 long ' + "a" * 289 + '"\n'),
     ]),
 
     # --- the choice of backend -------------------------------------------------

@@ -5,6 +5,7 @@
 //
 //   x11_test_client [--log FILE] [--managed] [--file DESCRIPTION] [LINE...]
 //   x11_test_client --wait-manager SECONDS
+//   x11_test_client --send WINDOW key|delete|wm-close
 //
 // stdout: "window NAME 0xID" for each window, then "ready", once every window
 // is mapped (or iconic) and, with --managed, carries WM_STATE. The log, one
@@ -17,6 +18,11 @@
 //
 // --wait-manager maps a probe window and waits for a window manager to
 // reparent it: exit 0 when one did within the time, 1 when not.
+//
+// --send does to another program's window what a user would: "key" presses
+// and releases a key in it, "delete" sends it WM_DELETE_WINDOW as a window
+// manager's close button does, "wm-close" asks the EWMH window manager to
+// close it (_NET_CLOSE_WINDOW). The id is hexadecimal, as xwininfo prints it.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -115,8 +121,8 @@ void MakeWindows(std::vector<MadeWindow>* windows) {
         xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
         SetProperty(made.id, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
       }
-      if (spec.owner >= 0) {
-        xcb_window_t owner = (*windows)[spec.owner].id;
+      if (spec.owner >= 0 || spec.transient) {
+        xcb_window_t owner = spec.owner >= 0 ? (*windows)[spec.owner].id : *spec.transient;
         SetProperty(made.id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
       }
       // WM_HINTS: input, initial state; WM_NORMAL_HINTS: the position and size
@@ -271,11 +277,58 @@ int WaitForManager(double seconds) {
   return result;
 }
 
+// Sends one event of a user's doing to another program's window.
+int SendToWindow(const std::string& id_text, const std::string& what) {
+  char* end = nullptr;
+  unsigned long id = std::strtoul(id_text.c_str(), &end, 16);
+  if (id_text.empty() || *end != '\0' || id == 0 || id > 0xFFFFFFFFUL) {
+    std::fprintf(stderr, "x11_test_client: bad window id %s\n", id_text.c_str());
+    return 2;
+  }
+  xcb_window_t window = (xcb_window_t)id;
+  if (what == "key") {
+    // Any key: the keycode of Return on the usual keyboard maps.
+    for (uint8_t type : {(uint8_t)XCB_KEY_PRESS, (uint8_t)XCB_KEY_RELEASE}) {
+      xcb_key_press_event_t key;
+      std::memset(&key, 0, sizeof key);
+      key.response_type = type;
+      key.detail = 36;
+      key.root = screen->root;
+      key.event = window;
+      key.same_screen = 1;
+      xcb_send_event(connection, 0, window, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS
+                                                                  : XCB_EVENT_MASK_KEY_RELEASE, (const char*)&key);
+    }
+  } else if (what == "delete" || what == "wm-close") {
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    if (what == "delete") {
+      message.type = Atom("WM_PROTOCOLS");
+      message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+      xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char*)&message);
+    } else {
+      message.type = Atom("_NET_CLOSE_WINDOW");
+      message.data.data32[1] = 2;  // the request of a pager, on a user's behalf
+      xcb_send_event(connection, 0, screen->root,
+                     XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, (const char*)&message);
+    }
+  } else {
+    std::fprintf(stderr, "x11_test_client: nothing to send called %s\n", what.c_str());
+    return 2;
+  }
+  // A round trip, so that the events are out before we go.
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  return xcb_connection_has_error(connection) ? 2 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<WindowSpec> specs;
-  std::string log_path, error;
+  std::string log_path, error, send_window, send_what;
   bool managed = false;
   double wait_manager = -1;
   for (int i = 1; i < argc; ++i) {
@@ -307,6 +360,9 @@ int main(int argc, char** argv) {
           }
         }
       }
+    } else if (arg == "--send" && i + 2 < argc) {
+      send_window = argv[++i];
+      send_what = argv[++i];
     } else if (arg == "--managed") {
       managed = true;
     } else if (!ParseWindowLine(arg, &specs, &error)) {
@@ -324,6 +380,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screens);
   screen = screens.data;
   if (wait_manager >= 0) return WaitForManager(wait_manager);
+  if (!send_window.empty()) return SendToWindow(send_window, send_what);
 
   if (!log_path.empty() && !(log_file = std::fopen(log_path.c_str(), "a"))) {
     std::fprintf(stderr, "x11_test_client: cannot open the log %s\n", log_path.c_str());

@@ -97,6 +97,15 @@ bool ParseWindowLine(const std::string& line, std::vector<WindowSpec>* specs, st
         return false;
       }
       (key == "delete" ? spec.takes_delete : key == "iconic" ? spec.iconic : spec.above) = text == "yes";
+    } else if (key == "transient") {
+      char* end = nullptr;
+      errno = 0;
+      unsigned long id = std::strtoul(text.c_str(), &end, 16);
+      if (text.empty() || *end != '\0' || errno != 0 || id > 0xFFFFFFFFUL) {
+        *error = "a bad window id in " + word;
+        return false;
+      }
+      spec.transient = (unsigned)id;
     } else if (key == "pid") {
       spec.own_pid = false;
       if (text == "none") {

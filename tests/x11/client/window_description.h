@@ -10,7 +10,9 @@
 // earlier window), parent (an X child of an earlier window), delete (yes: the
 // window takes WM_DELETE_WINDOW, the default), pid (_NET_WM_PID: a number,
 // "none" for no property, the client's own by default), iconic (yes: starts
-// iconic), above (yes: asks to be kept above others from the start). Texts are bytes: "\xNN" stands for any byte (a blank is "\x20"),
+// iconic), above (yes: asks to be kept above others from the start),
+// transient (WM_TRANSIENT_FOR with a raw window id, such as one that does
+// not exist). Texts are bytes: "\xNN" stands for any byte (a blank is "\x20"),
 // "\\" for a backslash. A line that is empty or starts with '#' is skipped.
 #pragma once
 
@@ -25,6 +27,7 @@ struct WindowSpec {
   std::optional<std::string> netname; // _NET_WM_NAME bytes; absent: no property
   int x = 0, y = 0, w = 200, h = 100;
   int owner = -1;                     // index of the WM_TRANSIENT_FOR window, -1: none
+  std::optional<unsigned> transient;  // a raw WM_TRANSIENT_FOR value (when owner is -1)
   int parent = -1;                    // index of the X parent, -1: a top-level window
   bool takes_delete = true;           // WM_DELETE_WINDOW in WM_PROTOCOLS
   bool own_pid = true;                // _NET_WM_PID is the client's own pid
