@@ -39,6 +39,12 @@ std::map<DWORD, HHOOK>& Hooks() {
   static std::map<DWORD, HHOOK> hooks;
   return hooks;
 }
+// The threads that let a request go unanswered: asked again, they would
+// cost the whole wait again for every item of a menu.
+std::map<DWORD, bool>& Silent() {
+  static std::map<DWORD, bool> silent;
+  return silent;
+}
 
 // The helper window that receives the answers, the answer of the request in
 // flight, and whether it came.
@@ -129,6 +135,7 @@ bool Start(std::uint32_t* id, std::string* message) {
 void Stop() {
   for (auto& [tid, hook] : Hooks()) UnhookWindowsHookEx(hook);
   Hooks().clear();
+  Silent().clear();
   Registry().clear();
   if (g_helper) DestroyWindow(g_helper);
   g_helper = nullptr;
@@ -156,6 +163,8 @@ bool AskMenu(const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::u
   }
   if (!IsWindow(ref.owner)) return Fail(kErrMenuGone), false;
   if (Hung(ref.owner)) return Fail(kErrNotResponding), false;
+  DWORD thread = GetWindowThreadProcessId(ref.owner, nullptr);
+  if (Silent().count(thread)) return Fail(kErrNoAnswer), false;
   if (!HookOwner(ref.owner)) return false;
   g_answered = false;
   ++g_serial;
@@ -163,10 +172,11 @@ bool AskMenu(const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::u
   LPARAM l = (LPARAM)PackL(Pm(g_helper), (std::uint16_t)textSize, g_serial);
   DWORD_PTR ignored = 0;
   // While this waits, the owner's answer (WM_COPYDATA to the helper window) is taken in.
-  if (!SendMessageTimeoutW(ref.owner, g_requestMessage, w, l, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &ignored) &&
-      !g_answered)
+  SendMessageTimeoutW(ref.owner, g_requestMessage, w, l, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &ignored);
+  if (!g_answered) {
+    Silent()[thread] = true;
     return Fail(kErrNoAnswer), false;
-  if (!g_answered) return Fail(kErrNoAnswer), false;
+  }
   *reply = g_reply;
   return true;
 }

@@ -156,9 +156,7 @@ bool WindowPosition(std::uint32_t hwnd, Position* pos) {
   if (IsZoomed(w)) pos->fl |= kSwpMaximize;
   if (!(GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE)) pos->fl |= kSwpHide;
   // Only top-level windows take part in activation: the others are never "deactivated".
-  if (!parent && GetAncestor(GetForegroundWindow(), GA_ROOTOWNER) != GetAncestor(w, GA_ROOTOWNER) &&
-      GetForegroundWindow() != w)
-    pos->fl |= kSwpDeactivate;
+  if (!parent && GetForegroundWindow() != w) pos->fl |= kSwpDeactivate;
   HWND above = GetWindow(w, GW_HWNDPREV);
   pos->insertBehind = above ? Pm(above) : kTop;
   return true;

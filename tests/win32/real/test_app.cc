@@ -1,0 +1,180 @@
+// The test program of the real-desktop tests: a few windows of known shape
+// that tell on standard output what they receive.
+//
+//   "TB Alpha"  frame with a menu bar (a sub-menu with a sub-menu, a separator,
+//               a plain item, a bitmap item) and a system menu; children
+//               "Child Ten" (id 10), "Child Eleven" (id 11) and an untitled one (id 12)
+//   "TB Beta"   frame owned by Alpha, system menu, no menu bar
+//   "TB Gamma"  captioned pop-up without a system menu
+//
+// Lines written: "ready" with the handles once all windows are shown; "<window> <message>
+// <wParam> <lParam>" (hexadecimal) for each message of interest; on the
+// posted message WM_APP+1 "sync <wParam> paints=Alpha:<n>,Beta:<n>,Gamma:<n>" (the
+// WM_PAINTs handled, one more while a repaint is pending)
+// (posted messages are handled in order, so everything posted before it has
+// been handled); on WM_APP+2 the menu bar and the system menu of Alpha as
+// "menu <depth> <id> <text>" lines and "end"; "exit" when Alpha is destroyed.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+HWND g_alpha, g_beta, g_gamma, g_children[3];
+HBITMAP g_bitmap;
+// WM_PAINTs handled by Alpha, Beta and Gamma.
+int g_paints[3];
+WNDPROC g_staticProc;
+
+// The name that the output gives a window of this program.
+const char* Name(HWND hwnd) {
+  if (hwnd == g_alpha) return "Alpha";
+  if (hwnd == g_beta) return "Beta";
+  if (hwnd == g_gamma) return "Gamma";
+  if (hwnd == g_children[0]) return "Ten";
+  if (hwnd == g_children[1]) return "Eleven";
+  if (hwnd == g_children[2]) return "Twelve";
+  return "other";
+}
+
+void Line(const std::string& text) {
+  std::fputs((text + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// Writes one menu level (ids and texts as Win32 has them).
+void WriteMenu(HMENU menu, int depth) {
+  int count = GetMenuItemCount(menu);
+  for (int pos = 0; pos < count; ++pos) {
+    wchar_t text[128] = L"";
+    GetMenuStringW(menu, (UINT)pos, text, 128, MF_BYPOSITION);
+    char utf8[512] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    char line[700];
+    std::snprintf(line, sizeof line, "menu %d 0x%X %s", depth, GetMenuItemID(menu, pos), utf8);
+    Line(line);
+    if (HMENU sub = GetSubMenu(menu, pos)) WriteMenu(sub, depth + 1);
+  }
+}
+
+// Logs the messages that the tests send or post; false for the others.
+bool Log(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  const char* name = nullptr;
+  switch (msg) {
+    case WM_CLOSE: name = "WM_CLOSE"; break;
+    case WM_COMMAND: name = "WM_COMMAND"; break;
+    case WM_SYSCOMMAND: name = "WM_SYSCOMMAND"; break;
+    case WM_CHAR: name = "WM_CHAR"; break;
+    case WM_TIMER: name = "WM_TIMER"; break;
+    case WM_LBUTTONDOWN: name = "WM_LBUTTONDOWN"; break;
+    case WM_RBUTTONUP: name = "WM_RBUTTONUP"; break;
+    case WM_NCACTIVATE: name = "WM_NCACTIVATE"; break;
+    default:
+      if (msg >= WM_USER && msg < WM_APP) name = "WM_USER";
+      break;
+  }
+  if (!name) return false;
+  char line[200];
+  std::snprintf(line, sizeof line, "%s %s 0x%X 0x%llX 0x%llX", Name(hwnd), name, msg, (unsigned long long)w,
+                (unsigned long long)l);
+  Line(line);
+  return true;
+}
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  Log(hwnd, msg, w, l);
+  if (msg == WM_APP + 1) {
+    // A repaint asked for shows as painted or as still to paint, whichever it is by now.
+    std::string paints;
+    for (int i = 0; i < 3; ++i) {
+      HWND h = i == 0 ? g_alpha : i == 1 ? g_beta : g_gamma;
+      int n = g_paints[i] + (GetUpdateRect(h, nullptr, FALSE) ? 1 : 0);
+      paints += std::string(i ? "," : "") + Name(h) + ":" + std::to_string(n);
+    }
+    Line("sync " + std::to_string((unsigned long long)w) + " paints=" + paints);
+    return 0;
+  }
+  if (msg == WM_APP + 2) {
+    WriteMenu(GetMenu(g_alpha), 0);
+    Line("system");
+    WriteMenu(GetSystemMenu(g_alpha, FALSE), 0);
+    Line("end");
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    ++g_paints[hwnd == g_alpha ? 0 : hwnd == g_beta ? 1 : 2];
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (msg == WM_DESTROY && hwnd == g_alpha) PostQuitMessage(0);
+  return DefWindowProcW(hwnd, msg, w, l);
+}
+
+LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  Log(hwnd, msg, w, l);
+  return CallWindowProcW(g_staticProc, hwnd, msg, w, l);
+}
+
+// The menu bar of Alpha.
+HMENU AlphaMenu() {
+  HMENU recent = CreatePopupMenu();
+  AppendMenuW(recent, MF_STRING, 111, L"One");
+  AppendMenuW(recent, MF_STRING, 112, L"Two");
+  HMENU file = CreatePopupMenu();
+  AppendMenuW(file, MF_STRING, 101, L"&Open\tCtrl+O");
+  AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(file, MF_POPUP, (UINT_PTR)recent, L"&Recent");
+  AppendMenuW(file, MF_STRING, 102, L"E&xit");
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, (UINT_PTR)file, L"&File");
+  AppendMenuW(bar, MF_STRING, 201, L"&Help");
+  static const WORD bits[8] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+  g_bitmap = CreateBitmap(8, 8, 1, 1, bits);
+  AppendMenuW(bar, MF_BITMAP, 202, (LPCWSTR)g_bitmap);
+  return bar;
+}
+
+}  // namespace
+
+int main() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, (LPCWSTR)IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = L"TembrialTestFrame";
+  RegisterClassW(&wc);
+  g_alpha = CreateWindowExW(0, wc.lpszClassName, L"TB Alpha", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300, nullptr,
+                            AlphaMenu(), instance, nullptr);
+  g_beta = CreateWindowExW(0, wc.lpszClassName, L"TB Beta", WS_OVERLAPPEDWINDOW, 200, 150, 300, 200, g_alpha,
+                           nullptr, instance, nullptr);
+  g_gamma = CreateWindowExW(0, wc.lpszClassName, L"TB Gamma", WS_POPUP | WS_CAPTION, 600, 500, 250, 150, nullptr,
+                            nullptr, instance, nullptr);
+  const wchar_t* texts[3] = {L"Child Ten", L"Child Eleven", L""};
+  for (int i = 0; i < 3; ++i) {
+    g_children[i] = CreateWindowExW(0, L"STATIC", texts[i], WS_CHILD | WS_VISIBLE, 10, 10 + 30 * i, 120, 20, g_alpha,
+                                    (HMENU)(INT_PTR)(10 + i), instance, nullptr);
+    g_staticProc = (WNDPROC)SetWindowLongPtrW(g_children[i], GWLP_WNDPROC, (LONG_PTR)ChildProc);
+  }
+  if (!g_alpha || !g_beta || !g_gamma) return 2;
+  for (HWND h : {g_gamma, g_beta, g_alpha}) {
+    ShowWindow(h, SW_SHOWNORMAL);
+    UpdateWindow(h);
+  }
+  char line[200];
+  std::snprintf(line, sizeof line, "ready Alpha=%08X Beta=%08X Gamma=%08X Ten=%08X Eleven=%08X bitmap=%08X",
+                (unsigned)(UINT_PTR)g_alpha, (unsigned)(UINT_PTR)g_beta, (unsigned)(UINT_PTR)g_gamma,
+                (unsigned)(UINT_PTR)g_children[0], (unsigned)(UINT_PTR)g_children[1], (unsigned)(UINT_PTR)g_bitmap);
+  Line(line);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  Line("exit");
+  return 0;
+}
