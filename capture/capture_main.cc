@@ -4,7 +4,7 @@
 //
 // Exit codes: 0 the desktop was written; 1 it could not be written (nothing
 // half-written is left); 2 the command line is wrong; 200 PM could not start
-// or the desktop's windows could not be listed. Messages go to standard
+// or the desktop could not be captured whole. Messages go to standard
 // error; standard output carries the desktop file and nothing else.
 #include <cstdio>
 #include <cstring>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tembrial-capture: warning: PM did not end cleanly: %s\n", ended.c_str());
   }
   if (!captured) {
-    std::fprintf(stderr, "tembrial-capture: cannot list the desktop's windows: %s\n", why.c_str());
+    std::fprintf(stderr, "tembrial-capture: cannot capture the desktop: %s\n", why.c_str());
     return kExitNoDesktop;
   }
   for (const std::string& warning : report.warnings)

@@ -41,13 +41,14 @@ class Walker {
   Walker(HAB hab, SimDesktop* desk, CaptureReport* report) : hab_(hab), d_(*desk), report_(*report) {}
 
   // Takes the snapshot and reads every window of it into the model; false
-  // with *error when the desktop's own enumeration cannot begin.
+  // with *error when the desktop's own enumeration cannot begin or a window
+  // cannot be read for another reason than having gone.
   bool Capture(std::string* error) {
     ERRORID id = 0;
     if (!Enumerate(HWND_DESKTOP, kNoParent, 0, error, &id)) return false;
     // Where each snapshot entry went in the model; kNoParent when it was left out.
     std::vector<std::size_t> placed(found_.size(), kNoParent);
-    for (std::size_t i = 0; i < found_.size(); ++i) {
+    for (std::size_t i = 0; i < found_.size() && failure_.empty(); ++i) {
       const Found& f = found_[i];
       // A window whose parent was left out is left out with it: a desktop
       // file holds no window without its parent.
@@ -56,6 +57,10 @@ class Walker {
       if (!Read(f.hwnd, parent, &placed[i])) continue;
       if (f.parent == kNoParent) d_.top.push_back(f.hwnd);
       else d_.windows[placed[f.parent]].children.push_back(f.hwnd);
+    }
+    if (!failure_.empty()) {
+      *error = failure_;
+      return false;
     }
     return true;
   }
@@ -67,7 +72,7 @@ class Walker {
   bool Enumerate(HWND parent, std::size_t parentAt, int depth, std::string* error, ERRORID* id) {
     HENUM henum = WinBeginEnumWindows(parent);
     if (TakePmError(hab_, error, id)) return false;
-    for (HWND child = WinGetNextWindow(henum); child; child = WinGetNextWindow(henum)) {
+    for (HWND child = WinGetNextWindow(henum); child && failure_.empty(); child = WinGetNextWindow(henum)) {
       // A handle seen before (a window moved while the walk went on) is
       // kept where it was first found: a desktop file names each window once.
       if (!seen_.insert(child).second) continue;
@@ -82,7 +87,8 @@ class Walker {
       std::string why;
       ERRORID childId = 0;
       if (!Enumerate(child, at, depth + 1, &why, &childId)) {
-        // Not kept half known: without its children it is left out.
+        // Not kept half known: without its children it is left out (or, when
+        // it has not gone, the capture ends).
         found_[at].gone = true;
         Skipped(child, why, childId);
       }
@@ -146,16 +152,20 @@ class Walker {
     }
   }
 
-  // Notes a window left out: quietly when it has gone, else as a warning.
+  // Notes a window that could not be read: one that has gone is left out
+  // quietly; any other failure (a lost connection, a refusal) ends the
+  // capture, since a desktop that silently lacks windows would make a
+  // rehearsal lie.
   void Skipped(HWND hwnd, const std::string& why, ERRORID id) {
     if (id == kErrInvalidWindow) ++report_.vanished;
-    else report_.warnings.push_back("window " + HexHandle(hwnd) + " left out: " + why);
+    else if (failure_.empty()) failure_ = "window " + HexHandle(hwnd) + ": " + why;
   }
 
   HAB hab_;
   SimDesktop& d_;
   CaptureReport& report_;
   std::vector<Found> found_;
+  std::string failure_;  // the first failure that ends the capture
   std::unordered_set<HWND> seen_;
   std::vector<char> buffer_;
 };

@@ -11,8 +11,8 @@
 
 // What a capture found besides the windows.
 struct CaptureReport {
-  // Windows passed over for a reason other than having gone meanwhile: one
-  // line each, naming the window and the PM error.
+  // What was left out although it was there: one line each (the children
+  // of windows nested deeper than a desktop file may nest).
   std::vector<std::string> warnings;
   // Windows that were gone by the time they were examined (not an error).
   int vanished = 0;
@@ -22,8 +22,9 @@ struct CaptureReport {
 // returns from HWND_DESKTOP down, with its real handle, text, owner, frame
 // owner, position, size, states, process and children; the desktop's size as
 // the system values 20 and 21 when the backend reports it; and the active
-// window. False, with *error set, when the desktop's own enumeration cannot
-// begin; a window that cannot be read is left out and noted in *report.
+// window. A window that has gone by the time it is read is left out, with
+// its children. False, with *error set, when the desktop's own enumeration
+// cannot begin or a window cannot be read for any other reason.
 bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::string* error);
 
 // Takes the last PM error (clearing it) as "message (error 0x........)";

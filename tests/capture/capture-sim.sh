@@ -213,6 +213,21 @@ no-desktop)
 TEMBRIAL_BACKEND=nonesuch|TEMBRIAL_BACKEND="nonesuch"
 PMSIM_DESKTOP=$work/missing.json|Desktop file "$work/missing.json": cannot open
 EOF
+  # The desktop cannot be listed, or a window cannot be read for another
+  # reason than having gone: exit 200 and nothing written, for a capture that
+  # lacked windows would make a rehearsal lie.
+  while IFS='|' read -r fault message; do
+    printf '{ "windows": [ { "hwnd": "0x00500001", "text": "A" }, { "hwnd": "0x00500002", "text": "B" } ],\n  "faults": [ %s ] }\n' \
+      "$fault" >faulty.json
+    capture PMSIM_DESKTOP="$work/faulty.json" "$bin/tembrial-capture" captured.json
+    expect_rc "$fault" 200
+    expect_err "$fault" "tembrial-capture: cannot capture the desktop: $message"
+    [ ! -e captured.json ] || fail "$fault: a file was written"
+  done <<'EOF'
+{ "call": "WinBeginEnumWindows", "error": "0x1234", "message": "No list" }|No list (error 0x00001234)
+{ "call": "WinQueryWindowPos", "hwnd": "0x00500002", "error": "0x1235", "message": "Refused" }|window 0x00500002: Refused (error 0x00001235)
+{ "call": "WinQueryWindowProcess", "hwnd": "0x00500001", "error": "0x1236", "message": "No process" }|window 0x00500001: No process (error 0x00001236)
+EOF
   ;;
 
 *)
