@@ -200,8 +200,8 @@ class Desktop:
             raise CaseError(f"{len(found)} windows titled {title!r}")
         return found[0]
 
-    def start_app(self):
-        process = subprocess.Popen(["wine", os.path.join(self.helpers, "test_app.exe")], env=self.env,
+    def start_app(self, *args):
+        process = subprocess.Popen(["wine", os.path.join(self.helpers, "test_app.exe"), *args], env=self.env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.processes.append(process)
         return TestApp(self, process)

@@ -6,6 +6,7 @@
 //               "Child Ten" (id 10), "Child Eleven" (id 11) and an untitled one (id 12)
 //   "TB Beta"   frame owned by Alpha, system menu, no menu bar
 //   "TB Gamma"  captioned pop-up without a system menu
+//   "TB Extra nnn"  with the arguments "extra N", N more frames with a small menu bar
 //
 // Lines written: "ready" with the handles once all windows are shown; "<window> <message>
 // <wParam> <lParam>" (hexadecimal) for each message of interest; on the
@@ -17,6 +18,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -103,7 +107,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     return 0;
   }
   if (msg == WM_PAINT) {
-    ++g_paints[hwnd == g_alpha ? 0 : hwnd == g_beta ? 1 : 2];
+    for (int i = 0; i < 3; ++i)
+      if (hwnd == (i == 0 ? g_alpha : i == 1 ? g_beta : g_gamma)) ++g_paints[i];
     PAINTSTRUCT ps;
     BeginPaint(hwnd, &ps);
     EndPaint(hwnd, &ps);
@@ -137,9 +142,20 @@ HMENU AlphaMenu() {
   return bar;
 }
 
+// A small menu bar for the extra windows.
+HMENU ExtraMenu() {
+  HMENU file = CreatePopupMenu();
+  AppendMenuW(file, MF_STRING, 301, L"&Open");
+  AppendMenuW(file, MF_STRING, 302, L"E&xit");
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, (UINT_PTR)file, L"&File");
+  AppendMenuW(bar, MF_STRING, 303, L"&Help");
+  return bar;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW wc{};
   wc.lpfnWndProc = FrameProc;
@@ -161,6 +177,16 @@ int main() {
     g_staticProc = (WNDPROC)SetWindowLongPtrW(g_children[i], GWLP_WNDPROC, (LONG_PTR)ChildProc);
   }
   if (!g_alpha || !g_beta || !g_gamma) return 2;
+  // "extra N": N more frames "TB Extra 001"..., each with a menu bar, for the benchmark.
+  int extra = argc == 3 && std::string(argv[1]) == "extra" ? std::atoi(argv[2]) : 0;
+  for (int i = 1; i <= extra; ++i) {
+    wchar_t title[32];
+    swprintf(title, 32, L"TB Extra %03d", i);
+    HWND h = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW, 20 + 5 * (i % 50), 20 + 5 * (i % 50),
+                             300, 200, nullptr, ExtraMenu(), instance, nullptr);
+    if (!h) return 2;
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+  }
   for (HWND h : {g_gamma, g_beta, g_alpha}) {
     ShowWindow(h, SW_SHOWNORMAL);
     UpdateWindow(h);
