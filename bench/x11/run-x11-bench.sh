@@ -53,7 +53,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-g++ -O2 -std=c++20 -Wall -Wextra -o "$work/x11_lister" "$here/x11_lister.cc" $(pkg-config --cflags --libs xcb)
+# Linked as the program is (the C++ runtime inside), so that the start costs the same.
+g++ -O2 -std=c++20 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$work/x11_lister" "$here/x11_lister.cc" \
+  $(pkg-config --cflags --libs xcb)
 
 # The server: Xvfb says its display once it accepts clients; openbox is ready
 # when it frames a new window. The environment's DISPLAY is never used.
@@ -92,7 +94,7 @@ EOF
   grep -qx ready "$work/client.out" || { echo "run-x11-bench: the $n windows did not come up" >&2; exit 1; }
 
   # The waits on the server of one dump, from the backend's journal note.
-  PMSIM_JOURNAL="$work/dump.journal" "$bin" '!DUMP+' '*' >"$work/dump.out"
+  TEMBRIAL_X11_WAITS=1 PMSIM_JOURNAL="$work/dump.journal" "$bin" '!DUMP+' '*' >"$work/dump.out"
   waits=$(sed -n 's/^! x11: \([0-9]*\) waits on the server$/\1/p' "$work/dump.journal" | tail -1)
   listed=$(grep -c '^Window ' "$work/dump.out" || true)
 

@@ -197,10 +197,12 @@ def stacking(*names, wait=False):
 
 
 def journal_has(line):
+    """The run's journal has the line ({NAME} a window's handle): the journal
+    is the seam's, over whichever backend served the run."""
     def test(r, j):
         with open(j, errors="replace") as f:
             lines = f.read().splitlines()
-        return line in lines, lines[-3:]
+        return r.expand(line) in lines, lines[-4:]
     return Check("the journal has %r" % line, test, at_once=True)
 
 
@@ -296,7 +298,8 @@ CASES = [
     ]),
     Case("minimize", MANAGED, clients={"c": [win("A", "x11 minimize A", x=40, y=40, w=300, h=200)]}, steps=[
         Step(["MINIMIZE", "x11 minimize A"], 0, sent("MINIMIZE", "x11 minimize A"),
-             {"default": [wm_state("A", "Iconic"), net_state("A", has=["_NET_WM_STATE_HIDDEN"])],
+             {"default": [wm_state("A", "Iconic"), net_state("A", has=["_NET_WM_STATE_HIDDEN"]),
+                          journal_has("WinSetWindowPos({A}, 0x00000003, 0, 0, 0, 0, 0x00000400) = 1")],
               "twm": [wm_state("A", "Iconic")]}),
         Step(["DUMP+", "x11 minimize A"], 0,
              'Window ({A}, Not owned): "x11 minimize A"\n'
