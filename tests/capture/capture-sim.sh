@@ -43,22 +43,9 @@ expect_err() {
   grep -qF -- "$2" err || fail "$1: stderr lacks \"$2\": $(cat err)"
 }
 
-# The windows of a desktop file in document order, one line each: handle,
-# parent, process, thread and text (as hex), with the defaults of the format
-# applied. Used on files whose windows all carry their handle.
-windows_of() {
-  python3 - "$1" <<'EOF'
-import json, sys
-def num(v):
-    return int(v, 16) if isinstance(v, str) else int(v)
-def walk(ws, parent, pid, tid):
-    for w in ws:
-        p, t = num(w.get("pid", pid)), num(w.get("tid", tid))
-        text = w.get("text", "").encode("latin-1").hex()
-        print("%08X %08X %d %d %s" % (num(w["hwnd"]), parent, p, t, text))
-        walk(w.get("children", []), num(w["hwnd"]), p, t)
-walk(json.load(open(sys.argv[1], encoding="utf-8")).get("windows", []), 1, 1, 1)
-EOF
+# The handles of a desktop file's windows, in document order, on one line.
+handles_of() {
+  grep -o '"hwnd": *"0x[0-9A-F]*"' "$1" | grep -o '0x[0-9A-F]*' | tr '\n' ' '
 }
 
 # The sources to capture from: the sample desktop (the built-in one, and so
@@ -86,16 +73,16 @@ promise)
     expect_rc "capture of the capture of $source" 0
     cmp -s out captured.json || fail "$source: the capture of the capture differs: $(diff captured.json out | head -20)"
   done < <(sources)
-  # What the dump does not show is kept as well: processes, threads, whole
-  # texts (one of 5,000 bytes), the parents and the order of the windows.
-  capture PMSIM_DESKTOP="$work/edges.json" "$bin/tembrial-capture" captured.json
-  windows_of edges.json >expected.txt
-  windows_of captured.json >got.txt
-  cmp -s expected.txt got.txt || fail "edges: the windows differ: $(diff expected.txt got.txt | cut -c1-120)"
-  # The desktop's size and the active window.
-  grep -q '"active": "0x00400010"' captured.json || fail "edges: the active window is not 0x00400010"
-  python3 -c 'import json,sys; sv=json.load(open("captured.json"))["sysValues"]; sys.exit(sv != {"20": 1024, "21": 768})' ||
-    fail "edges: the desktop's size is not captured as system values 20 and 21"
+  # What the dump does not show is kept as well: capturing the capture asks
+  # the same questions and gets the same answers (processes, threads, whole
+  # texts, one of 5,000 bytes, owners, the desktop's size, the order of the
+  # windows) as capturing the source did.
+  capture PMSIM_DESKTOP="$work/edges.json" PMSIM_JOURNAL="$work/source.journal" "$bin/tembrial-capture" captured.json
+  cp captured.json again.json
+  capture PMSIM_DESKTOP="$work/again.json" PMSIM_JOURNAL="$work/again.journal" "$bin/tembrial-capture" -
+  cmp -s source.journal again.journal || fail "edges: the capture answers otherwise: $(diff source.journal again.journal | cut -c1-120 | head -20)"
+  grep -q 'WinQueryWindowProcess(0x00400003, 9, 3) = 1' source.journal || fail "edges: the journal lacks the process of 0x00400003"
+  grep -q '"active": *"0x00400010"' captured.json || fail "edges: the active window is not 0x00400010"
   ;;
 
 journal)
@@ -126,8 +113,7 @@ vanishing)
   capture PMSIM_DESKTOP="$work/vanishing.json" "$bin/tembrial-capture" captured.json
   expect_rc vanishing 0
   [ -s err ] && fail "vanishing: stderr: $(cat err)"
-  windows_of captured.json | cut -d' ' -f1 | tr '\n' ' ' >got.txt
-  [ "$(cat got.txt)" = "00500001 00500004 " ] || fail "vanishing: captured $(cat got.txt)"
+  [ "$(handles_of captured.json)" = "0x00500001 0x00500004 " ] || fail "vanishing: captured $(handles_of captured.json)"
   ;;
 
 same-file)
