@@ -5,7 +5,11 @@
 # Every call to Wine has a deadline: a Wine that hangs fails the run instead.
 set -u
 action=$1
-prefix=$2
+# Wine takes only an absolute prefix.
+case "$2" in
+  /*) prefix=$2 ;;
+  *) prefix=$(pwd)/$2 ;;
+esac
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 # No prompt for the .NET and HTML runtimes, no menu entries in the user's home.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

@@ -1,0 +1,63 @@
+#!/bin/sh
+# Runs of the Windows program started together against one desktop file take
+# turns and none loses the change of another: each of RUNS runs renames its
+# own window, and afterwards the file has every new title, and only those.
+#   concurrent-saves.sh LAUNCHER PROGRAM RUNS
+set -u
+launcher=$(realpath "$1") || exit 1
+program=$(realpath "$2") || exit 1
+runs=$3
+folder=$(mktemp -d "${TMPDIR:-/tmp}/tembrial-win-saves-XXXXXX") || exit 1
+trap 'rm -rf "$folder"' EXIT
+cd "$folder" || exit 1
+
+{
+  printf '{"windows": ['
+  i=1
+  while [ "$i" -le "$runs" ]; do
+    [ "$i" -gt 1 ] && printf ', '
+    printf '{"text": "Old %d"}' "$i"
+    i=$((i + 1))
+  done
+  printf ']}\n'
+} >desktop.json
+
+pids=""
+i=1
+while [ "$i" -le "$runs" ]; do
+  PMSIM_DESKTOP=desktop.json "$launcher" "$program" RENAME "Old $i" "New $i" >"run$i.out" 2>"run$i.err" &
+  pids="$pids $!"
+  i=$((i + 1))
+done
+failed=0
+for pid in $pids; do
+  wait "$pid" || failed=1
+done
+i=1
+while [ "$i" -le "$runs" ]; do
+  # The program's text stream ends its lines with CR LF.
+  if [ "$(tr -d '\r' <"run$i.out")" != "RENAME sent to \"Old $i\"" ] || [ -s "run$i.err" ]; then
+    echo "run $i: $(cat "run$i.out" "run$i.err")"
+    failed=1
+  fi
+  i=$((i + 1))
+done
+python3 - "$runs" <<'PY' || failed=1
+import json, sys
+runs = int(sys.argv[1])
+with open("desktop.json", "rb") as f:
+    saved = json.load(f)
+titles = [w.get("text", "") for w in saved.get("windows", [])]
+want = ["New %d" % i for i in range(1, runs + 1)]
+if titles != want:
+    lost = [t for t in titles if not t.startswith("New ")]
+    print("the saved desktop lost changes: %d of %d titles are not new: %s" % (len(lost), runs, lost[:5]))
+    sys.exit(1)
+PY
+left=$(ls | grep -c '\.new-')
+if [ "$left" -ne 0 ]; then
+  echo "$left new files were left beside the desktop"
+  failed=1
+fi
+[ "$failed" -eq 0 ] && echo "concurrent-saves: $runs runs together kept every change"
+exit "$failed"
