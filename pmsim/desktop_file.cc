@@ -32,14 +32,19 @@
 #include <unistd.h>
 
 #include "desktop_load.h"
+#include "path_text.h"
 
 namespace {
 
-std::string Head(const std::string& path) { return "Desktop file \"" + path + "\": "; }
+// A message about the desktop file: its name (shortened in the middle when
+// the whole would be too long to show) and the reason, which is kept whole.
+std::string Say(const std::string& path, const std::string& reason) {
+  return FileMessage("Desktop file ", path, ": " + reason);
+}
 
 // The message for a failed system call: what was tried and errno's text.
 std::string Why(const std::string& path, const std::string& what) {
-  return Head(path) + what + " (" + std::strerror(errno) + ")";
+  return Say(path, what + " (" + std::strerror(errno) + ")");
 }
 
 // FNV-1a over the bytes: a change of any byte shows as another sum.
@@ -81,12 +86,12 @@ bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIde
   struct stat st;
   if (fstat(fd, &st) < 0) { *error = Why(path, "cannot examine"); return false; }
   if (!S_ISREG(st.st_mode)) {
-    *error = Head(path) + "is " + KindOf(st) + "; a desktop file must be a regular file";
+    *error = Say(path, std::string("is ") + KindOf(st) + "; a desktop file must be a regular file");
     return false;
   }
   if ((unsigned long long)st.st_size > kMaxDesktopBytes) {
-    *error = Head(path) + std::to_string((unsigned long long)st.st_size) + " bytes, more than the " +
-             std::to_string(kMaxDesktopBytes) + " a desktop file may have";
+    *error = Say(path, std::to_string((unsigned long long)st.st_size) + " bytes, more than the " +
+                           std::to_string(kMaxDesktopBytes) + " a desktop file may have");
     return false;
   }
   text->assign((std::size_t)st.st_size, '\0');
@@ -187,7 +192,7 @@ bool ReadDesktopFile(const std::string& path, DesktopFile* file, std::string* te
     // A path that keeps leading elsewhere than to the file opened (a
     // descriptor of a deleted file, say) has nowhere to be saved.
   }
-  *error = Head(path) + "the path leads to no file that could be saved";
+  *error = Say(path, "the path leads to no file that could be saved");
   return false;
 }
 
@@ -201,7 +206,7 @@ bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::st
   for (;;) {
     fd = open(file->real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      *error = errno == ENOENT ? Head(path) + "was deleted during the run; this run's changes were not made"
+      *error = errno == ENOENT ? Say(path, "was deleted during the run; this run's changes were not made")
                                : Why(path, "cannot open");
       return false;
     }
@@ -243,48 +248,48 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
   const std::string& path = file->path;
   const std::string& real = file->real;
   if (!file->unusable.empty()) { *error = file->unusable; return false; }
-  if (file->fd < 0) { *error = Head(path) + "was not read, so it is not saved"; return false; }
+  if (file->fd < 0) { *error = Say(path, "was not read, so it is not saved"); return false; }
   if (!file->locked) {
     bool reread = false;
     std::string fresh;
     if (!LockDesktopFile(file, &reread, &fresh, error)) return false;
     if (reread) {
-      *error = Head(path) + "was saved by another run meanwhile; this run's changes were not saved";
+      *error = Say(path, "was saved by another run meanwhile; this run's changes were not saved");
       return false;
     }
   }
   // The file at the path must still be the one this run read and changed.
   struct stat now, held;
   if (stat(real.c_str(), &now) < 0) {
-    *error = errno == ENOENT ? Head(path) + "was deleted during the run; this run's changes were not saved"
+    *error = errno == ENOENT ? Say(path, "was deleted during the run; this run's changes were not saved")
                              : Why(path, "cannot examine");
     return false;
   }
   if (fstat(file->fd, &held) < 0) { *error = Why(path, "cannot examine"); return false; }
   if (now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
-    *error = Head(path) + "was replaced by another program during the run; this run's changes were not saved";
+    *error = Say(path, "was replaced by another program during the run; this run's changes were not saved");
     return false;
   }
   std::uint64_t sum = 0;
   if (!SumOfFile(file->fd, &sum)) { *error = Why(path, "cannot read"); return false; }
   if (held.st_size != file->read.size || MtimeNs(held) != file->read.mtimeNs || sum != file->read.sum) {
-    *error = Head(path) + "was changed by another program during the run; this run's changes were not saved";
+    *error = Say(path, "was changed by another program during the run; this run's changes were not saved");
     return false;
   }
   if (held.st_nlink > 1) {
-    *error = Head(path) + "has " + std::to_string((unsigned long long)held.st_nlink) +
-             " hard links, and a new file would split them: not saved";
+    *error = Say(path, "has " + std::to_string((unsigned long long)held.st_nlink) +
+                           " hard links, and a new file would split them: not saved");
     return false;
   }
   if (!MayWrite(real, held)) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", (unsigned)(held.st_mode & 07777));
-    *error = Head(path) + "is not writable (mode " + mode + "): not saved";
+    *error = Say(path, std::string("is not writable (mode ") + mode + "): not saved");
     return false;
   }
   if (text.size() > kMaxDesktopBytes) {
-    *error = Head(path) + "the new desktop would be " + std::to_string(text.size()) + " bytes, more than the " +
-             std::to_string(kMaxDesktopBytes) + " a desktop file may have: not saved";
+    *error = Say(path, "the new desktop would be " + std::to_string(text.size()) + " bytes, more than the " +
+                           std::to_string(kMaxDesktopBytes) + " a desktop file may have: not saved");
     return false;
   }
   RemoveStaleNewFiles(real);

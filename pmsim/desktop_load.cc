@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "journal.h"
+#include "path_text.h"
 
 namespace {
 
@@ -457,7 +458,7 @@ class Loader : public nlohmann::json_sax<Json> {
     else if (key == "cx") w.cx = ReadSigned(v, fp);
     else if (key == "cy") w.cy = ReadSigned(v, fp);
     else if (key == "flashing") w.flashing = ReadBool(v, fp);
-    else if (key == "vanishes") w.vanishes = ReadBool(v, fp);
+    else if (key == "vanishes") { w.vanishes = ReadBool(v, fp); d_.anyVanishes = d_.anyVanishes || w.vanishes; }
     else ExpectArray(v, fp);  // state, posted, children, items
     return true;
   }
@@ -660,14 +661,15 @@ bool IsControlProgramCall(const std::string& name) { return name.rfind("Dos", 0)
 bool ParseDesktop(const char* text, std::size_t size, const std::string& fileName, SimDesktop* desk,
                   std::string* error, std::string* release) {
   *desk = SimDesktop();
-  std::string head = "Desktop file \"" + fileName + "\", ";
+  // "Desktop file "<name>", <place>: <fault>", the name shortened first when it is all too long.
+  auto say = [&](const std::string& placeAndFault) { return FileMessage("Desktop file ", fileName, ", " + placeAndFault); };
   char place[64];
   std::size_t line, column;
   std::size_t deep = FindTooDeep(text, size);
   if (deep < size) {
     LineColumn(text, deep, &line, &column);
     std::snprintf(place, sizeof place, "line %zu, column %zu: ", line, column);
-    *error = head + place + "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    *error = say(place + ("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
     return false;
   }
   Loader loader(*desk);
@@ -676,7 +678,7 @@ bool ParseDesktop(const char* text, std::size_t size, const std::string& fileNam
     ok = Json::sax_parse(text, text + size, &loader);
   } catch (const std::exception& e) {  // the parser's own faults (out of memory)
     *desk = SimDesktop();
-    *error = head + "line 1, column 1: " + e.what();
+    *error = say(std::string("line 1, column 1: ") + e.what());
     return false;
   }
   if (ok) {
@@ -685,11 +687,11 @@ bool ParseDesktop(const char* text, std::size_t size, const std::string& fileNam
   }
   *desk = SimDesktop();
   if (loader.failed()) {
-    *error = head + ShortPath(loader.faultPath()) + ": " + loader.faultWhat();
+    *error = say(ShortPath(loader.faultPath()) + ": " + loader.faultWhat());
   } else {
     LineColumn(text, std::min(loader.syntaxByte(), size), &line, &column);
     std::snprintf(place, sizeof place, "line %zu, column %zu: ", line, column);
-    *error = head + place + (loader.syntaxError() ? loader.syntaxWhat() : std::string("cannot be read"));
+    *error = say(place + (loader.syntaxError() ? loader.syntaxWhat() : std::string("cannot be read")));
   }
   return false;
 }

@@ -70,11 +70,9 @@ std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM 
     case MM_DELETEITEM: {
       SimItemRef ref = FindMenuItem(s.desk, menu, low, high != 0);
       if (!ref.menu) return menu.items.size();
-      HWND sub = ref.menu->items[ref.pos].submenu;
-      ref.menu->items.erase(ref.menu->items.begin() + (std::ptrdiff_t)ref.pos);
-      s.changed = true;
       // PM destroys the deleted item's sub-menu unless something else still holds it.
-      if (sub) DestroyUnreachableMenus(s.desk);
+      DeleteMenuItem(s.desk, *ref.menu, ref.pos);
+      s.changed = true;
       return ref.menu->items.size();
     }
     default:

@@ -8,6 +8,7 @@
 #include "backend.h"
 #include "desktop_load.h"
 #include "desktop_save.h"
+#include "path_text.h"
 #include "pm/pm.h"
 #include "sample_desktop.h"
 #include "shared_memory.h"
@@ -45,12 +46,8 @@ static bool MayChange(const char* call, bool hasMsg, ULONG msg) {
   for (const char* c : kChanging)
     if (std::strcmp(call, c) == 0) return true;
   if (std::strcmp(call, "WinSendMsg") == 0) return hasMsg && msg == MM_DELETEITEM;
-  if (std::strcmp(call, "WinEndEnumWindows") == 0) {
-    // Ending an enumeration destroys the vanishing windows, if there are any.
-    for (const SimWindow& w : Sim().desk.windows)
-      if (!w.destroyed && w.vanishes) return true;
-  }
-  return false;
+  // Ending an enumeration destroys the vanishing windows, if there are any.
+  return std::strcmp(call, "WinEndEnumWindows") == 0 && Sim().desk.anyVanishes;
 }
 
 bool SimHoldDesktop(const char* call, bool hasMsg, ULONG msg) {
@@ -120,7 +117,7 @@ BOOL SimTerminate(HAB hab) {
   if (s.started && s.fromFile && s.changed) {
     std::string text, error;
     if (!RenderDesktop(s.desk, &text, &error) || !ReplaceDesktopFile(&s.file, text, &error)) {
-      if (error.rfind("Desktop file", 0) != 0) error = "Desktop file \"" + s.file.path + "\": " + error;
+      if (error.rfind("Desktop file", 0) != 0) error = FileMessage("Desktop file ", s.file.path, ": " + error);
       // The program reports the failed end on its own output: the changes are lost.
       RecordError(kErrDesktopFile, error);
       ok = FALSE;

@@ -65,17 +65,79 @@ void DestroyWindowTree(SimDesktop& desk, HWND hwnd) {
 // Marks every live window reachable from the desktop (children and sub-menus),
 // then destroys the parentless menus left unmarked.
 void DestroyUnreachableMenus(SimDesktop& desk) {
-  std::unordered_set<HWND> reached;
+  bool anyParentless = false;
+  for (const SimWindow& win : desk.windows) anyParentless = anyParentless || (!win.destroyed && win.parent == 0);
+  if (!anyParentless) return;  // nothing could be unreachable
+  std::vector<char> reached(desk.windows.size(), 0);  // by position in desk.windows
   std::vector<HWND> pending(desk.top.begin(), desk.top.end());
   while (!pending.empty()) {
     HWND h = pending.back();
     pending.pop_back();
-    SimWindow* win = FindLiveWindow(desk, h);
-    if (!win || !reached.insert(h).second) continue;
-    pending.insert(pending.end(), win->children.begin(), win->children.end());
-    for (const SimMenuItem& item : win->items)
+    auto it = desk.index.find(h);
+    if (it == desk.index.end() || desk.windows[it->second].destroyed || reached[it->second]) continue;
+    reached[it->second] = 1;
+    const SimWindow& win = desk.windows[it->second];
+    pending.insert(pending.end(), win.children.begin(), win.children.end());
+    for (const SimMenuItem& item : win.items)
       if (item.submenu) pending.push_back(item.submenu);
   }
-  for (SimWindow& win : desk.windows)
-    if (!win.destroyed && win.parent == 0 && !reached.count(win.hwnd)) DestroyWindowTree(desk, win.hwnd);
+  bool any = false;
+  for (std::size_t i = 0; i < desk.windows.size(); ++i) {
+    SimWindow& win = desk.windows[i];
+    if (!win.destroyed && win.parent == 0 && !reached[i]) {
+      DestroyWindowTree(desk, win.hwnd);
+      any = true;
+    }
+  }
+  if (any) desk.menuRefsCounted = false;  // counts from destroyed menus are gone
+}
+
+namespace {
+
+// Counts, for every window, the items of live menus that refer to it.
+void CountMenuRefs(SimDesktop& desk) {
+  desk.menuRefs.clear();
+  for (const SimWindow& win : desk.windows)
+    if (!win.destroyed)
+      for (const SimMenuItem& item : win.items)
+        if (item.submenu) ++desk.menuRefs[item.submenu];
+  desk.menuRefsCounted = true;
+}
+
+}  // namespace
+
+void DeleteMenuItem(SimDesktop& desk, SimWindow& menu, std::size_t pos) {
+  if (!desk.menuRefsCounted) CountMenuRefs(desk);
+  HWND sub = menu.items[pos].submenu;
+  menu.items.erase(menu.items.begin() + (std::ptrdiff_t)pos);
+  if (!sub) return;
+  long left = --desk.menuRefs[sub];
+  SimWindow* held = FindLiveWindow(desk, sub);
+  if (!held || held->parent != 0) return;  // only a sub-menu that belongs to no window goes
+  if (left > 0) {
+    // Still referred to: perhaps only from menus that are themselves no
+    // longer reachable (a cycle); only a walk over the desktop can tell.
+    DestroyUnreachableMenus(desk);
+    return;
+  }
+  // Nothing refers to it: it goes, and so does each sub-menu that only the
+  // menus going with it referred to.
+  std::vector<HWND> going{sub};
+  while (!going.empty()) {
+    HWND h = going.back();
+    going.pop_back();
+    if (!FindLiveWindow(desk, h)) continue;
+    std::vector<HWND> tree{h};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+      SimWindow* win = FindLiveWindow(desk, tree[i]);
+      if (!win) continue;
+      tree.insert(tree.end(), win->children.begin(), win->children.end());
+      for (const SimMenuItem& item : win->items) {
+        if (!item.submenu) continue;
+        SimWindow* next = FindLiveWindow(desk, item.submenu);
+        if (--desk.menuRefs[item.submenu] == 0 && next && next->parent == 0) going.push_back(item.submenu);
+      }
+    }
+    DestroyWindowTree(desk, h);
+  }
 }

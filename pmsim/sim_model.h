@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -43,10 +44,11 @@ struct SimPosted {
 
 // One window. parent is HWND_DESKTOP for top-level windows and 0 for a
 // sub-menu that belongs to no parent (it hangs below the object window).
+// The small fields come first, together, so that a desktop of many plain
+// windows takes as little memory as the containers allow.
 struct SimWindow {
   HWND hwnd = 0;
-  std::string comment;
-  std::string text;
+  HWND parent = 0;
   ULONG id = 0;
   ULONG pid = 1, tid = 1;
   HWND owner = 0, frameOwner = 0;
@@ -55,11 +57,12 @@ struct SimWindow {
   bool flashing = false;
   bool vanishes = false;
   bool isMenu = false;  // the file gave "items" (or the window is an inline sub-menu)
-  std::vector<SimMenuItem> items;
-  std::vector<SimPosted> posted;
-  HWND parent = 0;
-  std::vector<HWND> children;
   bool destroyed = false;
+  std::string text;
+  std::string comment;
+  std::deque<SimMenuItem> items;  // a deque: deleting the first item moves none of the others
+  std::vector<SimPosted> posted;
+  std::vector<HWND> children;
 };
 
 // A call that is staged to fail.
@@ -81,12 +84,20 @@ struct SimFault {
 // The whole desktop: HWND_DESKTOP's children and everything below them.
 struct SimDesktop {
   std::string comment;
-  std::vector<SimWindow> windows;  // every window, in document order
+  // Every window, in document order. A deque: it grows without ever holding
+  // its windows twice over, as a vector does while it moves them.
+  std::deque<SimWindow> windows;
   std::unordered_map<HWND, std::size_t> index;  // handle -> position in windows
   std::vector<HWND> top;  // HWND_DESKTOP's children, in enumeration order
   HWND active = 0, sysModal = 0;
   std::map<LONG, LONG> sysValues;
   std::vector<SimFault> faults;
+  bool anyVanishes = false;  // some window was loaded with "vanishes": true
+  // How many items of live menus refer to each window as their sub-menu:
+  // counted at the first deletion of an item, kept by DeleteMenuItem, never
+  // below the true count (windows only ever go away).
+  std::unordered_map<HWND, long> menuRefs;
+  bool menuRefsCounted = false;
 };
 
 // The live window with this handle, or nullptr (unknown or destroyed).
@@ -111,3 +122,10 @@ void DestroyWindowTree(SimDesktop& desk, HWND hwnd);
 // Destroys the parentless sub-menus that no live menu reachable from the
 // desktop refers to any more (PM destroys a deleted item's sub-menu).
 void DestroyUnreachableMenus(SimDesktop& desk);
+
+// Deletes the item at pos of menu, and destroys its sub-menu (with what only
+// that held) when nothing reachable refers to it any more. A sub-menu that
+// nothing else refers to goes at once, so deleting every item of a menu
+// takes time in proportion to the items; one still referred to elsewhere
+// costs a walk over the desktop, which shared or cyclic menus need.
+void DeleteMenuItem(SimDesktop& desk, SimWindow& menu, std::size_t pos);
