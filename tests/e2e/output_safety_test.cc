@@ -37,6 +37,7 @@ struct Launch {
   std::string folder;
   std::vector<std::string> args;
   std::string journal;  // PMSIM_JOURNAL, relative to the folder; empty: none
+  std::string desktop = "desktop.json";  // PMSIM_DESKTOP, relative to the folder
   Out out = Out::Pipe;
   bool closeStdinAndStderr = false;
   long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes; -1: none
@@ -55,7 +56,7 @@ pid_t Start(const Launch& l, int* outFd) {
   *outFd = -1;
   std::vector<std::string> argv = {TembrialPath()};
   argv.insert(argv.end(), l.args.begin(), l.args.end());
-  std::vector<std::string> env = TembrialEnv("desktop.json", l.journal);
+  std::vector<std::string> env = TembrialEnv(l.desktop, l.journal);
   std::vector<char*> av, ev;
   for (std::string& a : argv) av.push_back(a.data());
   av.push_back(nullptr);
@@ -340,6 +341,25 @@ TEST(OutputSafety, AJournalThatCannotBeUsedIsRefusedAtOnce) {
     ASSERT_TRUE(ReadWholeFile(path, &after));
     EXPECT_EQ(after, desktop) << c.name << ": the desktop is left as it was";
   }
+}
+
+TEST(OutputSafety, ALongDesktopNameGivesUpItsMiddleSoThatTheReasonIsShownWhole) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  Launch l;
+  l.folder = folder.path;
+  l.desktop = "no-such-folder/" + std::string(400, 'a') + "/desk.json";
+  l.args = {"DUMP", "*"};
+  Ended e = RunToEnd(l);
+  EXPECT_TRUE(e.end.exited && e.end.code == 200) << DescribeEnd(e.end);
+  const std::string start = "WinCreateMsgQueue() returned (0x1F01)Desktop file \"no-such-folder/aaa";
+  const std::string end = "aaa/desk.json\": cannot open (No such file or directory)\n";
+  EXPECT_EQ(e.out.compare(0, start.size(), start), 0) << e.out;
+  ASSERT_GE(e.out.size(), end.size());
+  EXPECT_EQ(e.out.substr(e.out.size() - end.size()), end) << e.out;
+  EXPECT_NE(e.out.find("aaa...aaa"), std::string::npos) << e.out;
+  // The PM error text is at most 299 bytes.
+  EXPECT_LE(e.out.size(), std::string("WinCreateMsgQueue() returned \n").size() + 299) << e.out;
 }
 
 TEST(OutputSafety, ARunWhoseReaderIsSlowDoesNotHoldUpTheDesktop) {
