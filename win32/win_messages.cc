@@ -23,12 +23,15 @@
 // kills it in effect; the close that PM's CLOSE asks for is its WM_CLOSE,
 // which Win32 programs handle as their close button. Every other PM message
 // fails with an error that says that Win32 has no counterpart.
+#include "win_messages.h"
+
 #include <windows.h>
 
+#include "menu_owner.h"
 #include "sys_commands.h"
-#include "win_api.h"
 #include "win_errors.h"
-#include "win_internal.h"
+#include "win_handles.h"
+#include "win_windows.h"
 
 namespace w32 {
 namespace {

@@ -1,11 +1,10 @@
 // Texts, the message box, the speaker, memory, processes and system values.
+#include "win_system.h"
+
 #include <windows.h>
 
-#include <cstring>
-
-#include "win_api.h"
 #include "win_errors.h"
-#include "win_internal.h"
+#include "win_text.h"
 
 namespace w32 {
 namespace {
@@ -16,31 +15,6 @@ constexpr std::uint32_t kMbIconHand = 0x0040, kMbSystemModal = 0x1000, kMbidOk =
 constexpr std::int32_t kSvSwapButton = 0, kSvDblClkTime = 1, kSvCxDblClk = 2, kSvCyDblClk = 3;
 
 }  // namespace
-
-std::wstring Wide(const char* text) {
-  int length = (int)std::strlen(text);
-  if (length == 0) return std::wstring();
-  // Command-line words are UTF-8; bytes that are not are read as code page 850, the program's own.
-  UINT page = CP_UTF8;
-  int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text, length, nullptr, 0);
-  if (n <= 0) page = 850, n = MultiByteToWideChar(page, 0, text, length, nullptr, 0);
-  std::wstring wide(n > 0 ? (std::size_t)n : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(page, 0, text, length, wide.data(), n);
-  return wide;
-}
-
-std::string Utf8(const wchar_t* text, std::size_t length) {
-  if (length == 0) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, (int)length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(n > 0 ? (std::size_t)n : 0, '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, (int)length, utf8.data(), n, nullptr, nullptr);
-  return utf8;
-}
-
-bool UnderWine() {
-  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  return wine;
-}
 
 std::uint32_t ShowMessageBox(const char* text, const char* caption, std::uint32_t style) {
   UINT flags = MB_OK;

@@ -2,14 +2,17 @@
 // PM counts positions from the bottom left corner of the parent, y upwards;
 // Win32 from the top left, y downwards. A top-level window's parent is the
 // primary screen; a child's is its parent's client area.
+#include "win_windows.h"
+
 #include <windows.h>
 
 #include <vector>
 
 #include "menu_ops.h"
-#include "win_api.h"
+#include "menu_owner.h"
 #include "win_errors.h"
-#include "win_internal.h"
+#include "win_handles.h"
+#include "win_text.h"
 
 namespace w32 {
 namespace {
@@ -49,20 +52,6 @@ bool RectInParent(HWND hwnd, HWND parent, RECT* r) {
 bool TopLevel(HWND hwnd) { return !(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD); }
 
 }  // namespace
-
-HWND Win(std::uint32_t handle) {
-  if (handle == kDesktop) return GetDesktopWindow();
-  return (HWND)(INT_PTR)(std::int32_t)handle;
-}
-
-std::uint32_t Pm(HWND hwnd) {
-  if (hwnd && hwnd == GetDesktopWindow()) return kDesktop;
-  return (std::uint32_t)(UINT_PTR)hwnd;
-}
-
-bool IsWin(std::uint32_t handle) { return handle == kDesktop || (handle > 5 && IsWindow(Win(handle))); }
-
-bool Hung(HWND hwnd) { return IsHungAppWindow(hwnd); }
 
 bool ListChildren(std::uint32_t parent, std::vector<std::uint32_t>* children) {
   children->clear();

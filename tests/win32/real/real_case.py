@@ -165,8 +165,17 @@ class Desktop:
         self.processes.append(wm)
         with os.fdopen(reader, "rb") as r:
             read_line(r, time.monotonic() + 20, "start of openbox")
-        # Its own copy of the prefix, so that cases never share a wineserver or a registry.
-        subprocess.run(["cp", "-a", prefix_template, self.env["WINEPREFIX"]], check=True, timeout=60)
+        # Its own copy of the prefix, so that cases never share a wineserver or a
+        # registry: hard links to the template's files (a full copy is 700 MB),
+        # and real copies of the files at its top (the registry), which Wine
+        # rewrites as the case runs.
+        prefix = self.env["WINEPREFIX"]
+        subprocess.run(["cp", "-al", prefix_template, prefix], check=True, timeout=60)
+        for name in os.listdir(prefix):
+            path = os.path.join(prefix, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                os.unlink(path)
+                shutil.copy2(os.path.join(prefix_template, name), path)
         # A wineserver that lives for the case spares every wine call its start.
         subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=WINE_TIMEOUT)
 
@@ -243,6 +252,9 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+        # The prefix goes; the logs of the X server and the window manager stay.
+        if "WINEPREFIX" in getattr(self, "env", {}):
+            shutil.rmtree(self.env["WINEPREFIX"], ignore_errors=True)
 
 
 def make_prefix(folder):

@@ -1,0 +1,37 @@
+// The menus that the run has handed out, and how to reach them: directly
+// where IsMenu accepts the menu here (on Windows, every menu; under Wine,
+// only this process's), else by asking the menu's owner through the hook
+// library (menu_wire.h), whose answers a helper window of this process takes in.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "menu_wire.h"
+
+namespace w32 {
+
+// A menu that the run handed out as a PM menu window.
+struct MenuRef {
+  HWND owner = nullptr;  // the window whose menu bar or system menu it is (or holds it)
+  bool system = false;   // part of a system menu: its ids are PM's system commands
+  bool direct = false;   // reachable from here (IsMenu): asked without the hook library
+};
+// Remembers menu as a menu window of this run; returns its PM handle.
+std::uint32_t RegisterMenu(HMENU menu, const MenuRef& ref);
+// The menu behind a PM handle, or null when the run handed out no such menu.
+const MenuRef* FindMenu(std::uint32_t handle);
+
+// Has op carried out on menu (a menu of ref.owner's process), directly or
+// by the owner through the hook library. False, with the error recorded,
+// when the owner could not be asked or did not answer.
+bool AskMenu(const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::uint32_t menu, unsigned textSize,
+             Reply* reply);
+
+// Makes the helper window that receives the owners' answers; false with the Win32 error code.
+bool OpenMenuOwners(DWORD* error);
+// Unhooks the owners, forgets the run's menus and destroys the helper window.
+void CloseMenuOwners();
+
+}  // namespace w32
