@@ -11,6 +11,8 @@ case "$2" in
   *) prefix=$(pwd)/$2 ;;
 esac
 export WINEPREFIX="$prefix" WINEDEBUG=-all
+# Never the developer's own display: these runs need none, and Wine would show its windows there.
+unset DISPLAY WAYLAND_DISPLAY
 # No prompt for the .NET and HTML runtimes, no menu entries in the user's home.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
