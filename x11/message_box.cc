@@ -58,6 +58,7 @@ xcb_rectangle_t ButtonRect(const Box& box) {
           (std::uint16_t)kButtonWidth, (std::uint16_t)kButtonHeight};
 }
 
+// Paints the text and the button.
 void Draw(const Box& box) {
   xcb_connection_t* c = Xd().c;
   int y = kMargin + box.ascent;
@@ -71,6 +72,7 @@ void Draw(const Box& box) {
   xcb_flush(c);
 }
 
+// Whether a point of the box lies on the button.
 bool InButton(const Box& box, int x, int y) {
   xcb_rectangle_t b = ButtonRect(box);
   return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
@@ -188,6 +190,7 @@ void CloseBox(Box* box) {
 
 }  // namespace
 
+// Shows the box and waits for it to be closed; MBID_OK, or 0 with the error recorded.
 ULONG X11MessageBox(HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
   Box box;
   bool shown = OpenBox(&box, pszText ? pszText : "", pszCaption ? pszCaption : "", flStyle);

@@ -1,6 +1,7 @@
 // Moving and sizing in PM's coordinates, planned in X's.
 #include "pm_geometry.h"
 
+// Works in 64 bits and checks the result against X's limits.
 bool PlanPlace(const XPlace& now, std::int32_t parentHeight, ULONG fl, LONG x, LONG y, LONG cx, LONG cy, XPlace* next) {
   std::int64_t width = now.width, height = now.height;
   std::int64_t pmX = now.x, pmY = FlipY(now.y, now.height, parentHeight);

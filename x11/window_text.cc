@@ -59,6 +59,7 @@ std::string DecodeCompoundText(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
+// Converts by the property's type, after cutting at the first zero byte.
 std::string TitleToUtf8(const char* bytes, std::size_t length, TitleEncoding encoding) {
   // Titles are C strings to PM: a zero byte ends one.
   const void* zero = std::memchr(bytes, 0, length);
@@ -77,6 +78,7 @@ std::string TitleToUtf8(const char* bytes, std::size_t length, TitleEncoding enc
   return std::string(bytes, length);
 }
 
+// Steps over whole characters until the next would not fit.
 std::size_t Utf8CutLength(const std::string& text, std::size_t limit) {
   if (text.size() <= limit) return text.size();
   // Walk whole characters while the next one still fits.

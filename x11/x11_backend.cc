@@ -17,11 +17,13 @@ namespace {
 std::vector<void*> g_blocks;
 bool g_queueAlive = false;
 
+// Gives back the blocks of the run.
 void FreeBlocks() {
   for (void* p : g_blocks) std::free(p);
   g_blocks.clear();
 }
 
+// Connects to the display and sends the first two batches of questions.
 bool Start(ERRORID* id, std::string* message) {
   // A new run in the same process starts from nothing.
   ForgetDesktop();
@@ -34,6 +36,7 @@ bool Start(ERRORID* id, std::string* message) {
 
 HAB Initialize(ULONG) { return kAnchorBlock; }
 
+// Forgets the run's windows and closes the connection.
 BOOL Terminate(HAB) {
   X11ForgetEnumerations();
   ForgetDesktop();
@@ -43,11 +46,13 @@ BOOL Terminate(HAB) {
   return TRUE;
 }
 
+// The one queue of the run; X11 needs none of its own.
 HMQ CreateMsgQueue(HAB, LONG) {
   g_queueAlive = true;
   return kMessageQueue;
 }
 
+// Ends the queue; a second end, or another handle, is out of range.
 BOOL DestroyMsgQueue(HMQ hmq) {
   if (hmq != kMessageQueue || !g_queueAlive) {
     RecordPmError(kErrOutOfRange, "Parameter out of range");

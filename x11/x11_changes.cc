@@ -174,11 +174,9 @@ bool MoveAndSize(WindowFacts& f, ULONG fl, LONG x, LONG y, LONG cx, LONG cy) {
   }
   if (f.topLevel && WmSupports(d.ewmh._NET_MOVERESIZE_WINDOW)) {
     // The frame's corner goes where the request says (north-west gravity):
-    // ask for the client's corner less the frame's left and top parts. A MOVE
-    // usually goes to many windows: their frames are asked for in one batch.
-    AskEveryWindow(&WindowFacts::frameExtents, d.ewmh._NET_FRAME_EXTENTS, 4);
-    if (!f.frameExtents.Asked()) AskProperty(&f.frameExtents, f.window, d.ewmh._NET_FRAME_EXTENTS, 4);
-    std::vector<std::uint32_t> extents = PropertyValues(&f.frameExtents);
+    // ask for the client's corner less the frame's left and top parts.
+    std::vector<std::uint32_t> extents =
+        PropertyValues(&AskAlongLevel(f, &WindowFacts::frameExtents, d.ewmh._NET_FRAME_EXTENTS, 4));
     std::uint32_t gravity = kNorthWestGravity;
     std::int32_t left = 0, top = 0;
     if (extents.size() == 4) {
@@ -221,7 +219,6 @@ BOOL X11SetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   if (ok && (fl & SWP_ZORDER) && hwndInsertBehind == HWND_TOP) Raise(*f);
   if (ok && (fl & SWP_ACTIVATE)) ok = X11SetActiveWindow(HWND_DESKTOP, hwnd);
   ForgetPlace(*f);
-  Flush();
   return ok ? TRUE : FALSE;
 }
 
@@ -239,7 +236,6 @@ BOOL X11SetWindowText(HWND hwnd, PCSZ pszText) {
   d.changed = true;
   f->text = text;
   f->textKnown = true;
-  Flush();
   return TRUE;
 }
 
@@ -259,7 +255,6 @@ BOOL X11SetActiveWindow(HWND, HWND hwnd) {
       xcb_set_input_focus(d.c, XCB_INPUT_FOCUS_POINTER_ROOT, f->window, XCB_CURRENT_TIME);
   }
   d.changed = true;
-  Flush();
   return TRUE;
 }
 
@@ -274,7 +269,6 @@ BOOL X11SetSysModalWindow(HWND, HWND hwnd) {
       for (xcb_window_t w : kept) SendToRoot(w, d.ewmh._NET_WM_STATE, kStateRemove, d.ewmh._NET_WM_STATE_ABOVE, 0, kSourcePager);
     if (!kept.empty()) StoreRootList(d.atoms.sysModalList, {});
     kept.clear();
-    Flush();
     return TRUE;
   }
   WindowFacts* f = Target(hwnd);
@@ -285,7 +279,6 @@ BOOL X11SetSysModalWindow(HWND, HWND hwnd) {
     kept.push_back(f->window);
     StoreRootList(d.atoms.sysModalList, kept);
   }
-  Flush();
   return TRUE;
 }
 
@@ -333,7 +326,6 @@ BOOL X11InvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
   }
   if (fIncludeChildren) ExposeDescendants(*f);
   Xd().changed = true;
-  Flush();
   return TRUE;
 }
 
@@ -344,12 +336,9 @@ BOOL X11FlashWindow(HWND hwnd, BOOL fFlash) {
   X11Display& d = Xd();
   if (f->topLevel && WmSupports(d.ewmh._NET_WM_STATE_DEMANDS_ATTENTION))
     ChangeNetState(*f, fFlash ? kStateAdd : kStateRemove, d.ewmh._NET_WM_STATE_DEMANDS_ATTENTION);
-  // A FLASH usually goes to many windows: their hints are asked for in one batch.
-  AskEveryWindow(&WindowFacts::hints, XCB_ATOM_WM_HINTS, XCB_ICCCM_NUM_WM_HINTS_ELEMENTS);
-  if (!f->hints.Asked()) AskProperty(&f->hints, f->window, XCB_ATOM_WM_HINTS, XCB_ICCCM_NUM_WM_HINTS_ELEMENTS);
   xcb_icccm_wm_hints_t hints;
   std::memset(&hints, 0, sizeof hints);
-  xcb_get_property_reply_t* reply = f->hints.Get();
+  xcb_get_property_reply_t* reply = AskAlongLevel(*f, &WindowFacts::hints, XCB_ATOM_WM_HINTS, XCB_ICCCM_NUM_WM_HINTS_ELEMENTS).Get();
   bool had = reply && reply->type == XCB_ATOM_WM_HINTS && xcb_icccm_get_wm_hints_from_reply(&hints, reply);
   if (fFlash) hints.flags |= XCB_ICCCM_WM_HINT_X_URGENCY;
   else hints.flags &= ~(std::int32_t)XCB_ICCCM_WM_HINT_X_URGENCY;
@@ -357,7 +346,6 @@ BOOL X11FlashWindow(HWND hwnd, BOOL fFlash) {
   // The next FLASH of this window in this run starts from what we wrote.
   f->hints.Drop();
   d.changed = true;
-  Flush();
   return TRUE;
 }
 

@@ -88,15 +88,18 @@ xcb_atom_t ReadAtom(xcb_intern_atom_cookie_t cookie) {
 
 X11Display& Xd() { return g_display; }
 
+// Keeps the highest sequence number sent.
 void NoteSent(unsigned int sequence) {
   if (sequence > g_display.lastSent) g_display.lastSent = sequence;
 }
 
+// Queues the request among the replies to take in order.
 void ExpectReply(unsigned int sequence) {
   g_order.pending.push_back(sequence);
   g_order.pendingSet.insert(sequence);
 }
 
+// Frees a reply taken early, or marks one still to come as unwanted.
 void ForgetReply(unsigned int sequence) {
   auto it = g_order.early.find(sequence);
   if (it != g_order.early.end()) {
@@ -109,6 +112,7 @@ void ForgetReply(unsigned int sequence) {
   }
 }
 
+// Counts the wait, then takes the reply from the early ones or from xcb in order.
 void* WaitForReply(unsigned int sequence, int* xError) {
   X11Display& d = g_display;
   if (sequence > d.waitedThrough) {
@@ -142,6 +146,7 @@ void* WaitForReply(unsigned int sequence, int* xError) {
   return r.reply;
 }
 
+// Counts the wait like a reply and asks xcb for the request's error.
 int CheckRequest(xcb_void_cookie_t cookie) {
   X11Display& d = g_display;
   NoteSent(cookie.sequence);
@@ -154,10 +159,12 @@ int CheckRequest(xcb_void_cookie_t cookie) {
   return xcb_connection_has_error(d.c) ? -1 : 0;
 }
 
+// Sends GetProperty of any type, from offset 0.
 void AskProperty(PropertyAnswer* answer, xcb_window_t window, xcb_atom_t property, std::uint32_t longs) {
   answer->Ask(xcb_get_property(g_display.c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs).sequence);
 }
 
+// Reads the answer and copies its 32-bit items.
 std::vector<std::uint32_t> PropertyValues(PropertyAnswer* answer) {
   std::vector<std::uint32_t> values;
   xcb_get_property_reply_t* reply = answer->Get();
@@ -167,6 +174,7 @@ std::vector<std::uint32_t> PropertyValues(PropertyAnswer* answer) {
   return values;
 }
 
+// Connects, then asks every atom and whether a window manager runs, in one batch.
 bool OpenDisplay(ERRORID* id, std::string* message) {
   X11Display& d = g_display;
   d = X11Display();
@@ -228,6 +236,7 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   return true;
 }
 
+// Looks the atom up in the window manager's _NET_SUPPORTED.
 bool WmSupports(xcb_atom_t atom) {
   const X11Display& d = g_display;
   if (!d.ewmhWm) return false;
@@ -255,10 +264,12 @@ void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uin
   d.changed = true;
 }
 
+// Hands xcb's buffer to the server.
 void Flush() {
   if (g_display.c) xcb_flush(g_display.c);
 }
 
+// Syncs once after changes, notes refusals and waits, and disconnects.
 void CloseDisplay() {
   X11Display& d = g_display;
   if (!d.c) return;
@@ -274,8 +285,8 @@ void CloseDisplay() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(d.c)) {
       if (event->response_type == 0) {
         const xcb_generic_error_t* e = (const xcb_generic_error_t*)event;
-        JournalLine(Format("! x11: request %u (%u) on 0x%08X failed: %s", (unsigned)e->sequence, (unsigned)e->major_code,
-                           (unsigned)e->resource_id, XErrorName(e->error_code)));
+        JournalLine(Format("! x11: the server refused request %u (opcode %u) on 0x%08X: %s", (unsigned)e->sequence,
+                           (unsigned)e->major_code, (unsigned)e->resource_id, XErrorName(e->error_code)));
       }
       std::free(event);
     }

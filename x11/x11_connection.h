@@ -145,5 +145,7 @@ bool WmSupports(xcb_atom_t atom);
 // window-manager requests to be sent.
 void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0, std::uint32_t d2 = 0,
                 std::uint32_t d3 = 0, std::uint32_t d4 = 0);
-// Sends the requests buffered so far, without waiting for anything.
+// Sends the requests buffered so far, without waiting for anything. Changes
+// are left in xcb's buffer (it sends them as it fills, and the run's end
+// sends the rest): a call has done its part once its request is queued.
 void Flush();

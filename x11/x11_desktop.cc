@@ -94,6 +94,7 @@ void ReadLists() {
   for (std::uint32_t w : PropertyValues(&D().kept)) D().keptList.push_back(w);
 }
 
+// Whether the list holds the window.
 bool Contains(const std::vector<xcb_window_t>& list, xcb_window_t w) {
   return std::find(list.begin(), list.end(), w) != list.end();
 }
@@ -220,6 +221,7 @@ xcb_get_property_reply_t* LegacyName(WindowFacts& f) {
 
 }  // namespace
 
+// The root's properties and child list, in one batch.
 void AskDesktop() {
   X11Display& d = Xd();
   AskProperty(&D().checkWindow, d.root, d.ewmh._NET_SUPPORTING_WM_CHECK, 1);
@@ -233,6 +235,7 @@ void AskDesktop() {
 
 void ForgetDesktop() { g_current = std::make_unique<Desktop>(); }
 
+// Built once per run, from the stacking list when it is trustworthy, else from the root's children.
 const std::vector<xcb_window_t>& TopLevelClients() {
   if (D().topKnown) return D().top;
   D().topKnown = true;
@@ -240,11 +243,18 @@ const std::vector<xcb_window_t>& TopLevelClients() {
   std::vector<xcb_window_t> clients;
   if (!ClientsFromStackingList(&clients)) ClientsFromRootChildren(&clients);
   D().top = clients;
+  // Whether a window on our withdrawn list is still withdrawn (its program
+  // may have mapped it again) is its map state: asked with the first batch.
+  for (xcb_window_t w : D().hiddenList) {
+    WindowFacts& f = Facts(w);
+    if (f.level == 0 && !f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(Xd().c, w).sequence);
+  }
   return D().top;
 }
 
 WindowFacts& Facts(xcb_window_t window) { return Learn(window, 0, -1, false, 0); }
 
+// Reads the child lists of the window's whole level and asks about the next level.
 const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& f) {
   if (!f.childrenKnown) {
     // The whole level's child lists came in one batch: read them all, and
@@ -266,6 +276,7 @@ const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& f) {
   return &f.children;
 }
 
+// Judged by the geometry answer (asked now for a window not met before).
 bool Exists(WindowFacts& f) {
   if (!f.geometry.Asked()) f.geometry.Ask(xcb_get_geometry(Xd().c, f.window).sequence);
   if (f.geometry.Get()) return true;
@@ -274,6 +285,7 @@ bool Exists(WindowFacts& f) {
   return false;
 }
 
+// Decoded once per run and kept.
 bool TitleOf(WindowFacts& f, std::string* title) {
   if (!f.textKnown) {
     X11Display& d = Xd();
@@ -299,6 +311,7 @@ bool TitleOf(WindowFacts& f, std::string* title) {
   return true;
 }
 
+// Found once per run.
 xcb_window_t ActiveClient() {
   if (D().activeKnown) return D().activeClient;
   D().activeKnown = true;
@@ -320,6 +333,7 @@ xcb_window_t ActiveClient() {
   return active;
 }
 
+// Looks the state up in the client's _NET_WM_STATE.
 bool HasNetState(WindowFacts& f, xcb_atom_t state) {
   if (!f.topLevel) return false;
   if (!f.netState.Asked()) AskProperty(&f.netState, f.window, Xd().ewmh._NET_WM_STATE, 32);
@@ -328,6 +342,7 @@ bool HasNetState(WindowFacts& f, xcb_atom_t state) {
   return false;
 }
 
+// ICCCM's state, else EWMH's hidden state.
 bool IsIconic(WindowFacts& f) {
   if (!f.topLevel) return false;
   constexpr std::uint32_t kIconicState = 3;
@@ -336,36 +351,51 @@ bool IsIconic(WindowFacts& f) {
   return (!state.empty() && state[0] == kIconicState) || HasNetState(f, Xd().ewmh._NET_WM_STATE_HIDDEN);
 }
 
+// Both maximized states of EWMH.
 bool IsMaximized(WindowFacts& f) {
   const xcb_ewmh_connection_t& e = Xd().ewmh;
   return HasNetState(f, e._NET_WM_STATE_MAXIMIZED_VERT) && HasNetState(f, e._NET_WM_STATE_MAXIMIZED_HORZ);
 }
 
-void AskEveryWindow(PropertyAnswer WindowFacts::*answer, xcb_atom_t property, std::uint32_t longs) {
-  for (auto& [window, f] : D().facts)
-    if (f->level >= 0 && !((*f).*answer).Asked()) AskProperty(&((*f).*answer), window, property, longs);
+// Asks the level in one batch, then the window itself if it is on none.
+PropertyAnswer& AskAlongLevel(WindowFacts& f, PropertyAnswer WindowFacts::*answer, xcb_atom_t property,
+                              std::uint32_t longs) {
+  if (!(f.*answer).Asked() && f.level >= 0)
+    for (xcb_window_t w : D().levels[f.level]) {
+      WindowFacts& g = Facts(w);
+      if (!(g.*answer).Asked()) AskProperty(&(g.*answer), w, property, longs);
+    }
+  if (!(f.*answer).Asked()) AskProperty(&(f.*answer), f.window, property, longs);
+  return f.*answer;
 }
 
+// Asks for the level's attributes the first time one is needed.
 xcb_get_window_attributes_reply_t* AttributesOf(WindowFacts& f) {
   if (!f.attributes.Asked()) {
-    // Asked for only by the actions that need them, then for every window at once.
-    for (auto& [window, g] : D().facts)
-      if (g->level >= 0 && !g->attributes.Asked()) g->attributes.Ask(xcb_get_window_attributes(Xd().c, window).sequence);
+    // Asked for only by the actions that need them, then for the window's whole level at once.
+    if (f.level >= 0)
+      for (xcb_window_t w : D().levels[f.level]) {
+        WindowFacts& g = Facts(w);
+        if (!g.attributes.Asked()) g.attributes.Ask(xcb_get_window_attributes(Xd().c, w).sequence);
+      }
     if (!f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(Xd().c, f.window).sequence);
   }
   return f.attributes.Get();
 }
 
+// Read from the root once per run.
 std::vector<xcb_window_t>& HiddenByUs() {
   ReadLists();
   return D().hiddenList;
 }
 
+// Read from the root once per run.
 std::vector<xcb_window_t>& KeptAboveByUs() {
   ReadLists();
   return D().keptList;
 }
 
+// Replaces the root property, or deletes it when the list is empty.
 void StoreRootList(xcb_atom_t list, const std::vector<xcb_window_t>& windows) {
   X11Display& d = Xd();
   if (windows.empty()) xcb_delete_property(d.c, d.root, list);

@@ -62,9 +62,12 @@ bool IsMaximized(WindowFacts& facts);
 // Whether window is in the window manager's _NET_WM_STATE list of the client.
 bool HasNetState(WindowFacts& facts, xcb_atom_t state);
 
-// Asks one question of every window met so far that has not been asked it
-// (the first FLASH or CLOSE asks all windows at once, not one per call).
-void AskEveryWindow(PropertyAnswer WindowFacts::*answer, xcb_atom_t property, std::uint32_t longs);
+// Asks one question of the window and of every other window of its level
+// that has not been asked it: an action usually goes to many windows, and so
+// the first FLASH or CLOSE asks them all at once, not one per call. Returns
+// the window's answer.
+PropertyAnswer& AskAlongLevel(WindowFacts& facts, PropertyAnswer WindowFacts::*answer, xcb_atom_t property,
+                              std::uint32_t longs);
 
 // Our lists on the root: windows withdrawn by HIDE, windows kept above by SYSMODAL.
 std::vector<xcb_window_t>& HiddenByUs();

@@ -3,6 +3,7 @@
 
 #include "error_record.h"
 
+// One fixed text per id.
 const char* X11ErrorMessage(ERRORID id) {
   switch (id) {
     case kErrX11NoDisplay: return "Cannot connect to the X display";
@@ -22,8 +23,10 @@ const char* X11ErrorMessage(ERRORID id) {
   }
 }
 
+// Records the id with its fixed text.
 void RecordX11Error(ERRORID id) { RecordPmError(id, X11ErrorMessage(id)); }
 
+// The core protocol's names; extensions' errors are not named.
 const char* XErrorName(int code) {
   // The core protocol's error codes, 1 to 17.
   static const char* const names[] = {"Success",  "BadRequest", "BadValue",    "BadWindow",         "BadPixmap",
@@ -34,6 +37,7 @@ const char* XErrorName(int code) {
   return "an extension's error";
 }
 
+// A gone window is PM's invalid handle; any other refusal is ours, with its name.
 void RecordXError(int code) {
   constexpr int kBadWindow = 3, kBadDrawable = 9;
   if (code == kBadWindow || code == kBadDrawable) {

@@ -32,11 +32,8 @@ void SendToClient(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&da
 bool RequestClose(WindowFacts& f) {
   if (f.closeSent) return true;
   X11Display& d = Xd();
-  // A CLOSE usually goes to many windows: their protocols are asked for in one batch.
-  AskEveryWindow(&WindowFacts::protocols, d.ewmh.WM_PROTOCOLS, 32);
-  if (!f.protocols.Asked()) AskProperty(&f.protocols, f.window, d.ewmh.WM_PROTOCOLS, 32);
   bool takesDelete = false;
-  for (std::uint32_t atom : PropertyValues(&f.protocols)) takesDelete = takesDelete || atom == d.atoms.wmDeleteWindow;
+  for (std::uint32_t atom : PropertyValues(&AskAlongLevel(f, &WindowFacts::protocols, d.ewmh.WM_PROTOCOLS, 32))) takesDelete = takesDelete || atom == d.atoms.wmDeleteWindow;
   if (takesDelete) {
     SendToClient(f.window, d.ewmh.WM_PROTOCOLS, {d.atoms.wmDeleteWindow, XCB_CURRENT_TIME, 0, 0, 0});
   } else if (f.topLevel && WmSupports(d.ewmh._NET_CLOSE_WINDOW)) {
@@ -69,7 +66,6 @@ BOOL X11PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   } else if (msg != WM_SAVEAPPLICATION && msg != WM_QUIT) {
     SendToClient(w, Xd().atoms.pmMessage, {msg, LONGFROMMP(mp1), LONGFROMMP(mp2), (std::uint32_t)getpid(), 0});
   }
-  Flush();
   return ok ? TRUE : FALSE;
 }
 

@@ -3,7 +3,6 @@
 // answer comes from the facts asked ahead (x11_desktop.h).
 #include <xcb/res.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -200,10 +199,10 @@ BOOL X11QueryWindowPos(HWND hwnd, PSWP pswp) {
   if (iconic) fl |= SWP_MINIMIZE;
   if (IsMaximized(*f)) fl |= SWP_MAXIMIZE;
   if (f->window != ActiveClient()) fl |= SWP_DEACTIVATE;
-  // Hidden: withdrawn by us, or unmapped and not iconic where the map state is known anyway.
-  const std::vector<xcb_window_t>& hidden = HiddenByUs();
+  // Hidden: unmapped and not iconic, where the map state is known (the
+  // windows on our withdrawn list, and all of them without EWMH).
   bool unmapped = f->attributes.Asked() && f->attributes.Get() && f->attributes.Get()->map_state == XCB_MAP_STATE_UNMAPPED;
-  if (std::find(hidden.begin(), hidden.end(), f->window) != hidden.end() || (unmapped && !iconic)) fl |= SWP_HIDE;
+  if (unmapped && !iconic) fl |= SWP_HIDE;
   pswp->fl = fl;
   pswp->x = place.x;
   pswp->y = FlipY(place.y, place.height, parentHeight);
