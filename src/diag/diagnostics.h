@@ -41,5 +41,7 @@ const char* ShortenForReason(const char* word, char* out, size_t outSize);
 [[noreturn]] void ReportSyntaxError(int code, const char* format, ...)
     __attribute__((format(SYNTAX_PRINTF_FORMAT, 2, 3)));
 
-// Destroys the message queue, ends the anchor block and ends the process with code.
+// Destroys the message queue, ends the anchor block, writes out the report and ends the
+// process with code; with 200 instead when PM failed to end (said on standard output,
+// unless code is already 200) or the report was lost.
 [[noreturn]] void TerminateProgram(int code);
