@@ -138,6 +138,8 @@ bool ChangeState(WindowFacts& f, ULONG fl) {
 // client's own corner), else a ConfigureWindow that allows for the frame.
 bool MoveAndSize(WindowFacts& f, ULONG fl, LONG x, LONG y, LONG cx, LONG cy) {
   X11Display& d = Xd();
+  AskPlace(f);
+  if (!Exists(f)) return false;
   xcb_get_geometry_reply_t* g = f.geometry.Get();
   XPlace now;
   now.width = g->width;

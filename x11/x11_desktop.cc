@@ -276,6 +276,16 @@ const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& f) {
   return &f.children;
 }
 
+// The questions of AskAbout that give the place.
+void AskPlace(WindowFacts& f) {
+  X11Display& d = Xd();
+  if (!f.geometry.Asked()) f.geometry.Ask(xcb_get_geometry(d.c, f.window).sequence);
+  if (!f.topLevel) return;
+  if (!f.where.Asked()) f.where.Ask(xcb_translate_coordinates(d.c, f.window, d.root, 0, 0).sequence);
+  if (f.frame != f.window && f.frame != 0 && !f.frameGeometry.Asked())
+    f.frameGeometry.Ask(xcb_get_geometry(d.c, f.frame).sequence);
+}
+
 // Judged by the geometry answer (asked now for a window not met before).
 bool Exists(WindowFacts& f) {
   if (!f.geometry.Asked()) f.geometry.Ask(xcb_get_geometry(Xd().c, f.window).sequence);

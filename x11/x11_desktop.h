@@ -47,6 +47,9 @@ WindowFacts& Facts(xcb_window_t window);
 // invalid-window error is then recorded unless the window had been handed
 // out by an enumeration, see BeginEnumWindows).
 const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& facts);
+// Asks again for the window's place (geometry, position on the root, frame)
+// where a change made the answers stale; nothing when they are asked.
+void AskPlace(WindowFacts& facts);
 // Whether the window exists, by its geometry answer; records the error when not.
 bool Exists(WindowFacts& facts);
 // The window's title as UTF-8 (empty for none); false when the window is gone.

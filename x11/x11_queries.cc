@@ -169,6 +169,7 @@ BOOL X11QueryWindowPos(HWND hwnd, PSWP pswp) {
     pswp->cy = screenHeight;
     return TRUE;
   }
+  AskPlace(*f);
   if (!Exists(*f)) return FALSE;
   xcb_get_geometry_reply_t* g = f->geometry.Get();
   XPlace place;
