@@ -42,6 +42,7 @@ constexpr unsigned long kErrorPathNotFound = 3;
 constexpr unsigned long kErrorFileExists = 80;
 constexpr unsigned long kErrorAlreadyExists = 183;
 
+// The start of every message: which desktop file it is about.
 std::string Head(const std::string& path) { return "Desktop file \"" + path + "\": "; }
 
 // The message for a failed call: what was tried and the reason for Windows' code.
@@ -49,6 +50,7 @@ std::string Why(const std::string& path, const std::string& what, unsigned long 
   return Head(path) + what + " (" + SystemErrorText(code) + ")";
 }
 
+// Whether Windows' code says that the file (or a folder on its path) does not exist.
 bool NotFound(unsigned long code) { return code == kErrorFileNotFound || code == kErrorPathNotFound; }
 
 // FNV-1a over the bytes: a change of any byte shows as another sum.

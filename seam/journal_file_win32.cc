@@ -90,5 +90,5 @@ void JournalLine(const std::string& line) {
   std::string whole = line + "\n";
   unsigned long code = 0;
   // One write: with append access Windows places the whole line at the end at once.
-  if (!WinWriteAll(g_journalFd, whole.data(), whole.size(), &code)) FailJournal(SystemErrorText(code));
+  if (!WinAppend(g_journalFd, whole.data(), whole.size(), &code)) FailJournal(SystemErrorText(code));
 }

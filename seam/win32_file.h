@@ -24,8 +24,7 @@ struct WinFileFacts {
 };
 
 // How a file is opened. Every way shares reading, writing and deleting with
-// other programs, so that other runs can read a file that a run holds and a
-// new file can be renamed over one that others have open.
+// other programs, so that an open by one run never makes another's fail.
 enum class WinOpen {
   kRead,       // an existing file or folder, for reading
   kAppend,     // for appending, made when missing: each write lands whole at the end
@@ -42,6 +41,10 @@ bool WinFileFactsOf(int fd, WinFileFacts* facts, unsigned long* code);
 bool WinReadAt(int fd, std::int64_t offset, char* buffer, std::size_t len, std::size_t* got, unsigned long* code);
 // Writes all of len bytes at the file's position (at its end for kAppend).
 bool WinWriteAll(int fd, const char* data, std::size_t len, unsigned long* code);
+// Appends len bytes (less than 4 GiB) to the end of a file opened with
+// kAppend in one write, which lands whole even when other programs append
+// to the file at the same time.
+bool WinAppend(int fd, const char* data, std::size_t len, unsigned long* code);
 // Takes the exclusive lock called name, waiting for whoever holds it; one
 // lock per name among the programs of this user's session, released when
 // its holder ends. A named lock rather than a lock of the file, because
@@ -51,16 +54,17 @@ bool WinTakeLock(const std::string& name, int* token, unsigned long* code);
 bool WinReleaseLock(int token, unsigned long* code);
 // Waits until the file's bytes are on the disk.
 bool WinFlushFile(int fd, unsigned long* code);
-// Closes the file (releasing its lock).
+// Closes the file.
 bool WinCloseFile(int fd, unsigned long* code);
 // The path of the open file with every link followed: where it really is.
 bool WinFinalPath(int fd, std::string* path, unsigned long* code);
-// Gives the new file to the old one's attributes and access rights (its
-// owner too, when that differs and the user may give it).
+// Gives the new file the old one's attributes, access rights (DACL) and
+// owner; false when any of them cannot be given (a user who may not give
+// a file away gets the old owner only if it is the user's own).
 bool WinCopyAccess(int from, int to, unsigned long* code);
 // Renames from over to in one step, returning once the rename is on the disk.
-// Windows refuses while any program has the file `to` open: a reader that has it open
-// for a moment is waited for, two seconds at most.
+// Windows refuses while any program has the file `to` open: a reader that
+// has it open for a moment is waited for, two seconds at most.
 bool WinReplaceFile(const std::string& from, const std::string& to, unsigned long* code);
 // Removes the file.
 bool WinDeleteFile(const std::string& path, unsigned long* code);

@@ -55,8 +55,9 @@ int WinOpenFile(const std::string& path, WinOpen how, unsigned long* code) {
       flags |= FILE_FLAG_BACKUP_SEMANTICS;
       break;
     case WinOpen::kAppend:
-      // Append access without FILE_WRITE_DATA: Windows puts every write at the end, whole.
-      access = FILE_APPEND_DATA | SYNCHRONIZE;
+      // Append access without FILE_WRITE_DATA: Windows puts every write at
+      // the end, whole. GENERIC_READ: the lock that WinAppend takes needs it.
+      access = GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE;
       disposition = OPEN_ALWAYS;
       crtFlags = _O_WRONLY | _O_APPEND;
       break;
@@ -138,6 +139,26 @@ bool WinWriteAll(int fd, const char* data, std::size_t len, unsigned long* code)
   return true;
 }
 
+bool WinAppend(int fd, const char* data, std::size_t len, unsigned long* code) {
+  HANDLE handle = HandleOf(fd);
+  // Appending programs take turns through a lock of one byte far past the
+  // end: Windows' own append-only access keeps writes whole, but Wine moves
+  // to the end and writes in two steps, between which another run can write.
+  OVERLAPPED turn = {};
+  turn.OffsetHigh = 0x40000000u;
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn)) return Failed(code);
+  OVERLAPPED end = {};
+  // Both halves all ones: at the end of the file, wherever that is when the write lands.
+  end.Offset = 0xFFFFFFFFu;
+  end.OffsetHigh = 0xFFFFFFFFu;
+  DWORD n = 0;
+  bool written = WriteFile(handle, data, (DWORD)len, &n, &end);
+  if (!written) *code = GetLastError();
+  else if (n != len) *code = ERROR_DISK_FULL;  // a short write without a failure: a full disk in all but name
+  if (!UnlockFileEx(handle, 0, 1, 0, &turn) && written && n == len) return Failed(code);
+  return written && n == len;
+}
+
 bool WinTakeLock(const std::string& name, int* token, unsigned long* code) {
   std::wstring wide;
   if (!Wide("Local\\" + name, &wide, code)) return false;
@@ -187,7 +208,12 @@ bool WinFinalPath(int fd, std::string* path, unsigned long* code) {
   if (n == 0) return Failed(code);
   std::wstring wide(n, L'\0');
   DWORD len = GetFinalPathNameByHandleW(handle, wide.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (len == 0 || len >= n) return len == 0 ? Failed(code) : (*code = ERROR_INSUFFICIENT_BUFFER, false);
+  if (len == 0) return Failed(code);
+  // The path grew between the two calls (the file was renamed meanwhile): no answer to trust.
+  if (len >= n) {
+    *code = ERROR_INSUFFICIENT_BUFFER;
+    return false;
+  }
   wide.resize(len);
   *path = Utf8FromWide(wide);
   return true;

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-
 bool WideFromUtf8(const std::string& text, std::wstring* wide) {
   wide->clear();
   if (text.empty()) return true;

@@ -2,6 +2,7 @@
 # Runs of the Windows program started together against one desktop file take
 # turns and none loses the change of another: each of RUNS runs renames its
 # own window, and afterwards the file has every new title, and only those.
+# They share one journal too, whose lines must each have come whole.
 #   concurrent-saves.sh LAUNCHER PROGRAM RUNS
 set -u
 launcher=$(realpath "$1") || exit 1
@@ -25,7 +26,7 @@ cd "$folder" || exit 1
 pids=""
 i=1
 while [ "$i" -le "$runs" ]; do
-  PMSIM_DESKTOP=desktop.json "$launcher" "$program" RENAME "Old $i" "New $i" >"run$i.out" 2>"run$i.err" &
+  PMSIM_DESKTOP=desktop.json PMSIM_JOURNAL=journal "$launcher" "$program" RENAME "Old $i" "New $i" >"run$i.out" 2>"run$i.err" &
   pids="$pids $!"
   i=$((i + 1))
 done
@@ -54,6 +55,14 @@ if titles != want:
     print("the saved desktop lost changes: %d of %d titles are not new: %s" % (len(lost), runs, lost[:5]))
     sys.exit(1)
 PY
+# Every line a whole call, "Name(...) = result", and one rename from each run.
+broken=$(grep -c -v -E '^[A-Za-z]+\(.*\) = [^ ]+$' journal)
+renames=$(grep -c '^WinSetWindowText(' journal)
+if [ "$broken" -ne 0 ] || [ "$renames" -ne "$runs" ]; then
+  echo "the shared journal has $broken lines that are not whole calls and $renames renames of $runs:"
+  grep -v -E '^[A-Za-z]+\(.*\) = [^ ]+$' journal | head -5
+  failed=1
+fi
 left=$(ls | grep -c '\.new-')
 if [ "$left" -ne 0 ]; then
   echo "$left new files were left beside the desktop"
