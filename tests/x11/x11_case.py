@@ -180,9 +180,14 @@ class Run:
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             for _, window, label in self.server.tree():
-                if label.startswith('"%s"' % title) and (self.server.wm == "none" or self.server.wm_state(window)):
-                    if self.server.wm != "none" or self.top_level_ids().count(window):
-                        return window
+                if not label.startswith('"%s"' % title):
+                    continue
+                # Managed (WM_STATE) under a manager; without one, a mapped top-level window.
+                if self.server.wm != "none" and self.server.wm_state(window):
+                    return window
+                if self.server.wm == "none" and window in self.top_level_ids() and \
+                        (self.server.geometry(window) or [None] * 7)[6] == "IsViewable":
+                    return window
             time.sleep(0.1)
         raise CaseError("%s did not map a window titled %r" % (argv[0], title))
 

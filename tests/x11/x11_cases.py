@@ -46,9 +46,10 @@ def pick(value, wm):
 
 def esc(text):
     """A title as the test client's description writes it: bytes outside
-    the printable ASCII range, blanks and backslashes as \\xNN."""
+    the printable ASCII range, blanks and backslashes as \\xNN. A str is
+    written in UTF-8, bytes as they are."""
     out = ""
-    for b in text.encode("utf-8"):
+    for b in text if isinstance(text, bytes) else text.encode("utf-8"):
         out += chr(b) if 0x20 < b < 0x7F and b != 0x5C else "\\x%02X" % b
     return out
 
@@ -59,7 +60,7 @@ def win(name, title=None, **fields):
     if title is not None:
         parts.append("title=" + esc(title))
     for key, value in fields.items():
-        parts.append("%s=%s" % (key, esc(value) if isinstance(value, str) else value))
+        parts.append("%s=%s" % (key, esc(value) if isinstance(value, (str, bytes)) else value))
     return " ".join(parts)
 
 
@@ -214,6 +215,22 @@ def failed(word, t, error):
     return '%s sent to "%s", FAILED (%s)\n' % (word, t, error)
 
 
+# The dump of the windows of the dump_plus case, one window each.
+PLUS_B = ('Window ({B},     owned): "x11 plus B"\n'
+          '\t* Owner  : {A}\n'
+          '\t* F.Owner: {A}\n'
+          '\t* Parent : {desktop}\n'
+          '\t* Posn   : {B.posn}{B.state}.\n')
+PLUS_A = ('Window ({A.1}, Not owned): "x11 plus child"\n'
+          '\t* Parent : {A}\n'
+          '\t* Posn   : (10,150), Size: (50,30){A.1.state}.\n'
+          'Window ({A}, Not owned): "x11 plus A"\n'
+          '\t* Parent : {desktop}\n'
+          '\t* Posn   : {A.posn}{A.state}.\n')
+PLUS_C = ('Window ({C}, Not owned): "x11 plus iconic"\n'
+          '\t* Parent : {desktop}\n'
+          '\t* Posn   : {C.posn}{C.state}.\n')
+
 CASES = [
     # --- the dump ---------------------------------------------------------
     # Titles in UTF-8 and an untitled child; the owned window is listed with
@@ -242,8 +259,11 @@ CASES = [
     Case("dump_name_sources", ALL, clients={"c": [
         win("A", wmname="x11 names legacy", netname="x11 names utf8 é", x=40, y=40),
         win("B", wmname="x11 names only wm", x=60, y=60),
+        # WM_NAME of type STRING is Latin-1: the terminal gets it in UTF-8.
+        win("C", wmname=b"x11 names latin \xe9", x=80, y=80),
     ]}, steps=[
         Step(["DUMP", "x11 names*"], 0,
+             'Window ({C}, Not owned): "x11 names latin é"\n'
              'Window ({B}, Not owned): "x11 names only wm"\n'
              'Window ({A}, Not owned): "x11 names utf8 é"\n'),
     ]),
@@ -254,23 +274,15 @@ CASES = [
         win("A.1", "x11 plus child", parent="A", x=10, y=20, w=50, h=30),
         win("B", "x11 plus B", owner="A", x=70, y=90, w=200, h=120),
     ]}, steps=[
+        # The active window is settled first: a manager may still be handing
+        # the focus to the new windows.
+        Step(["SETFOCUS", "x11 plus A"], 0, sent("SETFOCUS", "x11 plus A"), [active("A")]),
+        # Activating A raises it; an EWMH manager keeps B, its transient, above it.
         Step(["!DUMP+", "x11 plus*"], 0,
-             'Window ({B},     owned): "x11 plus B"\n'
-             '\t* Owner  : {A}\n'
-             '\t* F.Owner: {A}\n'
-             '\t* Parent : {desktop}\n'
-             '\t* Posn   : {B.posn}{B.state}.\n'
-             'Window ({A.1}, Not owned): "x11 plus child"\n'
-             '\t* Parent : {A}\n'
-             '\t* Posn   : (10,150), Size: (50,30){A.1.state}.\n'
-             'Window ({A}, Not owned): "x11 plus A"\n'
-             '\t* Parent : {desktop}\n'
-             '\t* Posn   : {A.posn}{A.state}.\n'
-             'Window ({C}, Not owned): "x11 plus iconic"\n'
-             '\t* Parent : {desktop}\n'
-             '\t* Posn   : {C.posn}{C.state}.\n',
+             {"default": PLUS_B + PLUS_A + PLUS_C, "twm": PLUS_A + PLUS_B + PLUS_C, "none": PLUS_A + PLUS_B + PLUS_C},
              {"default": [wm_state("C", "Iconic"), size("A", (300, 200)), size("B", (200, 120)),
                           stacking("B", "A", "C")],
+              "twm": [wm_state("C", "Iconic"), stacking("A", "B", "C")],
               "none": [size("A", (300, 200)), rect("A", (40, 774, 300, 200))]}),
     ]),
 
@@ -333,13 +345,28 @@ CASES = [
     Case("size", ALL, clients={"c": [win("A", "x11 size A", x=40, y=40, w=300, h=200)]}, steps=[
         Step(["SIZE", "x11 size A", "320", "240"], 0, sent("SIZE", "x11 size A"), [size("A", (320, 240))]),
     ]),
-    Case("move", ALL, clients={"c": [win("A", "x11 move A", x=40, y=40, w=300, h=200)]}, steps=[
+    # PM's coordinates: from the bottom left of the parent, for a child too;
+    # SIZE keeps the bottom-left corner where it is.
+    Case("move", ALL, clients={"c": [
+        win("A", "x11 move A", x=40, y=40, w=300, h=200),
+        win("A.1", "x11 move child", parent="A", x=10, y=10, w=50, h=30),
+    ]}, steps=[
         Step(["MOVE", "x11 move A", "150", "300"], 0, sent("MOVE", "x11 move A"),
              [rect("A", (150, 300, 300, 200))]),
-        Step(["DUMP+", "x11 move A"], 0,
+        Step(["MOVE", "x11 move child", "20", "5"], 0, sent("MOVE", "x11 move child"),
+             [rect("A.1", (20, 5, 50, 30)), rect("A", (150, 300, 300, 200))]),
+        Step(["SIZE", "x11 move A", "320", "240"], 0, sent("SIZE", "x11 move A"),
+             [rect("A", (150, 300, 320, 240))]),
+        Step(["MOVE", "x11 move A", "40000", "0"], 100,
+             failed("MOVE", "x11 move A", "(0x1003)Parameter out of range"), [rect("A", (150, 300, 320, 240))]),
+        # X keeps a child where it was from its parent's top: the parent grew by 40.
+        Step(["DUMP+", "x11 move*"], 0,
+             'Window ({A.1}, Not owned): "x11 move child"\n'
+             '\t* Parent : {A}\n'
+             '\t* Posn   : (20,45), Size: (50,30), DEACTIVE.\n'
              'Window ({A}, Not owned): "x11 move A"\n'
              '\t* Parent : {desktop}\n'
-             '\t* Posn   : (150,300), Size: (300,200){A.deactive}.\n'),
+             '\t* Posn   : (150,300), Size: (320,240){A.deactive}.\n'),
     ]),
     Case("setfocus", ALL, clients={"c": [
         win("A", "x11 focus A", x=40, y=40, w=200, h=100),
@@ -369,11 +396,15 @@ CASES = [
     Case("sysmodal", EWMH, clients={"c": [
         win("A", "x11 modal A", x=40, y=40),
         win("B", "x11 modal B", x=300, y=40, above="yes"),
+        win("C", "x11 modal C", x=40, y=300),
     ]}, steps=[
         Step(["SYSMODAL", "x11 modal A", "ON"], 0, sent("SYSMODAL", "x11 modal A"),
              [net_state("A", has=["_NET_WM_STATE_ABOVE"]), net_state("B", has=["_NET_WM_STATE_ABOVE"])]),
+        Step(["SYSMODAL", "x11 modal C", "ON"], 0, sent("SYSMODAL", "x11 modal C"),
+             [net_state("C", has=["_NET_WM_STATE_ABOVE"]), net_state("A", has=["_NET_WM_STATE_ABOVE"])]),
         Step(["SYSMODAL", "x11 modal A", "OFF"], 0, sent("SYSMODAL", "x11 modal A"),
-             [net_state("A", lacks=["_NET_WM_STATE_ABOVE"]), net_state("B", has=["_NET_WM_STATE_ABOVE"])]),
+             [net_state("A", lacks=["_NET_WM_STATE_ABOVE"]), net_state("C", lacks=["_NET_WM_STATE_ABOVE"]),
+              net_state("B", has=["_NET_WM_STATE_ABOVE"])]),
     ]),
     Case("refresh", ALL, clients={"c": [
         win("A", "x11 refresh A", x=40, y=40, w=200, h=100),

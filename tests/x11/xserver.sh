@@ -84,6 +84,13 @@ if [ "$wm" != none ]; then
   # server until a user clicks where it goes.
   mkdir -p "$state/home/.icewm"
   printf 'ShowTaskBar=0\nTaskBarAutoHide=0\n' >"$state/home/.icewm/preferences"
+  # openbox does not animate iconifying: a window read during the animation
+  # would be somewhere on its way to the icon.
+  mkdir -p "$state/home/.config/openbox"
+  if [ -f /etc/xdg/openbox/rc.xml ]; then
+    sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' /etc/xdg/openbox/rc.xml \
+      >"$state/home/.config/openbox/rc.xml"
+  fi
   { cat /etc/X11/twm/system.twmrc 2>/dev/null || printf 'TitleFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\n'
     printf 'RandomPlacement\nNoGrabServer\n'; } >"$state/home/.twmrc"
   HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config" DISPLAY="$display" \

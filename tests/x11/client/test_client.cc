@@ -179,10 +179,11 @@ int RunClient(std::vector<MadeWindow>* windows, bool managed) {
   bool ready = false;
   for (;;) {
     if (!ready && AllReady(*windows, managed)) {
+      // The log first: whoever waits for "ready" on stdout finds the log past it.
+      Log("ready");
       for (const MadeWindow& made : *windows) std::printf("window %s 0x%08x\n", made.spec.name.c_str(), made.id);
       std::printf("ready\n");
       std::fflush(stdout);
-      Log("ready");
       ready = true;
     }
     xcb_generic_event_t* event = xcb_wait_for_event(connection);
