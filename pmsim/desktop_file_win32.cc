@@ -20,8 +20,9 @@
 //   file or the new one, and MOVEFILE_WRITE_THROUGH returns only once the
 //   rename is on the disk, which is what syncing the folder does on POSIX.
 //   A run that is reading the file at that moment is waited for.
-// - Whether the file is still the one read is told by its size, its last
-//   write time and, at the save, the checksum of its bytes.
+// - Whether the file is still the one read is told by its bytes (their
+//   size and checksum), read again when the lock is taken, and at the save
+//   also by its last write time.
 // - Messages are those of the POSIX layer, with the C library's words for
 //   Windows' error codes where there are such (SystemErrorText).
 #include "desktop_file.h"
@@ -220,17 +221,18 @@ bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::st
     WinReleaseLock(token, &code);
     return false;
   }
-  WinFileFacts now;
-  bool ok = WinFileFactsOf(fd, &now, &code);
-  if (!ok) *error = Why(path, "cannot examine", code);
-  if (ok && (now.size != (std::int64_t)file->read.size || now.writeTime * 100 != file->read.mtimeNs)) {
-    DesktopIdentity fresh;
-    ok = ReadOpenFile(fd, path, text, &fresh, &now, error);
-    if (ok) {
-      file->read = fresh;
-      *reread = true;
-    }
+  // The bytes decide: a run that saved meanwhile may have left a file of the
+  // same size and write time (the clock's steps are coarse), and only one
+  // with other bytes holds a change that this run has not seen.
+  DesktopIdentity now;
+  WinFileFacts facts;
+  std::string current;
+  bool ok = ReadOpenFile(fd, path, &current, &now, &facts, error);
+  if (ok && (now.size != file->read.size || now.sum != file->read.sum)) {
+    text->swap(current);
+    *reread = true;
   }
+  if (ok) file->read = now;
   Drop(fd);
   if (!ok) {
     WinReleaseLock(token, &code);
