@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "error_record.h"
 #include "window_text.h"
@@ -99,35 +100,57 @@ bool Contains(const std::vector<xcb_window_t>& list, xcb_window_t w) {
   return std::find(list.begin(), list.end(), w) != list.end();
 }
 
-// The clients from an EWMH window manager's stacking list; false when the
-// list's window manager is no longer running (its properties stay behind).
-bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
+// Whether the window manager of the root's _NET_SUPPORTING_WM_CHECK still
+// runs (its properties stay behind when it ends): its check window names
+// itself. The question goes out with whatever the caller sends next.
+void AskWmCheck(PropertyAnswer* verify) {
+  std::vector<std::uint32_t> check = PropertyValues(&D().checkWindow);
+  if (Xd().wmRunning && !check.empty() && check[0] != 0)
+    AskProperty(verify, check[0], Xd().ewmh._NET_SUPPORTING_WM_CHECK, 1);
+}
+
+// Takes the answer of AskWmCheck: an EWMH window manager, with what it supports, or none.
+bool ReadWmCheck(PropertyAnswer* verify) {
   X11Display& d = Xd();
   std::vector<std::uint32_t> check = PropertyValues(&D().checkWindow);
+  std::vector<std::uint32_t> self = PropertyValues(verify);
+  d.ewmhWm = !check.empty() && !self.empty() && self[0] == check[0] && check[0] != 0;
+  d.supported.clear();
+  if (d.ewmhWm)
+    for (std::uint32_t a : PropertyValues(&D().supported)) d.supported.push_back(a);
+  return d.ewmhWm;
+}
+
+// The clients from an EWMH window manager's stacking list, top first, then
+// our withdrawn windows; false when there is no such list or its window
+// manager no longer runs.
+bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
+  X11Display& d = Xd();
   xcb_get_property_reply_t* stacking = D().stacking.Get();
-  if (!d.wmRunning || check.empty() || check[0] == 0 || !stacking || stacking->type != XCB_ATOM_WINDOW) return false;
-  // The check window names itself while its window manager lives: asked
-  // together with the clients' facts, so that it costs no wait of its own.
   PropertyAnswer verify;
-  AskProperty(&verify, check[0], d.ewmh._NET_SUPPORTING_WM_CHECK, 1);
-  // Taken for an EWMH window manager while its clients are asked about; undone below if stale.
+  AskWmCheck(&verify);
+  if (!verify.Asked() || !stacking || stacking->type != XCB_ATOM_WINDOW) {
+    // No list to use; the window manager may still understand EWMH's requests.
+    if (verify.Asked()) ReadWmCheck(&verify);
+    return false;
+  }
+  // Taken for an EWMH window manager while its clients are asked about (the
+  // check is answered in the same batch); undone below if it is stale.
   d.ewmhWm = true;
   std::vector<std::uint32_t> stack = PropertyValues(&D().stacking);
+  std::unordered_set<xcb_window_t> seen;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-    if (!Contains(*clients, *it)) clients->push_back(*it);
+    if (seen.insert(*it).second) clients->push_back(*it);
   for (xcb_window_t w : D().hiddenList)
-    if (!Contains(*clients, w)) clients->push_back(w);
+    if (seen.insert(w).second) clients->push_back(w);
   for (xcb_window_t w : *clients) AskAbout(Learn(w, d.root, 0, true, w));
-  std::vector<std::uint32_t> self = PropertyValues(&verify);
-  if (self.empty() || self[0] != check[0]) {
+  if (!ReadWmCheck(&verify)) {
     // A stale list: forget what was asked, and look for the clients as ICCCM says.
-    d.ewmhWm = false;
     D().facts.clear();
     D().levels.clear();
     clients->clear();
     return false;
   }
-  for (std::uint32_t a : PropertyValues(&D().supported)) d.supported.push_back(a);
   return true;
 }
 
@@ -406,8 +429,15 @@ std::vector<xcb_window_t>& KeptAboveByUs() {
 }
 
 // Replaces the root property, or deletes it when the list is empty.
-void StoreRootList(xcb_atom_t list, const std::vector<xcb_window_t>& windows) {
+void StoreRootList(xcb_atom_t list, const std::vector<xcb_window_t>& listed) {
   X11Display& d = Xd();
+  // A window whose answers came back refused has gone: no later run needs it.
+  std::vector<xcb_window_t> windows;
+  for (xcb_window_t w : listed) {
+    auto it = D().facts.find(w);
+    bool gone = it != D().facts.end() && it->second->geometry.Asked() && !it->second->geometry.Get();
+    if (!gone) windows.push_back(w);
+  }
   if (windows.empty()) xcb_delete_property(d.c, d.root, list);
   else
     xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, d.root, list, XCB_ATOM_WINDOW, 32, (std::uint32_t)windows.size(),

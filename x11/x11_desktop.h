@@ -75,5 +75,6 @@ PropertyAnswer& AskAlongLevel(WindowFacts& facts, PropertyAnswer WindowFacts::*a
 // Our lists on the root: windows withdrawn by HIDE, windows kept above by SYSMODAL.
 std::vector<xcb_window_t>& HiddenByUs();
 std::vector<xcb_window_t>& KeptAboveByUs();
-// Writes one of those lists back to the root (deleting it when empty).
+// Writes one of those lists back to the root (deleting it when empty),
+// leaving out the windows that are known to be gone.
 void StoreRootList(xcb_atom_t list, const std::vector<xcb_window_t>& windows);
