@@ -3,6 +3,11 @@
 
   gen-desktop.py windows N FILE   a desktop of N windows
   gen-desktop.py menu FILE        one frame whose menu bar holds 1000 items in 3 levels
+  gen-desktop.py submenus N FILE  one frame whose menu bar holds N items, each with a sub-menu
+  gen-desktop.py empty N FILE     N top-level windows with nothing in them ("{}"; the first is
+                                  titled "First"): the most windows, and so model, per byte
+  gen-desktop.py items N FILE     a window titled "First" and menus of 32,767 empty items,
+                                  N items in all
 
 The window desktop is made of N/2 top-level frames, each with one untitled
 client child, so that half of the windows have a text (as on a real desktop,
@@ -74,6 +79,34 @@ def menu_desktop():
     return {"windows": [frame]}
 
 
+def submenu_desktop(count):
+    bar = [{"id": 1 + k, "text": "Item %d" % k,
+            "submenu": {"items": [{"id": 40001 + k % 20000, "text": "Sub %d" % k}]}}
+           for k in range(count)]
+    frame = {"hwnd": "0x90000001", "text": "Menu Owner", "cx": 640, "cy": 480,
+             "children": [{"hwnd": "0x90000002", "id": "0x8005", "items": bar}]}
+    return {"windows": [frame]}
+
+
+def write_empty(count, path):
+    # Written directly: a tree of ten million objects would not fit in a small machine.
+    with open(path, "w", encoding="utf-8") as out:
+        # The first is titled, so that a run can select it and change the desktop.
+        out.write('{"windows":[{"text":"First"}')
+        out.write(",{}" * (count - 1))
+        out.write("]}\n")
+
+
+def write_items(count, path):
+    with open(path, "w", encoding="utf-8") as out:
+        menus = []
+        while count > 0:
+            n = min(count, 32767)
+            menus.append('{"items":[' + ",".join(["{}"] * n) + "]}")
+            count -= n
+        out.write('{"windows":[{"text":"First"},' + ",".join(menus) + "]}\n")
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "windows":
         desktop = window_desktop(int(argv[2]))
@@ -81,6 +114,15 @@ def main(argv):
     elif len(argv) == 3 and argv[1] == "menu":
         desktop = menu_desktop()
         path = argv[2]
+    elif len(argv) == 4 and argv[1] == "submenus":
+        desktop = submenu_desktop(int(argv[2]))
+        path = argv[3]
+    elif len(argv) == 4 and argv[1] == "empty":
+        write_empty(int(argv[2]), argv[3])
+        return 0
+    elif len(argv) == 4 and argv[1] == "items":
+        write_items(int(argv[2]), argv[3])
+        return 0
     else:
         sys.stderr.write(__doc__)
         return 2

@@ -35,6 +35,46 @@ struct SimMenuItem {
   std::string comment;
 };
 
+// The items of a menu, in position order: a vector that deletes its first
+// item without moving the others (REMOVEMENU deletes the first item over and
+// over), and that takes no memory while empty (most windows are no menus).
+class SimItemList {
+ public:
+  using iterator = std::vector<SimMenuItem>::iterator;
+  using const_iterator = std::vector<SimMenuItem>::const_iterator;
+
+  std::size_t size() const { return items_.size() - head_; }
+  bool empty() const { return size() == 0; }
+  SimMenuItem& operator[](std::size_t pos) { return items_[head_ + pos]; }
+  const SimMenuItem& operator[](std::size_t pos) const { return items_[head_ + pos]; }
+  SimMenuItem& back() { return items_.back(); }
+  iterator begin() { return items_.begin() + (std::ptrdiff_t)head_; }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin() + (std::ptrdiff_t)head_; }
+  const_iterator end() const { return items_.end(); }
+  void push_back(const SimMenuItem& item) { items_.push_back(item); }
+  SimMenuItem& emplace_back() { return items_.emplace_back(); }
+
+  // Removes the item at it; the first one goes without moving the rest.
+  void erase(iterator it) {
+    if (it != begin()) {
+      items_.erase(it);
+      return;
+    }
+    *it = SimMenuItem();  // its texts are freed now
+    ++head_;
+    // The space of the deleted first items is given back once it is most of the list.
+    if (head_ >= 64 && head_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + (std::ptrdiff_t)head_);
+      head_ = 0;
+    }
+  }
+
+ private:
+  std::vector<SimMenuItem> items_;
+  std::size_t head_ = 0;  // items_[0, head_) were deleted
+};
+
 // A message posted to a window and not yet handled.
 struct SimPosted {
   ULONG msg = 0;
@@ -60,7 +100,7 @@ struct SimWindow {
   bool destroyed = false;
   std::string text;
   std::string comment;
-  std::deque<SimMenuItem> items;  // a deque: deleting the first item moves none of the others
+  SimItemList items;
   std::vector<SimPosted> posted;
   std::vector<HWND> children;
 };
