@@ -449,6 +449,25 @@ CASES = [
               "none": [logged("c", []), exists("A"), alive("c")]}),
     ]),
 
+    # A child window has no close button to stand for.
+    Case("close_child", ALL, clients={"c": [
+        win("A", "x11 close parent", x=40, y=40),
+        win("A.1", "x11 close child", parent="A", x=5, y=5, w=50, h=20),
+    ]}, steps=[
+        Step(["CLOSE", "x11 close child"], 100, failed("CLOSE", "x11 close child", NO_CLOSE),
+             [logged("c", []), exists("A.1"), exists("A")]),
+    ]),
+
+    # --- the window table's limit ----------------------------------------------
+    # 1,001 titled windows: the 1,000 topmost are listed, and the full table beeps.
+    Case("table_limit", ("openbox", "none"), clients={"c": [
+        win("W%d" % i, "x11 many %04d" % i, x=(i * 7) % 900, y=(i * 5) % 700, w=60, h=30) for i in range(1001)
+    ]}, steps=[
+        Step(["DUMP", "x11 many*"], 0,
+             "".join('Window ({W%d}, Not owned): "x11 many %04d"\n' % (i, i) for i in range(1000, 0, -1)),
+             [journal_has("DosBeep(3000, 80) = 0")]),
+    ]),
+
     # --- what X11 does not have ---------------------------------------------
     Case("unsupported", ("openbox", "none"), clients={"c": [win("A", "x11 nomenu A", x=40, y=40)]}, steps=[
         Step(["DUMPMENU", "x11 nomenu A"], 198,
