@@ -186,6 +186,8 @@ class Desktop:
                                   capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise CaseError(f"wine {os.path.basename(exe)} {' '.join(args)}: no end within {timeout} s")
+        # What Wine itself said goes with a failure's report.
+        self.last_stderr = done.stderr.decode("utf-8", "replace")
         return done.returncode, done.stdout.replace(b"\r\n", b"\n")
 
     def tembrial(self, *args):
@@ -215,6 +217,17 @@ class Desktop:
         self.processes.append(process)
         return TestApp(self, process)
 
+    def wait_window(self, title):
+        """Returns once a window titled title is on the screen."""
+        # Wine maps a window's X window when it is shown: xdotool waits for that event.
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
+                                   env=self.env, capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise CaseError(f"no window {title!r} within 30 s")
+        if found.returncode != 0:
+            raise CaseError(f"xdotool found no window {title!r}")
+
     def start(self, command, title):
         """Starts one of Wine's programs and returns its process id once its
         window titled title is on the screen and its thread handles messages."""
@@ -229,14 +242,7 @@ class Desktop:
                 raise CaseError(f"probe start {command}: no end within {WINE_TIMEOUT} s")
         if code != 0:
             raise CaseError(f"probe start {command} failed ({code})")
-        # Wine maps a window's X window when it is shown: xdotool waits for that event.
-        try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$"],
-                                   env=self.env, capture_output=True, timeout=30)
-        except subprocess.TimeoutExpired:
-            raise CaseError(f"no window {title!r} of {command} within 30 s")
-        if found.returncode != 0:
-            raise CaseError(f"xdotool found no window {title!r}")
+        self.wait_window(title)
         self.probe("answer", title)
         with open(out) as f:
             return int(f.read().split()[0])

@@ -3,7 +3,9 @@ of Wine's notepad, regedit and winemine, each effect read back independently.
 Each case is a function of a fresh desktop (real_case.Desktop); CASES lists
 them by name."""
 
+import os
 import re
+import subprocess
 
 from real_case import CaseError
 
@@ -25,7 +27,8 @@ def run(desktop, *args, code=0, out=None):
     """Runs the program; checks its exit code and, when given, its output."""
     got_code, got_out = desktop.tembrial(*args)
     if got_code != code:
-        raise CaseError(f"tembrial {' '.join(args)}: exit code {got_code}, wanted {code}; output {got_out!r}")
+        raise CaseError(f"tembrial {' '.join(args)}: exit code {got_code}, wanted {code}; output {got_out!r}; "
+                        f"standard error {desktop.last_stderr!r}")
     if out is not None:
         expect(f"output of tembrial {' '.join(args)}", got_out, out)
     return got_out
@@ -236,6 +239,26 @@ def set_sys_value(d):
         raise CaseError(f"SETSYSVALUE 77 does not say why: {got!r}")
 
 
+def message_box(d):
+    """A syntax error shows its message box, and the run ends only once the box is closed."""
+    env = dict(d.env)
+    del env["TEMBRIAL_NO_POPUPS"]
+    run_ = subprocess.Popen(["wine", os.path.join(d.program, "tembrial.exe"), "NOSUCHACTION", "x"], env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    d.processes.append(run_)
+    box = "SYNTAX ERROR IN TEMBRIAL.EXE"
+    d.wait_window(box)
+    expect("run still waiting for the box", run_.poll(), None)
+    d.probe("post", "%X" % d.window(box).hwnd, "111", "1", "0")  # WM_COMMAND IDOK: its OK button
+    try:
+        out, _ = run_.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise CaseError("the run did not end when its message box was closed")
+    expect("exit code after the box", run_.returncode, 249)
+    if b'Invalid action of "NOSUCHACTION" specified.' not in out:
+        raise CaseError(f"no reason after the box: {out!r}")
+
+
 # --- Menus ---------------------------------------------------------------------
 
 
@@ -335,7 +358,8 @@ def dump_menu_winemine(d):
 
 def remove_menu_items(d):
     """REMOVEMENU1 deletes the listed items (in sub-menus too), REMOVESYSMENU1
-    PM's SC_CLOSE, REMOVEMENU every item: the test program sees its menus so."""
+    PM's SC_CLOSE, REMOVEMENU and REMOVESYSMENU every item: the test program
+    sees its menus so."""
     app = d.start_app()
     bar, system = app.menus()
     run(d, "REMOVEMENU1", "TB Alpha", "0x6F", "201", out=b'REMOVEMENU1 sent to "TB Alpha"\n')
@@ -344,7 +368,8 @@ def remove_menu_items(d):
     expect("menu bar after REMOVEMENU1", got_bar, [l for l in bar if " 0x6F " not in l and " 0xC9 " not in l])
     expect("system menu after REMOVESYSMENU1", got_system, [l for l in system if " 0xF060 " not in l])
     run(d, "REMOVEMENU", "TB Alpha", out=b'REMOVEMENU sent to "TB Alpha"\n')
-    expect("menu bar after REMOVEMENU", app.menus()[0], [])
+    run(d, "REMOVESYSMENU", "TB Alpha", out=b'REMOVESYSMENU sent to "TB Alpha"\n')
+    expect("menus after REMOVEMENU and REMOVESYSMENU", app.menus(), ([], []))
     run(d, "REMOVEMENU", "TB Gamma", out=b'REMOVEMENU sent to "TB Gamma"Can\'t get menu handle (assuming OK)\n\a\n')
 
 
@@ -386,6 +411,7 @@ CASES = {
     "refresh": refresh,
     "flash": flash,
     "sys_modal": sys_modal,
+    "message_box": message_box,
     "set_sys_value": set_sys_value,
     "dump_menu_test_app": dump_menu_test_app,
     "dump_menu_notepad": dump_menu_notepad,
