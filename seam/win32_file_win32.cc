@@ -230,6 +230,11 @@ bool WinCopyAccess(int from, int to, unsigned long* code) {
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(target, FileBasicInfo, &basic, sizeof basic)) return Failed(code);
 
+  // A volume without access rights (FAT, exFAT) has none to give.
+  DWORD volumeFlags = 0;
+  if (!GetVolumeInformationByHandleW(source, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0)) return Failed(code);
+  if (!(volumeFlags & FILE_PERSISTENT_ACLS)) return true;
+
   PSID owner = nullptr, newOwner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR was = nullptr, now = nullptr;
