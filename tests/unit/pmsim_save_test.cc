@@ -313,6 +313,55 @@ TEST(PmsimSave, AFileSavedByAnotherRunBeforeTheFirstChangeIsReadAgain) {
   EXPECT_EQ(saved["windows"][1]["text"], "Y");
 }
 
+TEST(PmsimSave, EveryCallThatChangesTheDesktopFirstSeesWhatAnotherRunSaved) {
+  // A call that changed the desktop without taking the lock first would find
+  // at the save that another run had saved meanwhile, and lose its change.
+  const std::string mine = R"({"windows": [
+    {"text": "A", "items": [{"id": 1, "submenu": {"items": [{"id": 2}]}}]},
+    {"text": "Z"}, {"text": "V", "vanishes": true}]})";
+  const std::string theirs = R"({"windows": [
+    {"hwnd": "0x80000001", "text": "A", "items": [{"id": 1, "submenu": {"hwnd": "0x80000002", "items": [{"id": 2}]}}]},
+    {"hwnd": "0x80000003", "text": "Y"}, {"hwnd": "0x80000004", "text": "V", "vanishes": true}]})";
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const HWND a = 0x80000001;
+  const std::vector<Case> cases = {
+      {"WinSetWindowPos", [&] { WinSetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE); }},
+      {"WinSetWindowText", [&] { WinSetWindowText(a, "B"); }},
+      {"WinSetActiveWindow", [&] { WinSetActiveWindow(HWND_DESKTOP, a); }},
+      {"WinSetSysModalWindow", [&] { WinSetSysModalWindow(HWND_DESKTOP, a); }},
+      {"WinSetSysValue", [&] { WinSetSysValue(HWND_DESKTOP, 20, 800); }},
+      {"WinFlashWindow", [&] { WinFlashWindow(a, TRUE); }},
+      {"WinPostMsg", [&] { WinPostMsg(a, WM_CLOSE, 0, 0); }},
+      {"WinSendMsg MM_DELETEITEM", [&] { WinSendMsg(a, MM_DELETEITEM, MPFROM2SHORT(1, FALSE), 0); }},
+      {"WinEndEnumWindows", [&] {
+         HENUM e = WinBeginEnumWindows(HWND_DESKTOP);
+         while (WinGetNextWindow(e)) {
+         }
+         WinEndEnumWindows(e);  // the vanishing window goes
+       }},
+  };
+  for (const Case& c : cases) {
+    Folder dir;
+    Write(dir / "desk.json", mine);
+    unsetenv("PMSIM_JOURNAL");
+    setenv("PMSIM_DESKTOP", (dir / "desk.json").c_str(), 1);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    Write(dir / "new.tmp", theirs);  // another run's save
+    std::filesystem::rename(dir / "new.tmp", dir / "desk.json");
+    c.change();
+    WinDestroyMsgQueue(hmq);
+    EXPECT_TRUE(WinTerminate(hab)) << c.name << ": " << TakeSimError();
+    unsetenv("PMSIM_DESKTOP");
+    std::string saved = ReadText(dir / "desk.json");
+    EXPECT_NE(saved, theirs) << c.name << ": this run's change was not saved";
+    EXPECT_EQ(nlohmann::json::parse(saved)["windows"][1]["text"], "Y") << c.name << ": the other run's change was lost";
+  }
+}
+
 TEST(PmsimSave, OwnerAndGroupAreKeptOrTheSaveIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   Folder dir;
