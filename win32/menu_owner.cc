@@ -25,9 +25,10 @@ std::map<std::uint32_t, MenuRef>& Registry() {
   return registry;
 }
 
-// The hook library in this process, its hook procedure, and the hooks set, by thread.
+// The hook library in this process and its hook procedure.
 HMODULE g_library = nullptr;
 HOOKPROC g_hookProc = nullptr;
+// The hooks set in owners' threads, by thread.
 std::map<DWORD, HHOOK>& Hooks() {
   static std::map<DWORD, HHOOK> hooks;
   return hooks;
@@ -47,6 +48,7 @@ std::uint16_t g_serial = 0;
 Reply g_reply{};
 bool g_answered = false;
 
+// The helper window's procedure: takes in the answer of the request in flight.
 LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_COPYDATA) {
     const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)l;

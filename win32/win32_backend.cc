@@ -23,6 +23,7 @@ struct Enumeration {
   std::vector<std::uint32_t> children;
   std::size_t next = 0;
 };
+// The enumerations begun and not ended, by handle.
 std::map<HENUM, Enumeration>& Enumerations() {
   static std::map<HENUM, Enumeration> all;
   return all;
@@ -39,11 +40,13 @@ struct Block {
   std::size_t size;
   std::vector<PID> given;
 };
+// The blocks made in this run.
 std::vector<Block>& Blocks() {
   static std::vector<Block> blocks;
   return blocks;
 }
 
+// The block that starts at address, or null.
 Block* BlockAt(const void* address) {
   for (Block& b : Blocks())
     if (address == b.start) return &b;
@@ -63,6 +66,8 @@ bool MayWrite(std::uint32_t pid, const void* address, std::size_t length) {
   });
   return false;
 }
+
+// --- The table's entries, with PM's meanings (pm.h, backend.h). ---
 
 bool Start(ERRORID* id, std::string* message) {
   std::uint32_t error = 0;

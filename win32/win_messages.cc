@@ -49,6 +49,7 @@ constexpr std::uint32_t kKcShift = 0x0008, kKcCtrl = 0x0010, kKcAlt = 0x0020, kK
                         kKcPrevDown = 0x0080;
 constexpr std::uint32_t kCmdSrcAccelerator = 3;
 
+// The low and the high 16 bits of a parameter's low 32 bits.
 std::uint32_t Low(std::uintptr_t mp) { return (std::uint32_t)(mp & 0xFFFF); }
 std::uint32_t High(std::uintptr_t mp) { return (std::uint32_t)(mp >> 16 & 0xFFFF); }
 
