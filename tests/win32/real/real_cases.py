@@ -177,11 +177,10 @@ def specified_id(d):
         else:
             expect(f"messages of SPECIFIEDID {args}", [l.split()[1] for l in lines], ["WM_LBUTTONDOWN"])
             lparam = int(lines[0].split()[4], 16)
-            alpha = d.window("TB Alpha")
-            expect("x of the click", lparam & 0xFFFF, 0x14)
-            # PM's y counts up from the bottom of the window; Win32's down from the top of the client area.
-            if not 0 < (lparam >> 16) < alpha.bottom - alpha.top - 0x64:
-                raise CaseError(f"y of the click {lparam >> 16} not turned over")
+            # A child's line tells the height of Alpha's client area.
+            client = next(w.area for w in d.windows() if w.text == b"Child Ten")
+            # PM's y counts up from the bottom, Win32's down from the top of the client area.
+            expect("position of the click", (lparam & 0xFFFF, lparam >> 16), (0x14, client - 1 - 0x64))
     # A message without a Win32 counterpart (PM's WM_PAINT) is not posted.
     got = run(d, "SPECIFIEDID", "TB Alpha", "NOFID", "0x23", "0", "0", code=100)
     expect("SPECIFIEDID 0x23", got.startswith(b'MsgId 0x23 (MP1=0x00, MP2=0x00) sent to "TB Alpha", FAILED ('), True)
