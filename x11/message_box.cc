@@ -125,11 +125,13 @@ bool OpenBox(Box* box, const char* text, const char* caption, ULONG style) {
     xcb_atom_t above = d.ewmh._NET_WM_STATE_ABOVE;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, box->window, d.ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 32, 1, &above);
   }
-  // Centred where we put it, and of a fixed size.
+  // Centred where we put it, and of a fixed size. The position is marked as
+  // the user's own: window managers that place other windows by hand (twm)
+  // take it, so that a box never waits for a click to be placed.
   xcb_size_hints_t hints;
   std::memset(&hints, 0, sizeof hints);
-  xcb_icccm_size_hints_set_position(&hints, 0, x, y);
-  xcb_icccm_size_hints_set_size(&hints, 0, box->width, box->height);
+  xcb_icccm_size_hints_set_position(&hints, 1, x, y);
+  xcb_icccm_size_hints_set_size(&hints, 1, box->width, box->height);
   xcb_icccm_size_hints_set_min_size(&hints, box->width, box->height);
   xcb_icccm_size_hints_set_max_size(&hints, box->width, box->height);
   xcb_icccm_set_wm_normal_hints(c, box->window, &hints);

@@ -416,6 +416,46 @@ xcb_get_window_attributes_reply_t* AttributesOf(WindowFacts& f) {
   return f.attributes.Get();
 }
 
+namespace {
+
+// Asks X-Resource for the process of the client that made window.
+void AskClientPid(WindowFacts& f) {
+  xcb_res_client_id_spec_t spec = {f.window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  f.clientPid.Ask(xcb_res_query_client_ids(Xd().c, 1, &spec).sequence);
+}
+
+// Whether the window's _NET_WM_PID answer came back without a value (a gone window does not count).
+bool LacksNetPid(WindowFacts& f) {
+  xcb_get_property_reply_t* r = f.pid.Get();
+  return r && (r->format != 32 || xcb_get_property_value_length(r) < 4);
+}
+
+}  // namespace
+
+// _NET_WM_PID first; X-Resource, where the server has it, for the windows without it.
+PID ProcessOf(WindowFacts& f) {
+  X11Display& d = Xd();
+  std::vector<std::uint32_t> v = PropertyValues(&AskAlongLevel(f, &WindowFacts::pid, d.ewmh._NET_WM_PID, 1));
+  if (!v.empty()) return v[0];
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(d.c, &xcb_res_id);
+  if (!ext || !ext->present) return 0;
+  if (!f.clientPid.Asked()) {
+    if (f.level >= 0)
+      for (xcb_window_t w : D().levels[f.level]) {
+        WindowFacts& g = Facts(w);
+        if (!g.clientPid.Asked() && g.pid.Asked() && LacksNetPid(g)) AskClientPid(g);
+      }
+    if (!f.clientPid.Asked()) AskClientPid(f);
+  }
+  PID pid = 0;
+  if (xcb_res_query_client_ids_reply_t* r = f.clientPid.Get())
+    for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(r); it.rem;
+         xcb_res_client_id_value_next(&it))
+      if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) > 0)
+        pid = *xcb_res_client_id_value_value(it.data);
+  return pid;
+}
+
 // Read from the root once per run.
 std::vector<xcb_window_t>& HiddenByUs() {
   ReadLists();

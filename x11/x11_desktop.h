@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <xcb/res.h>
+
 #include "x11_connection.h"
 
 // The facts of one window, asked for ahead and read on first use.
@@ -23,6 +25,7 @@ struct WindowFacts {
   Answer<xcb_translate_coordinates_reply_t> where;
   Answer<xcb_query_tree_reply_t> tree;
   Answer<xcb_get_window_attributes_reply_t> attributes;
+  Answer<xcb_res_query_client_ids_reply_t> clientPid;  // X-Resource's process of the window's client
 
   bool childrenKnown = false;
   std::vector<xcb_window_t> children;  // topmost first
@@ -71,6 +74,12 @@ bool HasNetState(WindowFacts& facts, xcb_atom_t state);
 // the window's answer.
 PropertyAnswer& AskAlongLevel(WindowFacts& facts, PropertyAnswer WindowFacts::*answer, xcb_atom_t property,
                               std::uint32_t longs);
+
+// The process that owns the window: _NET_WM_PID, else the X-Resource
+// extension's process of its client, else 0. Asked for the window's whole
+// level at the first call (a capture asks every window), so that a level
+// costs one wait for each of the two, not one per window.
+PID ProcessOf(WindowFacts& facts);
 
 // Our lists on the root: windows withdrawn by HIDE, windows kept above by SYSMODAL.
 std::vector<xcb_window_t>& HiddenByUs();

@@ -1,8 +1,6 @@
 // Enumeration and queries on X11: the desktop is the root window, its
 // children the managed top-level clients, theirs their X children; every
 // answer comes from the facts asked ahead (x11_desktop.h).
-#include <xcb/res.h>
-
 #include <cstring>
 #include <vector>
 
@@ -224,24 +222,7 @@ HWND X11WindowFromID(HWND hwndParent, ULONG id) {
 BOOL X11QueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
   WindowFacts* f = WindowOf(hwnd);
   if (!f || !Exists(*f)) return FALSE;
-  X11Display& d = Xd();
-  PID pid = 0;
-  if (!f->pid.Asked()) AskProperty(&f->pid, f->window, d.ewmh._NET_WM_PID, 1);
-  std::vector<std::uint32_t> v = PropertyValues(&f->pid);
-  if (!v.empty()) {
-    pid = v[0];
-  } else if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(d.c, &xcb_res_id); ext && ext->present) {
-    xcb_res_client_id_spec_t spec = {f->window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    Answer<xcb_res_query_client_ids_reply_t> ids;
-    ids.Ask(xcb_res_query_client_ids(d.c, 1, &spec).sequence);
-    if (xcb_res_query_client_ids_reply_t* r = ids.Get()) {
-      for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(r); it.rem;
-           xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) > 0)
-          pid = *xcb_res_client_id_value_value(it.data);
-      }
-    }
-  }
+  PID pid = ProcessOf(*f);
   if (ppid) *ppid = pid;
   if (ptid) *ptid = 0;
   return TRUE;
