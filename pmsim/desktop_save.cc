@@ -67,16 +67,7 @@ class Writer {
     out_.assign("{");
     first_ = true;
     if (!d_.comment.empty()) { Key("comment"); AppendString(&out_, d_.comment, false); }
-    bool anyWindow = false;
-    for (HWND h : d_.top) {
-      const SimWindow* w = FindLiveWindow(d_, h);
-      if (!w) continue;
-      if (!anyWindow) { Key("windows"); out_.push_back('['); }
-      else out_.push_back(',');
-      anyWindow = true;
-      if (!Window(*w, 1, 1, 1, error)) return false;
-    }
-    if (anyWindow) out_.push_back(']');
+    if (!Windows("windows", d_.top, 1, 1, 1, error)) return false;
     if (HWND a = Live(d_.active)) { Key("active"); Handle(a); }
     if (HWND m = Live(d_.sysModal)) { Key("sysModal"); Handle(m); }
     if (!d_.sysValues.empty()) {
@@ -157,6 +148,23 @@ class Writer {
     out_.append(buf);
   }
 
+  // Writes the live windows of list as the member key (left out when none is
+  // live), each at the given depth below a holder with that process and thread.
+  bool Windows(const char* key, const std::vector<HWND>& list, ULONG holderPid, ULONG holderTid, int depth,
+               std::string* error) {
+    bool any = false;
+    for (HWND h : list) {
+      const SimWindow* w = FindLiveWindow(d_, h);
+      if (!w) continue;
+      if (!any) { Key(key); out_.push_back('['); }
+      else out_.push_back(',');
+      any = true;
+      if (!Window(*w, holderPid, holderTid, depth, error)) return false;
+    }
+    if (any) out_.push_back(']');
+    return true;
+  }
+
   bool Window(const SimWindow& w, ULONG holderPid, ULONG holderTid, int depth, std::string* error) {
     if (depth > kMaxNesting) {
       *error = "windows and sub-menus would nest deeper than " + std::to_string(kMaxNesting);
@@ -225,16 +233,7 @@ class Writer {
       }
       out_.push_back(']');
     }
-    bool anyChild = false;
-    for (HWND c : w.children) {
-      const SimWindow* child = FindLiveWindow(d_, c);
-      if (!child) continue;
-      if (!anyChild) { Key("children"); out_.push_back('['); }
-      else out_.push_back(',');
-      anyChild = true;
-      if (!Window(*child, w.pid, w.tid, depth + 1, error)) return false;
-    }
-    if (anyChild) out_.push_back(']');
+    if (!Windows("children", w.children, w.pid, w.tid, depth + 1, error)) return false;
     out_.push_back('}');
     --depth_;
     first_ = false;  // the window was a value of the enclosing member
