@@ -21,6 +21,7 @@
 //   run's save is refused.
 #include "desktop_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,10 +111,11 @@ bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIde
   return true;
 }
 
-// The checksum of the whole file fd as it is now, read in pieces.
-bool SumOfFile(int fd, std::uint64_t* out) {
+// The checksum of the whole file fd, of about size bytes, as it is now, read
+// in pieces (no larger than the file: a small desktop is read in one).
+bool SumOfFile(int fd, off_t size, std::uint64_t* out) {
   Checksum sum;
-  static constexpr std::size_t kPiece = 1 << 20;
+  const std::size_t kPiece = std::min<std::size_t>((std::size_t)size + 1, 1 << 20);
   std::string buf(kPiece, '\0');
   off_t at = 0;
   for (;;) {
@@ -271,7 +273,7 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
     return false;
   }
   std::uint64_t sum = 0;
-  if (!SumOfFile(file->fd, &sum)) { *error = Why(path, "cannot read"); return false; }
+  if (!SumOfFile(file->fd, held.st_size, &sum)) { *error = Why(path, "cannot read"); return false; }
   if (held.st_size != file->read.size || MtimeNs(held) != file->read.mtimeNs || sum != file->read.sum) {
     *error = Say(path, "was changed by another program during the run; this run's changes were not saved");
     return false;
