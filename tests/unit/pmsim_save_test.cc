@@ -313,6 +313,24 @@ TEST(PmsimSave, AFileSavedByAnotherRunBeforeTheFirstChangeIsReadAgain) {
   EXPECT_EQ(saved["windows"][1]["text"], "Y");
 }
 
+TEST(PmsimSave, ADesktopGoneBeforeTheFirstChangeFailsThatChange) {
+  Folder dir;
+  Write(dir / "desk.json", kOld);
+  unsetenv("PMSIM_JOURNAL");
+  setenv("PMSIM_DESKTOP", (dir / "desk.json").c_str(), 1);
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  std::filesystem::remove(dir / "desk.json");
+  EXPECT_FALSE(WinSetWindowText(0x80000001, "B"));
+  ERRORID id = 0;
+  EXPECT_EQ(TakeSimError(&id), "Desktop file \"" + (dir / "desk.json") + "\": was deleted during the run; this run's changes were not made");
+  EXPECT_EQ(id, 0x1F01u);
+  WinDestroyMsgQueue(hmq);
+  EXPECT_TRUE(WinTerminate(hab));  // nothing was changed, so nothing is lost
+  unsetenv("PMSIM_DESKTOP");
+  EXPECT_FALSE(std::filesystem::exists(dir / "desk.json"));
+}
+
 TEST(PmsimSave, EveryCallThatChangesTheDesktopFirstSeesWhatAnotherRunSaved) {
   // A call that changed the desktop without taking the lock first would find
   // at the save that another run had saved meanwhile, and lose its change.
