@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -27,7 +26,7 @@ using Json = nlohmann::ordered_json;
 // three levels, and shallow enough that no recursive walk can overflow.
 constexpr int kMaxJsonDepth = 4 * kMaxNesting + 8;
 
-// A fault found while reading the parsed JSON: where and what.
+// A fault found in a value that was read: where and what.
 struct LoadFault {
   std::string path;
   std::string what;
@@ -180,24 +179,24 @@ class Loader : public nlohmann::json_sax<Json> {
   std::size_t syntaxByte() const { return syntaxByte_; }
   const std::string& syntaxWhat() const { return syntaxWhat_; }
 
-  bool null() override { return Begin() && Scalar(Json(nullptr)); }
-  bool boolean(bool v) override { return Begin() && Scalar(Json(v)); }
-  bool number_integer(number_integer_t v) override { return Begin() && Scalar(Json(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return Begin() && Scalar(Json(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return Begin() && Scalar(Json(v)); }
-  bool string(string_t& v) override { return Begin() && Scalar(Json(std::move(v))); }
-  bool binary(binary_t&) override { return Begin() && Scalar(Json(nullptr)); }
+  bool null() override { return Value(Json(nullptr)); }
+  bool boolean(bool v) override { return Value(Json(v)); }
+  bool number_integer(number_integer_t v) override { return Value(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return Value(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return Value(Json(v)); }
+  bool string(string_t& v) override { return Value(Json(std::move(v))); }
+  bool binary(binary_t&) override { return Value(Json(nullptr)); }
 
   bool start_object(std::size_t) override {
     if (stack_.empty()) { stack_.push_back(Frame(Ctx::kTop)); return true; }
-    if (!Begin()) return false;
+    Begin();
     Frame& f = stack_.back();
     switch (f.ctx) {
       case Ctx::kTop:
         if (f.key == "sysValues") { stack_.push_back(Frame(Ctx::kSysValues)); return true; }
         break;
       case Ctx::kWindowList:
-        return StartWindow(Slot(f.win == kDesktop ? Slot::kTop : Slot::kChild), f.win, f.next - 1, f.depth);
+        return StartWindow(f.win == kDesktop ? Slot::kTop : Slot::kChild, f.win, f.next - 1, f.depth);
       case Ctx::kItems: {
         // PM gives an item's position as a signed 16-bit number, so a larger
         // menu could not be answered rightly: it is refused, not cut.
@@ -238,7 +237,7 @@ class Loader : public nlohmann::json_sax<Json> {
 
   bool start_array(std::size_t) override {
     if (stack_.empty()) return Refuse("top level", "expected an object");
-    if (!Begin()) return false;
+    Begin();
     Frame& f = stack_.back();
     switch (f.ctx) {
       case Ctx::kTop:
@@ -333,13 +332,18 @@ class Loader : public nlohmann::json_sax<Json> {
     return false;
   }
 
+  // A scalar value: one more element of the array being read, or a field's value.
+  bool Value(const Json& v) {
+    Begin();
+    return Scalar(v);
+  }
+
   // Counts one more element of the array being read.
-  bool Begin() {
+  void Begin() {
     if (!stack_.empty() && (stack_.back().ctx == Ctx::kWindowList || stack_.back().ctx == Ctx::kItems ||
                             stack_.back().ctx == Ctx::kState || stack_.back().ctx == Ctx::kPosted ||
                             stack_.back().ctx == Ctx::kEntry || stack_.back().ctx == Ctx::kFaults))
       ++stack_.back().next;
-    return true;
   }
 
   // The JSON path of the place that the first n levels lead to. Built only

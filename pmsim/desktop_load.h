@@ -12,8 +12,9 @@ constexpr std::size_t kMaxDesktopBytes = 32u << 20;
 
 // Parses size bytes of JSON into desk; on a fault returns false, leaves desk
 // empty and sets *error to "Desktop file \"<fileName>\", <place>: <fault>".
-// When release is given, it is the string that holds the text: it is emptied
-// as soon as the JSON is parsed, so that text, tree and model never all meet.
+// The text is read event by event, with no JSON tree of it. When release is
+// given, it is the string that holds the text: it is emptied once the desktop
+// is read, so that the text and the run's later work never meet.
 bool ParseDesktop(const char* text, std::size_t size, const std::string& fileName, SimDesktop* desk,
                   std::string* error, std::string* release = nullptr);
 
