@@ -491,6 +491,10 @@ CASES = [
              'Window ({xclock}, Not owned): "x11 real xclock"\n'
              'Window ({xlogo}, Not owned): "x11 real xlogo"\n',
              [stacking("xterm", "xclock", "xlogo")]),
+        Step(["DUMP+", "x11 real xterm"], 0,
+             'Window ({xterm}, Not owned): "x11 real xterm"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : {xterm.posn}{xterm.state}.\n'),
         Step(["MINIMIZE", "x11 real xlogo"], {"default": 0, "none": 100},
              {"default": sent("MINIMIZE", "x11 real xlogo"), "none": failed("MINIMIZE", "x11 real xlogo", NO_WM)},
              {"default": [wm_state("xlogo", "Iconic")], "none": []}),
