@@ -86,6 +86,8 @@ int WinOpenFile(const std::string& path, WinOpen how, unsigned long* code) {
 bool WinFileFactsOf(int fd, WinFileFacts* facts, unsigned long* code) {
   HANDLE handle = HandleOf(fd);
   *facts = WinFileFacts{};
+  // An unknown type is a failure only when the call sets an error: the old one goes first.
+  SetLastError(NO_ERROR);
   DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return Failed(code);
   facts->onDisk = type == FILE_TYPE_DISK;
@@ -108,7 +110,7 @@ bool WinReadAt(int fd, std::int64_t offset, char* buffer, std::size_t len, std::
   at.Offset = (DWORD)((std::uint64_t)offset & 0xFFFFFFFFu);
   at.OffsetHigh = (DWORD)((std::uint64_t)offset >> 32);
   DWORD n = 0;
-  // A read of more than 4 GiB at once is not asked for: the caller reads in pieces.
+  // At most 1 GiB a call, which a DWORD counts; the caller reads on to the end.
   DWORD want = len > 0x40000000u ? 0x40000000u : (DWORD)len;
   if (!ReadFile(HandleOf(fd), buffer, want, &n, &at)) {
     // Reading at or past the end is the end of the file, not a fault.
