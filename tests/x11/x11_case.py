@@ -122,6 +122,7 @@ class Run:
         self.folder = folder
         self.windows = {}     # name -> X window id
         self.parents = {}     # name -> the name of its X parent (children only)
+        self.unmapped = set() # names of the windows that are never mapped
         self.processes = {}   # client name -> Popen
         self.logs = {}        # client name -> log path
         self.log_marks = {}   # client name -> log size when the step began
@@ -130,17 +131,8 @@ class Run:
 
     # --- set-up -------------------------------------------------------
     def start_clients(self):
-        for client_name, lines in self.case.clients.items():
-            log = os.path.join(self.folder, client_name + ".log")
-            self.logs[client_name] = log
-            argv = [self.client, "--log", log] + (["--managed"] if self.server.wm != "none" else []) + lines
-            proc = subprocess.Popen(argv, env=self.server.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            self.processes[client_name] = proc
-            for line in lines:
-                m = re.search(r"\bparent=(\S+)", line)
-                if m:
-                    self.parents[line.split()[0]] = m.group(1)
-            self.read_ready(client_name, proc)
+        for client_name in self.case.clients:
+            self.start_client(client_name, self.case.clients[client_name])
         for name, argv in self.case.programs.items():
             if shutil.which(argv[0]) is None:
                 raise SkipCase(argv[0] + " is not installed")
@@ -148,6 +140,35 @@ class Run:
                                                     stderr=subprocess.DEVNULL)
             self.windows[name] = self.find_program_window(name, argv)
         self.wait_listed()
+
+    def start_client(self, client_name, lines):
+        """Starts one test client and waits until its windows are up."""
+        log = os.path.join(self.folder, client_name + ".log")
+        self.logs[client_name] = log
+        argv = [self.client, "--log", log] + (["--managed"] if self.server.wm != "none" else []) + lines
+        proc = subprocess.Popen(argv, env=self.server.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.processes[client_name] = proc
+        for line in lines:
+            m = re.search(r"\bparent=(\S+)", line)
+            if m:
+                self.parents[line.split()[0]] = m.group(1)
+            if re.search(r"\bmap=no\b", line):
+                self.unmapped.add(line.split()[0])
+        self.read_ready(client_name, proc)
+
+    def stop_client(self, client_name):
+        """Ends one test client and waits until the server has dropped its windows."""
+        proc = self.processes[client_name]
+        proc.send_signal(signal.SIGTERM)
+        proc.wait(timeout=10)
+        names = [line.split()[0] for line in self.case.clients.get(client_name, self.case.later.get(client_name, []))]
+        deadline = time.monotonic() + DEADLINE
+        while any(self.server.geometry(self.windows[n]) is not None for n in names):
+            if time.monotonic() >= deadline:
+                raise CaseError("the windows of client %s did not go" % client_name)
+            time.sleep(0.05)
+        for n in names:
+            del self.windows[n]
 
     def read_ready(self, client_name, proc):
         """Reads the client's "window NAME ID" lines up to "ready"."""
@@ -199,7 +220,7 @@ class Run:
         is in the manager's client list, which the manager may update late."""
         if self.server.wm not in ("openbox", "icewm"):
             return
-        wanted = [w for n, w in self.windows.items() if n not in self.parents]
+        wanted = [w for n, w in self.windows.items() if n not in self.parents and n not in self.unmapped]
         deadline = time.monotonic() + DEADLINE
         while time.monotonic() < deadline:
             listed = self.server.numbers("root", "_NET_CLIENT_LIST_STACKING") or []
@@ -295,6 +316,12 @@ class Run:
     def run_step(self, number, step):
         for client_name, log in self.logs.items():
             self.log_marks[client_name] = os.path.getsize(log)
+        for what, client_name in step.before:
+            if what == "stop":
+                self.stop_client(client_name)
+            else:
+                self.start_client(client_name, self.case.later[client_name])
+                self.wait_listed()
         for file_name, text in step.files.items():
             with open(os.path.join(self.folder, file_name), "w") as f:
                 f.write(text)

@@ -65,17 +65,19 @@ def win(name, title=None, **fields):
 
 
 class Case:
-    def __init__(self, name, wms, steps, clients=None, programs=None, title_flags=None):
+    def __init__(self, name, wms, steps, clients=None, programs=None, title_flags=None, later=None):
         self.name = name
         self.wms = wms
         self.steps = steps
         self.clients = clients or {}
         self.programs = programs or {}
         self.title_flags = title_flags or {}
+        self.later = later or {}  # clients that a step starts (before=[("start", name)])
 
 
 class Step:
-    def __init__(self, args, exit, stdout=None, checks=(), env=None, unchanged=False, files=None, box=None):
+    def __init__(self, args, exit, stdout=None, checks=(), env=None, unchanged=False, files=None, box=None,
+                 before=()):
         self.args = args
         self.exit = exit
         self.stdout = stdout
@@ -84,6 +86,7 @@ class Step:
         self.unchanged = unchanged  # the X server's state of the case's windows and the root stays as it was
         self.files = files or {}
         self.box = box  # the run shows its message box; closed by "key", "delete" or "wm-close"
+        self.before = before  # ("stop", client) and ("start", client) done before the run, in order
 
 
 class Check:
@@ -498,6 +501,28 @@ CASES = [
         Step(["MINIMIZE", "x11 real xlogo"], {"default": 0, "none": 100},
              {"default": sent("MINIMIZE", "x11 real xlogo"), "none": failed("MINIMIZE", "x11 real xlogo", NO_WM)},
              {"default": [wm_state("xlogo", "Iconic")], "none": []}),
+    ]),
+
+    # --- marks of an earlier run -----------------------------------------------
+    # What a run marked (a window it hid, a window it keeps above) belongs to
+    # that window only: once the window is gone, a new window that the server
+    # gives the same id is not taken for it.
+    Case("stale_marks", EWMH, clients={"c1": [win("A", "x11 stale A", x=40, y=40)]}, later={"c2": [
+        win("W", "x11 stale unmapped", x=60, y=60, map="no"),
+        win("B", "x11 stale B", x=80, y=80, above="yes"),
+    ]}, steps=[
+        Step(["HIDE", "x11 stale A"], 0, sent("HIDE", "x11 stale A"), [map_state("A", "IsUnMapped")]),
+        Step(["DUMP", "x11 stale*"], 0, 'Window ({B}, Not owned): "x11 stale B"\n',
+             before=[("stop", "c1"), ("start", "c2")]),
+        Step(["SHOW", "*"], 0, sent("SHOW", "x11 stale B"), [map_state("W", "IsUnMapped")]),
+    ]),
+    Case("stale_sysmodal", EWMH, clients={"c1": [win("A", "x11 stale A", x=40, y=40)]}, later={"c2": [
+        win("B", "x11 stale B", x=80, y=80, above="yes"),
+    ]}, steps=[
+        Step(["SYSMODAL", "x11 stale A", "ON"], 0, sent("SYSMODAL", "x11 stale A"),
+             [net_state("A", has=["_NET_WM_STATE_ABOVE"])]),
+        Step(["SYSMODAL", "x11 stale B", "OFF"], 0, sent("SYSMODAL", "x11 stale B"),
+             [net_state("B", has=["_NET_WM_STATE_ABOVE"])], before=[("stop", "c1"), ("start", "c2")]),
     ]),
 
     # --- the message box of a syntax error ------------------------------------

@@ -136,11 +136,11 @@ void MakeWindows(std::vector<MadeWindow>* windows) {
   }
   // Children first, so that a top-level window shows them as soon as it maps.
   for (MadeWindow& made : *windows)
-    if (made.spec.parent >= 0) xcb_map_window(connection, made.id);
+    if (made.spec.parent >= 0 && made.spec.mapped) xcb_map_window(connection, made.id);
   // An iconic window is mapped too: that hands it to the window manager
   // (ICCCM), which then keeps it unmapped with WM_STATE Iconic.
   for (MadeWindow& made : *windows)
-    if (made.spec.parent < 0) xcb_map_window(connection, made.id);
+    if (made.spec.parent < 0 && made.spec.mapped) xcb_map_window(connection, made.id);
   xcb_flush(connection);
 }
 
@@ -155,6 +155,7 @@ MadeWindow* Find(std::vector<MadeWindow>* windows, xcb_window_t id) {
 // manager, managed (WM_STATE set).
 bool AllReady(const std::vector<MadeWindow>& windows, bool managed) {
   for (const MadeWindow& made : windows) {
+    if (!made.spec.mapped) continue;  // up as soon as it is made
     bool top = made.spec.parent < 0;
     if (!made.mapped && !(top && made.spec.iconic && managed)) return false;
     if (top && managed && !made.has_wm_state) return false;

@@ -91,12 +91,14 @@ bool ParseWindowLine(const std::string& line, std::vector<WindowSpec>* specs, st
         return false;
       }
       (key == "owner" ? spec.owner : spec.parent) = index;
-    } else if (key == "delete" || key == "iconic" || key == "above") {
+    } else if (key == "delete" || key == "iconic" || key == "above" || key == "map") {
       if (text != "yes" && text != "no") {
         *error = "expected yes or no in " + word;
         return false;
       }
-      (key == "delete" ? spec.takes_delete : key == "iconic" ? spec.iconic : spec.above) = text == "yes";
+      bool& flag = key == "delete" ? spec.takes_delete : key == "iconic" ? spec.iconic : key == "above" ? spec.above
+                                                                                                    : spec.mapped;
+      flag = text == "yes";
     } else if (key == "transient") {
       char* end = nullptr;
       errno = 0;

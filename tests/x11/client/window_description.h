@@ -12,7 +12,8 @@
 // "none" for no property, the client's own by default), iconic (yes: starts
 // iconic), above (yes: asks to be kept above others from the start),
 // transient (WM_TRANSIENT_FOR with a raw window id, such as one that does
-// not exist). Texts are bytes: "\xNN" stands for any byte (a blank is "\x20"),
+// not exist), map (no: the window is made but never mapped, as programs keep
+// windows of their own). Texts are bytes: "\xNN" stands for any byte (a blank is "\x20"),
 // "\\" for a backslash. A line that is empty or starts with '#' is skipped.
 #pragma once
 
@@ -34,6 +35,7 @@ struct WindowSpec {
   std::optional<unsigned> pid;        // a given _NET_WM_PID (when not own_pid)
   bool iconic = false;                // WM_HINTS initial state Iconic
   bool above = false;                 // _NET_WM_STATE_ABOVE set before mapping
+  bool mapped = true;                 // mapped at all
 };
 
 // Adds the window of one description line to `specs`; false with *error when
