@@ -542,8 +542,16 @@ CASES = [
         win("A", "x11 long " + "a" * 289 + "é tail", x=40, y=40),
         win("B", "x11 lines 1\r\n2", x=60, y=60),
         win("C", "x11 dead owner", x=80, y=80, transient="7fffff0"),
+        # A four-byte character across the cut; a character that ends at the last byte stays.
+        win("D", "x11 four " + "b" * 288 + "😀", x=100, y=100),
+        win("E", "x11 fits " + "c" * 288 + "é", x=120, y=120),
+        # Printf's conversions in a title are only bytes.
+        win("F", 'x11 pct %s%n%d "q"', x=140, y=140),
     ]}, steps=[
         Step(["!DUMP", "x11 *"], 0,
+             'Window ({F}, Not owned): "x11 pct %s%n%d "q""\n'
+             'Window ({E}, Not owned): "x11 fits ' + "c" * 288 + 'é"\n'
+             'Window ({D}, Not owned): "x11 four ' + "b" * 288 + '"\n'
              'Window ({C}, Not owned): "x11 dead owner"\n'
              'Window ({B}, Not owned): "x11 lines 1\x1b\x192"\n'
              'Window ({A}, Not owned): "x11 long ' + "a" * 289 + '"\n'),
