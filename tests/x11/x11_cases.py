@@ -565,6 +565,11 @@ CASES = [
              env={"PMSIM_DESKTOP": "desk.json"}, unchanged=True,
              files={"desk.json": '{"windows": [{"hwnd": "0x80000001", "text": "x11 sim window"}]}\n'}),
         Step(["CLOSE", "*"], 0, sent("CLOSE", "x11 sim window"), env={"PMSIM_DESKTOP": "desk.json"}, unchanged=True),
+        # The sample desktop when asked for, with a display at hand all the same.
+        Step(["DUMP", "x11 sim*"], 1, 'No windows matching "x11 sim*" were found.\n',
+             env={"TEMBRIAL_BACKEND": "sim"}, unchanged=True),
+        # Nothing named: DISPLAY chooses X11.
+        Step(["DUMP", "x11 sim*"], 0, 'Window ({A}, Not owned): "x11 sim A"\n', env={"TEMBRIAL_BACKEND": None}),
     ]),
     Case("missing_server", ("none",), steps=[
         Step(["DUMP", "*"], 200,
