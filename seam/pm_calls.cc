@@ -70,8 +70,9 @@ HAB WinInitialize(ULONG flOptions) {
     const char* journal = std::getenv("PMSIM_JOURNAL");
     const PmBackend* chosen = nullptr;
     // The journal comes first, so that a run whose journal cannot be written changes nothing.
-    if (journal && *journal && !OpenJournal(journal, &message)) id = kErrDesktopFile;
-    else if (JournalIsDesktopFile(journal, &message)) id = kErrDesktopFile;
+    bool journalUnusable =
+        journal && *journal && (!OpenJournal(journal, &message) || JournalIsDesktopFile(journal, &message));
+    if (journalUnusable) id = kErrDesktopFile;
     else chosen = ChooseBackend(&id, &message);
     if (chosen && !chosen->Start(&id, &message)) chosen = nullptr;
     g_backend = chosen ? chosen : UnusableBackend(id, message);
