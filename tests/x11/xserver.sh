@@ -80,8 +80,6 @@ display=":$number"
 if [ "$wm" != none ]; then
   # The manager gets a home of its own: no developer's settings reach it.
   # icewm is kept to plain frames: no task bar that could take a window's place.
-  # twm places a window that names no position itself, instead of grabbing the
-  # server until a user clicks where it goes.
   mkdir -p "$state/home/.icewm"
   printf 'ShowTaskBar=0\nTaskBarAutoHide=0\n' >"$state/home/.icewm/preferences"
   # openbox does not animate iconifying: a window read during the animation
@@ -91,8 +89,6 @@ if [ "$wm" != none ]; then
     sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' /etc/xdg/openbox/rc.xml \
       >"$state/home/.config/openbox/rc.xml"
   fi
-  { cat /etc/X11/twm/system.twmrc 2>/dev/null || printf 'TitleFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\n'
-    printf 'RandomPlacement\nNoGrabServer\n'; } >"$state/home/.twmrc"
   HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config" DISPLAY="$display" \
     setsid "$wm" >"$state/wm.log" 2>&1 </dev/null &
   echo $! >"$state/wm.pid"
