@@ -469,6 +469,14 @@ CASES = [
         Step(["DUMP", "x11 many*"], 0,
              "".join('Window ({W%d}, Not owned): "x11 many %04d"\n' % (i, i) for i in range(1000, 0, -1)),
              [journal_has("DosBeep(3000, 80) = 0")]),
+        # An action over the whole table sends its requests without waiting on
+        # each; the window left out of the table is left alone.
+        Step(["MINIMIZE", "x11 many*"], {"default": 0, "none": 100},
+             {"default": "".join(sent("MINIMIZE", "x11 many %04d" % i) for i in range(1000, 0, -1)),
+              "none": "".join(failed("MINIMIZE", "x11 many %04d" % i, NO_WM) for i in range(1000, 0, -1))},
+             {"default": [wm_state("W1000", "Iconic"), wm_state("W500", "Iconic"), wm_state("W1", "Iconic"),
+                          wm_state("W0", "Normal")],
+              "none": [map_state("W1", "IsViewable")]}),
     ]),
 
     # --- what X11 does not have ---------------------------------------------
