@@ -174,7 +174,7 @@ class Writer {
     out_.push_back('{');
     ++depth_;
     first_ = true;
-    if (!w.comment.empty()) { Key("comment"); AppendString(&out_, w.comment, false); }
+    if (!w.comment.empty()) { Key("comment"); AppendString(&out_, w.comment.str(), false); }
     // The reader gives handles from 0x80000001 on, in document order, to the
     // windows that name none. Handles are unique, so the windows that take
     // the next of those in turn can leave theirs out whatever the others name.
@@ -245,7 +245,7 @@ class Writer {
     out_.push_back('{');
     ++depth_;
     first_ = true;
-    if (!item.comment.empty()) { Key("comment"); AppendString(&out_, item.comment, false); }
+    if (!item.comment.empty()) { Key("comment"); AppendString(&out_, item.comment.str(), false); }
     if (item.id) { Key("id"); Short(item.id); }
     if (item.hasText) { Key("text"); AppendString(&out_, item.text, true); }
     if (shortest_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,76 @@ constexpr std::size_t kMaxMenuItems = 32767;
 // indexes all lie below it); WinSetSysValue refuses any other index.
 constexpr LONG kMaxSysValueIndex = 255;
 
+// The room a desktop of millions of windows needs is mostly that of its
+// window records: what most windows and items lack (a comment, menu items,
+// posted messages) takes one pointer's room until it is there.
+
+// A comment from the desktop file, kept for the save.
+class SimComment {
+ public:
+  SimComment() = default;
+  SimComment(const SimComment& other) { *this = other; }
+  SimComment(SimComment&&) = default;
+  SimComment& operator=(const SimComment& other) {
+    text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
+    return *this;
+  }
+  SimComment& operator=(SimComment&&) = default;
+  SimComment& operator=(std::string text) {
+    text_ = text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
+    return *this;
+  }
+  bool empty() const { return !text_; }
+  const std::string& str() const { return text_ ? *text_ : None(); }
+
+ private:
+  static const std::string& None() {
+    static const std::string none;
+    return none;
+  }
+  std::unique_ptr<std::string> text_;
+};
+
+// A vector that is held through a pointer, so that an empty one costs one
+// pointer's room. Iterators of an empty one are value-initialized (equal).
+template <typename T>
+class SimSparseVector {
+ public:
+  using iterator = typename std::vector<T>::iterator;
+  using const_iterator = typename std::vector<T>::const_iterator;
+
+  SimSparseVector() = default;
+  SimSparseVector(const SimSparseVector& other) { *this = other; }
+  SimSparseVector(SimSparseVector&&) = default;
+  SimSparseVector& operator=(const SimSparseVector& other) {
+    v_ = other.v_ ? std::make_unique<std::vector<T>>(*other.v_) : nullptr;
+    return *this;
+  }
+  SimSparseVector& operator=(SimSparseVector&&) = default;
+
+  std::size_t size() const { return v_ ? v_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  T& operator[](std::size_t i) { return (*v_)[i]; }
+  const T& operator[](std::size_t i) const { return (*v_)[i]; }
+  T& back() { return v_->back(); }
+  iterator begin() { return v_ ? v_->begin() : iterator(); }
+  iterator end() { return v_ ? v_->end() : iterator(); }
+  const_iterator begin() const { return v_ ? v_->cbegin() : const_iterator(); }
+  const_iterator end() const { return v_ ? v_->cend() : const_iterator(); }
+  void push_back(const T& value) { Make().push_back(value); }
+  T& emplace_back() { return Make().emplace_back(); }
+  // Removes the elements [first, last).
+  void erase(iterator first, iterator last) { v_->erase(first, last); }
+  void erase(iterator it) { v_->erase(it); }
+
+ private:
+  std::vector<T>& Make() {
+    if (!v_) v_ = std::make_unique<std::vector<T>>();
+    return *v_;
+  }
+  std::unique_ptr<std::vector<T>> v_;
+};
+
 // One menu item; its position is its index in the menu's items.
 struct SimMenuItem {
   USHORT id = 0;
@@ -32,7 +103,7 @@ struct SimMenuItem {
   USHORT attribute = 0;
   ULONG hItem = 0;
   HWND submenu = 0;
-  std::string comment;
+  SimComment comment;
 };
 
 // The items of a menu, in position order: a vector that deletes its first
@@ -40,17 +111,17 @@ struct SimMenuItem {
 // over), and that takes no memory while empty (most windows are no menus).
 class SimItemList {
  public:
-  using iterator = std::vector<SimMenuItem>::iterator;
-  using const_iterator = std::vector<SimMenuItem>::const_iterator;
+  using iterator = SimSparseVector<SimMenuItem>::iterator;
+  using const_iterator = SimSparseVector<SimMenuItem>::const_iterator;
 
   std::size_t size() const { return items_.size() - head_; }
   bool empty() const { return size() == 0; }
   SimMenuItem& operator[](std::size_t pos) { return items_[head_ + pos]; }
   const SimMenuItem& operator[](std::size_t pos) const { return items_[head_ + pos]; }
   SimMenuItem& back() { return items_.back(); }
-  iterator begin() { return items_.begin() + (std::ptrdiff_t)head_; }
+  iterator begin() { return head_ ? items_.begin() + (std::ptrdiff_t)head_ : items_.begin(); }
   iterator end() { return items_.end(); }
-  const_iterator begin() const { return items_.begin() + (std::ptrdiff_t)head_; }
+  const_iterator begin() const { return head_ ? items_.begin() + (std::ptrdiff_t)head_ : items_.begin(); }
   const_iterator end() const { return items_.end(); }
   void push_back(const SimMenuItem& item) { items_.push_back(item); }
   SimMenuItem& emplace_back() { return items_.emplace_back(); }
@@ -71,7 +142,7 @@ class SimItemList {
   }
 
  private:
-  std::vector<SimMenuItem> items_;
+  SimSparseVector<SimMenuItem> items_;
   std::size_t head_ = 0;  // items_[0, head_) were deleted
 };
 
@@ -99,9 +170,9 @@ struct SimWindow {
   bool isMenu = false;  // the file gave "items" (or the window is an inline sub-menu)
   bool destroyed = false;
   std::string text;
-  std::string comment;
+  SimComment comment;
   SimItemList items;
-  std::vector<SimPosted> posted;
+  SimSparseVector<SimPosted> posted;
   std::vector<HWND> children;
 };
 
