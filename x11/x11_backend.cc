@@ -38,6 +38,7 @@ HAB Initialize(ULONG) { return kAnchorBlock; }
 
 // Forgets the run's windows and closes the connection.
 BOOL Terminate(HAB) {
+  TidyOurLists();
   X11ForgetEnumerations();
   ForgetDesktop();
   CloseDisplay();

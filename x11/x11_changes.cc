@@ -71,11 +71,7 @@ void Withdraw(WindowFacts& f) {
   event.window = f.window;
   xcb_send_event(d.c, 0, d.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  (const char*)&event);
-  std::vector<xcb_window_t>& hidden = HiddenByUs();
-  if (std::find(hidden.begin(), hidden.end(), f.window) == hidden.end()) {
-    hidden.push_back(f.window);
-    StoreRootList(d.atoms.hiddenList, hidden);
-  }
+  MarkOurs(d.atoms.hiddenList, f.window);
 }
 
 // Maps the window (de-iconifying an iconic client, as ICCCM says) and takes it off our withdrawn list.
@@ -83,12 +79,8 @@ void Show(WindowFacts& f) {
   X11Display& d = Xd();
   xcb_map_window(d.c, f.window);
   d.changed = true;
-  std::vector<xcb_window_t>& hidden = HiddenByUs();
-  auto it = std::find(hidden.begin(), hidden.end(), f.window);
-  if (it != hidden.end()) {
-    hidden.erase(it);
-    StoreRootList(d.atoms.hiddenList, hidden);
-  }
+  const std::vector<xcb_window_t>& hidden = HiddenByUs();
+  if (std::find(hidden.begin(), hidden.end(), f.window) != hidden.end()) UnmarkOurs(d.atoms.hiddenList, f.window);
 }
 
 // Minimize, maximize or restore a top-level client; false with the error recorded.
@@ -265,22 +257,20 @@ BOOL X11SetActiveWindow(HWND, HWND hwnd) {
 // listed window, also those that an earlier run listed.
 BOOL X11SetSysModalWindow(HWND, HWND hwnd) {
   X11Display& d = Xd();
-  std::vector<xcb_window_t>& kept = KeptAboveByUs();
   if (hwnd == NULLHANDLE) {
-    if (d.ewmhWm)
-      for (xcb_window_t w : kept) SendToRoot(w, d.ewmh._NET_WM_STATE, kStateRemove, d.ewmh._NET_WM_STATE_ABOVE, 0, kSourcePager);
-    if (!kept.empty()) StoreRootList(d.atoms.sysModalList, {});
-    kept.clear();
+    // A copy: unmarking takes each window off the run's list.
+    const std::vector<xcb_window_t> kept = KeptAboveByUs();
+    for (xcb_window_t w : kept) {
+      if (d.ewmhWm) SendToRoot(w, d.ewmh._NET_WM_STATE, kStateRemove, d.ewmh._NET_WM_STATE_ABOVE, 0, kSourcePager);
+      UnmarkOurs(d.atoms.sysModalList, w);
+    }
     return TRUE;
   }
   WindowFacts* f = Target(hwnd);
   if (!f) return FALSE;
   if (f->topLevel && WmSupports(d.ewmh._NET_WM_STATE_ABOVE)) ChangeNetState(*f, kStateAdd, d.ewmh._NET_WM_STATE_ABOVE);
   else Raise(*f);
-  if (std::find(kept.begin(), kept.end(), f->window) == kept.end()) {
-    kept.push_back(f->window);
-    StoreRootList(d.atoms.sysModalList, kept);
-  }
+  MarkOurs(d.atoms.sysModalList, f->window);
   return TRUE;
 }
 

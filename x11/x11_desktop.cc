@@ -30,8 +30,10 @@ struct Desktop {
 
   PropertyAnswer checkWindow, supported, stacking, active, hidden, kept;
   Answer<xcb_query_tree_reply_t> rootTree;
-  bool listsRead = false;
+  bool listsRead = false, marksRead = false;
   std::vector<xcb_window_t> hiddenList, keptList;
+  // Entries of our root lists are to go at the end of the run (see TidyOurLists).
+  bool tidy = false;
   bool activeKnown = false;
   xcb_window_t activeClient = 0;
 };
@@ -87,17 +89,52 @@ WindowFacts& Learn(xcb_window_t window, xcb_window_t parent, int level, bool top
   return f;
 }
 
-// Our two lists on the root, read once.
-void ReadLists() {
-  if (D().listsRead) return;
-  D().listsRead = true;
-  for (std::uint32_t w : PropertyValues(&D().hidden)) D().hiddenList.push_back(w);
-  for (std::uint32_t w : PropertyValues(&D().kept)) D().keptList.push_back(w);
-}
-
 // Whether the list holds the window.
 bool Contains(const std::vector<xcb_window_t>& list, xcb_window_t w) {
   return std::find(list.begin(), list.end(), w) != list.end();
+}
+
+// The windows of a root list answer, each once (runs at the same time may append one twice).
+std::vector<xcb_window_t> ListedOnce(PropertyAnswer* answer) {
+  std::vector<xcb_window_t> windows;
+  for (std::uint32_t w : PropertyValues(answer))
+    if (!Contains(windows, w)) windows.push_back(w);
+  return windows;
+}
+
+// Whether an answered mark property is there (a gone window has none).
+bool HasMark(PropertyAnswer& mark) {
+  xcb_get_property_reply_t* r = mark.Get();
+  return r && r->type != XCB_ATOM_NONE;
+}
+
+// Our two lists on the root, read once; the marks of the listed windows are
+// asked at once, to come back with the next batch.
+void ReadLists() {
+  if (D().listsRead) return;
+  D().listsRead = true;
+  X11Display& d = Xd();
+  D().hiddenList = ListedOnce(&D().hidden);
+  D().keptList = ListedOnce(&D().kept);
+  for (xcb_window_t w : D().hiddenList) AskProperty(&Facts(w).hiddenMark, w, d.atoms.hiddenList, 1);
+  for (xcb_window_t w : D().keptList) AskProperty(&Facts(w).keptMark, w, d.atoms.sysModalList, 1);
+}
+
+// Keeps the windows of list that carry their mark; a dropped one is tidied away at the end.
+void KeepMarked(std::vector<xcb_window_t>* list, PropertyAnswer WindowFacts::*mark) {
+  std::size_t before = list->size();
+  list->erase(std::remove_if(list->begin(), list->end(), [&](xcb_window_t w) { return !HasMark(Facts(w).*mark); }),
+              list->end());
+  if (list->size() != before) D().tidy = true;
+}
+
+// Leaves on our lists only the windows that carry their marks, once per run.
+void ReadMarks() {
+  ReadLists();
+  if (D().marksRead) return;
+  D().marksRead = true;
+  KeepMarked(&D().hiddenList, &WindowFacts::hiddenMark);
+  KeepMarked(&D().keptList, &WindowFacts::keptMark);
 }
 
 // Whether the window manager of the root's _NET_SUPPORTING_WM_CHECK still
@@ -141,6 +178,8 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
   std::unordered_set<xcb_window_t> seen;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
     if (seen.insert(*it).second) clients->push_back(*it);
+  // Our withdrawn windows are asked about in the same batch, before their
+  // marks are read (which come back with it); the unmarked are dropped below.
   for (xcb_window_t w : D().hiddenList)
     if (seen.insert(w).second) clients->push_back(w);
   for (xcb_window_t w : *clients) AskAbout(Learn(w, d.root, 0, true, w));
@@ -148,8 +187,23 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
     // A stale list: forget what was asked, and look for the clients as ICCCM says.
     D().facts.clear();
     D().levels.clear();
+    D().listsRead = false;
+    D().hiddenList.clear();
+    D().keptList.clear();
     clients->clear();
+    ReadLists();
     return false;
+  }
+  std::vector<xcb_window_t> unmarked;
+  for (xcb_window_t w : D().hiddenList)
+    if (!HasMark(Facts(w).hiddenMark) && !Contains(stack, w)) unmarked.push_back(w);
+  for (xcb_window_t w : unmarked) {
+    clients->erase(std::remove(clients->begin(), clients->end(), w), clients->end());
+    std::vector<xcb_window_t>& top = D().levels[0];
+    top.erase(std::remove(top.begin(), top.end(), w), top.end());
+    WindowFacts& f = Facts(w);
+    f.level = -1;
+    f.topLevel = false;
   }
   return true;
 }
@@ -207,7 +261,7 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
     }
     xcb_get_window_attributes_reply_t* a = Facts(r).attributes.Get();
     if (!a) continue;
-    bool ours = Contains(D().hiddenList, r);
+    bool ours = Contains(HiddenByUs(), r);
     bool plain = !d.wmRunning && !a->override_redirect && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
                  a->map_state != XCB_MAP_STATE_UNMAPPED;
     if (ours || plain) clients->push_back(r);
@@ -268,7 +322,7 @@ const std::vector<xcb_window_t>& TopLevelClients() {
   D().top = clients;
   // Whether a window on our withdrawn list is still withdrawn (its program
   // may have mapped it again) is its map state: asked with the first batch.
-  for (xcb_window_t w : D().hiddenList) {
+  for (xcb_window_t w : HiddenByUs()) {
     WindowFacts& f = Facts(w);
     if (f.level == 0 && !f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(Xd().c, w).sequence);
   }
@@ -457,30 +511,78 @@ PID ProcessOf(WindowFacts& f) {
 }
 
 // Read from the root once per run.
-std::vector<xcb_window_t>& HiddenByUs() {
-  ReadLists();
+const std::vector<xcb_window_t>& HiddenByUs() {
+  ReadMarks();
   return D().hiddenList;
 }
 
 // Read from the root once per run.
-std::vector<xcb_window_t>& KeptAboveByUs() {
-  ReadLists();
+const std::vector<xcb_window_t>& KeptAboveByUs() {
+  ReadMarks();
   return D().keptList;
 }
 
-// Replaces the root property, or deletes it when the list is empty.
-void StoreRootList(xcb_atom_t list, const std::vector<xcb_window_t>& listed) {
+namespace {
+
+// The run's copy of the root list named by its atom.
+std::vector<xcb_window_t>& OurList(xcb_atom_t list) {
+  ReadMarks();
+  return list == Xd().atoms.hiddenList ? D().hiddenList : D().keptList;
+}
+
+}  // namespace
+
+// The mark is the list's atom on the window itself, a CARDINAL 1; it goes
+// out before the entry, so that every entry a run reads carries its mark.
+void MarkOurs(xcb_atom_t list, xcb_window_t window) {
   X11Display& d = Xd();
-  // A window whose answers came back refused has gone: no later run needs it.
-  std::vector<xcb_window_t> windows;
-  for (xcb_window_t w : listed) {
-    auto it = D().facts.find(w);
-    bool gone = it != D().facts.end() && it->second->geometry.Asked() && !it->second->geometry.Get();
-    if (!gone) windows.push_back(w);
+  std::vector<xcb_window_t>& listed = OurList(list);
+  const std::uint32_t one = 1;
+  xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, window, list, XCB_ATOM_CARDINAL, 32, 1, &one);
+  if (!Contains(listed, window)) {
+    xcb_change_property(d.c, XCB_PROP_MODE_APPEND, d.root, list, XCB_ATOM_WINDOW, 32, 1, &window);
+    listed.push_back(window);
   }
-  if (windows.empty()) xcb_delete_property(d.c, d.root, list);
-  else
-    xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, d.root, list, XCB_ATOM_WINDOW, 32, (std::uint32_t)windows.size(),
-                        windows.data());
   d.changed = true;
+}
+
+void UnmarkOurs(xcb_atom_t list, xcb_window_t window) {
+  X11Display& d = Xd();
+  std::vector<xcb_window_t>& listed = OurList(list);
+  listed.erase(std::remove(listed.begin(), listed.end(), window), listed.end());
+  xcb_delete_property(d.c, window, list);
+  D().tidy = true;
+  d.changed = true;
+}
+
+// Two waits, in the runs that need it: the lists, then the marks of their windows.
+void TidyOurLists() {
+  X11Display& d = Xd();
+  if (!D().tidy || !d.c) return;
+  D().tidy = false;
+  xcb_grab_server(d.c);
+  const xcb_atom_t lists[2] = {d.atoms.hiddenList, d.atoms.sysModalList};
+  PropertyAnswer now[2];
+  for (int i = 0; i < 2; ++i) AskProperty(&now[i], d.root, lists[i], 1 << 12);
+  std::vector<xcb_window_t> listed[2];
+  std::vector<std::unique_ptr<PropertyAnswer>> marks[2];
+  for (int i = 0; i < 2; ++i) {
+    listed[i] = ListedOnce(&now[i]);
+    for (xcb_window_t w : listed[i]) {
+      marks[i].push_back(std::make_unique<PropertyAnswer>());
+      AskProperty(marks[i].back().get(), w, lists[i], 1);
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::vector<xcb_window_t> kept;
+    for (std::size_t k = 0; k < listed[i].size(); ++k)
+      if (HasMark(*marks[i][k])) kept.push_back(listed[i][k]);
+    if (kept.size() == PropertyValues(&now[i]).size()) continue;
+    if (kept.empty()) xcb_delete_property(d.c, d.root, lists[i]);
+    else
+      xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, d.root, lists[i], XCB_ATOM_WINDOW, 32,
+                          (std::uint32_t)kept.size(), kept.data());
+  }
+  xcb_ungrab_server(d.c);
+  xcb_flush(d.c);
 }

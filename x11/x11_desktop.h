@@ -21,6 +21,10 @@ struct WindowFacts {
   bool topLevel = false;
 
   PropertyAnswer netName, name, transient, wmState, netState, hints, protocols, pid, frameExtents;
+  // Our marks on the window itself (see MarkOurs): a window on one of our
+  // root lists is ours only while it carries the list's mark, so that a new
+  // window that got a gone window's id is not taken for it.
+  PropertyAnswer hiddenMark, keptMark;
   Answer<xcb_get_geometry_reply_t> geometry, frameGeometry;
   Answer<xcb_translate_coordinates_reply_t> where;
   Answer<xcb_query_tree_reply_t> tree;
@@ -81,9 +85,20 @@ PropertyAnswer& AskAlongLevel(WindowFacts& facts, PropertyAnswer WindowFacts::*a
 // costs one wait for each of the two, not one per window.
 PID ProcessOf(WindowFacts& facts);
 
-// Our lists on the root: windows withdrawn by HIDE, windows kept above by SYSMODAL.
-std::vector<xcb_window_t>& HiddenByUs();
-std::vector<xcb_window_t>& KeptAboveByUs();
-// Writes one of those lists back to the root (deleting it when empty),
-// leaving out the windows that are known to be gone.
-void StoreRootList(xcb_atom_t list, const std::vector<xcb_window_t>& windows);
+// Our lists on the root: windows withdrawn by HIDE, windows kept above by
+// SYSMODAL; only the listed windows that still carry the list's mark.
+const std::vector<xcb_window_t>& HiddenByUs();
+const std::vector<xcb_window_t>& KeptAboveByUs();
+// Puts the window on one of those lists (list is its atom): the mark on the
+// window, and the window appended to the root's list. Appending is one
+// request that the server carries out whole, so runs that list windows at
+// the same time keep each other's entries.
+void MarkOurs(xcb_atom_t list, xcb_window_t window);
+// Takes the window off one of those lists: its mark goes; its entry on the
+// root goes when the run ends (TidyOurLists).
+void UnmarkOurs(xcb_atom_t list, xcb_window_t window);
+// At the end of a run that took windows off our lists or met stale entries:
+// rewrites the root's lists without the entries that carry no mark (windows
+// shown again, gone, or whose id a new window got), with the server grabbed
+// so that no other run's entry made meanwhile is lost.
+void TidyOurLists();
