@@ -337,6 +337,9 @@ class Run:
                 env.pop(name, None)
             else:
                 env[name] = self.expand(value)
+        if step.parallel:
+            self.run_parallel(number, step, env)
+            return
         args = [self.expand(a) for a in step.args]
         where = "step %d (%s)" % (number, " ".join(args))
         if step.box:
@@ -378,6 +381,26 @@ class Run:
             if after != before:
                 changed = [k for k in before if before.get(k) != after.get(k)]
                 self.faults.append("%s: the X server changed: %s" % (where, changed[:5]))
+
+    def run_parallel(self, number, step, env):
+        """Starts every run of the step at once, as scripts started together
+        would, then checks each run and the step's checks."""
+        procs = []
+        for index, (args, _) in enumerate(step.parallel):
+            run_env = dict(env, PMSIM_JOURNAL="step%d.%d.journal" % (number, index + 1))
+            procs.append(subprocess.Popen([self.program] + args, env=run_env, cwd=self.folder, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, stdin=subprocess.DEVNULL))
+        for proc, (args, expected) in zip(procs, step.parallel):
+            out, err = proc.communicate(timeout=60)
+            where = "step %d (%s, one of %d at once)" % (number, " ".join(args), len(procs))
+            if proc.returncode != step.exit:
+                self.faults.append("%s: expected exit %d, got %d" % (where, step.exit, proc.returncode))
+            if err:
+                self.faults.append("%s: wrote to stderr: %r" % (where, err))
+            if out != expected.encode("utf-8"):
+                self.faults.append("%s: stdout differs\nexpected: %r\nactual:   %r" % (where, expected, out))
+        for check in table.pick(step.checks, self.server.wm):
+            self.check("step %d" % number, check, os.path.join(self.folder, "step%d.1.journal" % number))
 
     def close_box(self, where, proc, how):
         """Waits for the program's message box, sees that the program waits

@@ -77,7 +77,7 @@ class Case:
 
 class Step:
     def __init__(self, args, exit, stdout=None, checks=(), env=None, unchanged=False, files=None, box=None,
-                 before=()):
+                 before=(), parallel=None):
         self.args = args
         self.exit = exit
         self.stdout = stdout
@@ -87,6 +87,7 @@ class Step:
         self.files = files or {}
         self.box = box  # the run shows its message box; closed by "key", "delete" or "wm-close"
         self.before = before  # ("stop", client) and ("start", client) done before the run, in order
+        self.parallel = parallel  # (args, stdout) of runs started all at once, in place of args and stdout
 
 
 class Check:
@@ -153,6 +154,16 @@ def active(name):
         lines = [l for c in r.logs for l in r.log_since_mark(c) if l.startswith("focus ")]
         return bool(lines) and lines[-1] == "focus " + name, lines
     return Check("%s is the active window" % name, test)
+
+
+def root_lists(hidden, kept):
+    """Our two lists on the root, by window name ([] when the property is gone)."""
+    def test(r, j):
+        names = {v: k for k, v in r.windows.items()}
+        seen = [[names.get(w, w) for w in r.server.numbers("root", p) or []]
+                for p in ("_TEMBRIAL_HIDDEN", "_TEMBRIAL_SYSMODAL")]
+        return seen == [hidden, kept], seen
+    return Check("the root lists hidden %s and kept above %s" % (hidden, kept), test)
 
 
 def logged(client, expected):
@@ -523,6 +534,24 @@ CASES = [
         Step(["DUMP", "x11 stale*"], 0, 'Window ({B}, Not owned): "x11 stale B"\n',
              before=[("stop", "c1"), ("start", "c2")]),
         Step(["SHOW", "*"], 0, sent("SHOW", "x11 stale B"), [map_state("W", "IsUnMapped")]),
+    ]),
+    # Runs started at the same time keep each other's marks: every window
+    # hidden by one of them can be shown again by a later run.
+    Case("hide_together", ALL, clients={"c": [
+        win("R%d" % i, "x11 together %02d" % i, x=20 + 30 * i, y=40, w=100, h=60) for i in range(12)
+    ]}, steps=[
+        Step(None, 0, parallel=[(["HIDE", "x11 together %02d" % i], sent("HIDE", "x11 together %02d" % i))
+                                for i in range(12)],
+             checks=[map_state("R%d" % i, "IsUnMapped") for i in range(12)]),
+    ] + [
+        # Which of them withdrew its window first is the servers' race, and so
+        # is the order of withdrawn windows: each is shown by a run of its own.
+        Step(["SHOW", "x11 together %02d" % i], 0, sent("SHOW", "x11 together %02d" % i),
+             [map_state("R%d" % i, "IsViewable")]) for i in range(12)
+    ] + [
+        # The run that showed the last one leaves no entry behind on the root.
+        Step(["DUMP", "x11 together 00"], 0, 'Window ({R0}, Not owned): "x11 together 00"\n',
+             [root_lists([], [])]),
     ]),
     Case("stale_sysmodal", EWMH, clients={"c1": [win("A", "x11 stale A", x=40, y=40)]}, later={"c2": [
         win("B", "x11 stale B", x=80, y=80, above="yes"),
