@@ -33,12 +33,12 @@ class SimComment {
  public:
   SimComment() = default;
   SimComment(const SimComment& other) { *this = other; }
-  SimComment(SimComment&&) = default;
+  SimComment(SimComment&&) noexcept = default;
   SimComment& operator=(const SimComment& other) {
-    text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
+    if (this != &other) text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
     return *this;
   }
-  SimComment& operator=(SimComment&&) = default;
+  SimComment& operator=(SimComment&&) noexcept = default;
   SimComment& operator=(std::string text) {
     text_ = text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
     return *this;
@@ -64,12 +64,12 @@ class SimSparseVector {
 
   SimSparseVector() = default;
   SimSparseVector(const SimSparseVector& other) { *this = other; }
-  SimSparseVector(SimSparseVector&&) = default;
+  SimSparseVector(SimSparseVector&&) noexcept = default;
   SimSparseVector& operator=(const SimSparseVector& other) {
-    v_ = other.v_ ? std::make_unique<std::vector<T>>(*other.v_) : nullptr;
+    if (this != &other) v_ = other.v_ ? std::make_unique<std::vector<T>>(*other.v_) : nullptr;
     return *this;
   }
-  SimSparseVector& operator=(SimSparseVector&&) = default;
+  SimSparseVector& operator=(SimSparseVector&&) noexcept = default;
 
   std::size_t size() const { return v_ ? v_->size() : 0; }
   bool empty() const { return size() == 0; }

@@ -258,9 +258,9 @@ BOOL X11SetActiveWindow(HWND, HWND hwnd) {
 BOOL X11SetSysModalWindow(HWND, HWND hwnd) {
   X11Display& d = Xd();
   if (hwnd == NULLHANDLE) {
-    // A copy: unmarking takes each window off the run's list.
-    const std::vector<xcb_window_t> kept = KeptAboveByUs();
-    for (xcb_window_t w : kept) {
+    // Unmarking takes the window off the run's list.
+    while (!KeptAboveByUs().empty()) {
+      xcb_window_t w = KeptAboveByUs().front();
       if (d.ewmhWm) SendToRoot(w, d.ewmh._NET_WM_STATE, kStateRemove, d.ewmh._NET_WM_STATE_ABOVE, 0, kSourcePager);
       UnmarkOurs(d.atoms.sysModalList, w);
     }
