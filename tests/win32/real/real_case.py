@@ -21,6 +21,7 @@ import selectors
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 SCREEN = (1280, 1024)
@@ -181,14 +182,21 @@ class Desktop:
 
     def wine(self, exe, *args, timeout=WINE_TIMEOUT):
         """Runs a Windows program to its end: (exit code, standard output with "\\n" line ends)."""
-        try:
-            done = subprocess.run(["wine", exe, *args], env=self.env, stdin=subprocess.DEVNULL,
-                                  capture_output=True, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise CaseError(f"wine {os.path.basename(exe)} {' '.join(args)}: no end within {timeout} s")
-        # What Wine itself said goes with a failure's report.
-        self.last_stderr = done.stderr.decode("utf-8", "replace")
-        return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+        # The outputs go to files, so that the wait is for the program's end alone: the
+        # first program on the prefix starts Wine's session programs (services, the
+        # desktop of explorer), which inherit its standard error and outlive it, so a
+        # pipe would not end before the case does.
+        with tempfile.TemporaryFile(dir=self.work) as out, tempfile.TemporaryFile(dir=self.work) as err:
+            try:
+                code = subprocess.run(["wine", exe, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                      stdout=out, stderr=err, timeout=timeout).returncode
+            except subprocess.TimeoutExpired:
+                raise CaseError(f"wine {os.path.basename(exe)} {' '.join(args)}: no end within {timeout} s")
+            out.seek(0)
+            err.seek(0)
+            # What Wine itself said goes with a failure's report.
+            self.last_stderr = err.read().decode("utf-8", "replace")
+            return code, out.read().replace(b"\r\n", b"\n")
 
     def tembrial(self, *args):
         """Runs the program under test: (exit code, output bytes)."""
