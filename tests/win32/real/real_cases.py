@@ -7,7 +7,7 @@ import os
 import re
 import subprocess
 
-from real_case import CaseError
+from real_case import CaseError, Skip
 
 NOTEPAD = "Untitled - Notepad"
 REGEDIT = "Registry Editor"
@@ -391,6 +391,34 @@ def moves_winemine(d):
     expect("winemine's corner", (x, y), (40, 30))
 
 
+def direct_menus(d):
+    """The menu messages on menus that the program reaches with the ordinary
+    calls, as on Windows: here a frame of the check's own process."""
+    exe = os.path.join(d.program, "win32_direct_menus.exe")
+    if not os.path.exists(exe):
+        raise Skip(f"{exe} is not built")
+    code, out = d.wine(exe)
+    expect("exit code of the direct menu check", code, 0)
+    expect("answers of the direct menu check", out.decode().splitlines(), [
+        "menu bar found",
+        "count 2",
+        '0xFF00 found=1 position=0 style=0x0011 sub=yes text="~File" (5)',
+        "  count 3",
+        '  0x0065 found=1 position=0 style=0x0001 sub=no text="~Open\tCtrl+O" (12)',
+        '  0x0000 found=1 position=1 style=0x0004 sub=no text="" (0)',
+        '  0xFF02 found=1 position=2 style=0x0011 sub=yes text="~Recent" (7)',
+        "    count 1",
+        '    0x006F found=1 position=0 style=0x0001 sub=no text="One" (3)',
+        '0x00C9 found=1 position=1 style=0x0001 sub=no text="~Help & more" (12)',
+        'text of 0x006F from the bar "One" (3)',
+        "item into memory not given 0",
+        "delete 0x006F, left 0",
+        "item 0x006F after the deletion 0",
+        "system menu found",
+        "close in the system menu after deleting 0x8004: no",
+    ])
+
+
 CASES = {
     "dump_everything": dump_everything,
     "dump_plus_states": dump_plus_states,
@@ -419,4 +447,5 @@ CASES = {
     "remove_menu_items": remove_menu_items,
     "remove_menu_notepad": remove_menu_notepad,
     "moves_winemine": moves_winemine,
+    "direct_menus": direct_menus,
 }
