@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/action_table.h"
+#include "cli/run_driver.h"
 #include "diag/diagnostics.h"
 #include "exit_guard.h"
 
@@ -81,6 +82,24 @@ bool ExpectedUnsigned(const char* text, ULONG* value) {
   return true;
 }
 
+// Calls fn as the program would: with PM started on the sample desktop, since
+// a syntax error ends PM on its way out (and a failed end of PM is an exit of
+// its own). PM is ended here when fn returns.
+bool CallWithPm(void (*fn)(void*), void* context, int* code) {
+  g_hab = WinInitialize(0);
+  g_hmq = WinCreateMsgQueue(g_hab, 0);
+  bool exited = CallCatchingExit(fn, context, code);
+  if (!exited) {
+    WinDestroyMsgQueue(g_hmq);
+    WinTerminate(g_hab);
+  } else if (!std::freopen("/dev/null", "w", stdout)) {
+    // The program's way out closed standard output; glibc keeps the standard
+    // streams' own records, so the stream can be opened again for the next call.
+    std::abort();
+  }
+  return exited;
+}
+
 struct ConversionCall {
   const char* text;
   bool isUnsigned;
@@ -98,7 +117,7 @@ void CheckConversions(const char* text) {
   for (bool isUnsigned : {false, true}) {
     ConversionCall call{text, isUnsigned, 0};
     int code = 0;
-    bool exited = CallCatchingExit(RunConversion, &call, &code);
+    bool exited = CallWithPm(RunConversion, &call, &code);
     if (isUnsigned) {
       ULONG expected = 0;
       bool valid = ExpectedUnsigned(text, &expected);
@@ -163,6 +182,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TEMBRIAL_NO_POPUPS", "", 1);
   unsetenv("PMSIM_DESKTOP");
   unsetenv("PMSIM_JOURNAL");
+  unsetenv("DISPLAY");
+  setenv("TEMBRIAL_BACKEND", "sim", 1);
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
   return 0;
 }
@@ -205,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   ArgumentsCall call{actionId, (int)argv.size() - 1, argv.data(), {}};
   int code = 0;
-  if (CallCatchingExit(RunArgumentRules, &call, &code) && !IsArgumentRuleCode(actionId, code)) {
+  if (CallWithPm(RunArgumentRules, &call, &code) && !IsArgumentRuleCode(actionId, code)) {
     std::fprintf(stderr, "fuzz_arguments: action 0x%04X ended with code %d\n", (unsigned)actionId, code);
     std::abort();
   }
