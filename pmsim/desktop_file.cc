@@ -237,15 +237,6 @@ bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::st
   return true;
 }
 
-bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* text, std::string* error) {
-  bool reread = false;
-  std::string fresh;
-  if (!ReadDesktopFile(path, file, text, error)) return false;
-  if (!LockDesktopFile(file, &reread, &fresh, error)) { ReleaseDesktopFile(file); return false; }
-  if (reread) text->swap(fresh);
-  return true;
-}
-
 bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string* error) {
   const std::string& path = file->path;
   const std::string& real = file->real;

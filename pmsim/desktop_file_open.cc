@@ -1,0 +1,14 @@
+// The read and lock together, the same on every system: built on the
+// system's own layer (desktop_file.cc, or desktop_file_win32.cc on Windows).
+#include "desktop_file.h"
+
+// The text of the file as it is under the lock: read again when another run
+// saved it between the read and the lock.
+bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* text, std::string* error) {
+  bool reread = false;
+  std::string fresh;
+  if (!ReadDesktopFile(path, file, text, error)) return false;
+  if (!LockDesktopFile(file, &reread, &fresh, error)) { ReleaseDesktopFile(file); return false; }
+  if (reread) text->swap(fresh);
+  return true;
+}
