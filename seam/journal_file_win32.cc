@@ -86,8 +86,9 @@ bool JournalOpen() { return g_journalFd >= 0; }
 
 void JournalLine(const std::string& line) {
   if (g_journalFd < 0) return;
-  // The journal's lines end with a line feed alone, as on every system: the file is written as bytes.
-  std::string whole = line + "\n";
+  // The file is written as bytes, so the line gets the host's line end here,
+  // CR LF, as the report's lines get it from the C runtime's stream.
+  std::string whole = line + "\r\n";
   unsigned long code = 0;
   // One write: with append access Windows places the whole line at the end at once.
   if (!WinAppend(g_journalFd, whole.data(), whole.size(), &code)) FailJournal(SystemErrorText(code));

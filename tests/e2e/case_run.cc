@@ -150,7 +150,10 @@ void RunStep(const TestCase& test_case, const CaseStep& step, size_t index, cons
   ReadWholeFile(journal_path, &journal);
   // Every LF that the program wrote became CR LF, so turning each CR LF back
   // into LF gives its bytes exactly, a CR of its own before an LF included.
-  if (settings.crlf_line_ends) out = WithoutCrlf(out);
+  if (settings.crlf_line_ends) {
+    out = WithoutCrlf(out);
+    journal = WithoutCrlf(journal);
+  }
   std::string step_name = test_case.steps.size() > 1 ? "step " + std::to_string(index + 1) + ": " : "";
 
   if (!end.exited || end.code != step.exit_code) {

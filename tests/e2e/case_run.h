@@ -21,8 +21,8 @@ struct CaseRunSettings {
   // A program that starts the program (such as Wine for a Windows build),
   // given the program and its arguments; empty: the program is started itself.
   std::string launcher;
-  // The program's text stream ends its lines with CR LF (Windows): its output
-  // is compared with each CR LF read as the LF that the program wrote.
+  // The program's report and journal end their lines with CR LF (Windows):
+  // they are compared with each CR LF read as the LF that the program wrote.
   bool crlf_line_ends = false;
 };
 
