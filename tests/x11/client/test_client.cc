@@ -255,6 +255,10 @@ int WaitForManager(double seconds) {
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
   const char name[] = "x11_test_client probe";
   SetProperty(probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
+  // A position of the user's: twm would otherwise wait for the user to place
+  // the probe before it frames it, when it runs already as the probe is mapped.
+  uint32_t size_hints[18] = {kUSPosition | kUSSize, 0, 0, 10, 10};
+  SetProperty(probe, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, size_hints);
   xcb_map_window(connection, probe);
   xcb_flush(connection);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
