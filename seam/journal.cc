@@ -18,7 +18,8 @@ std::string Format(const char* format, ...) {
   return out;
 }
 
-std::string JHex(std::uint64_t value) { return Format("0x%08lX", (unsigned long)value); }
+// unsigned long is 32 bits on 64-bit Windows: a block's address would lose its high half.
+std::string JHex(std::uint64_t value) { return Format("0x%08llX", (unsigned long long)value); }
 
 std::string JQuote(const char* text) { return text ? JQuote(text, std::strlen(text)) : "NULL"; }
 

@@ -1,7 +1,7 @@
 // The journal: one line per PM and control-program call, whichever backend
 // serves the run, appended to the file that PMSIM_JOURNAL names, in the
-// formats that scripts and tests rely on. The file is journal_file.cc (a
-// Windows build takes journal_file_win32.cc), the formats journal.cc.
+// formats that scripts and tests rely on. The file is journal_file.cc (over
+// journal_system.h, the system's part), the formats journal.cc.
 #pragma once
 
 #include <cstddef>
