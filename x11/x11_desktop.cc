@@ -19,6 +19,9 @@ namespace {
 
 // The longest title part we ask for: more than the 299 bytes a caller can take.
 constexpr std::uint32_t kTitleLongs = 80;
+// The most entries of one of our lists on the root that a run reads (a
+// list with more is read in part and never rewritten, see TidyOurLists).
+constexpr std::uint32_t kOurListLongs = 1 << 16;
 // How deep below a root child the client window is looked for (ICCCM's search).
 constexpr int kClientSearchDepth = 4;
 
@@ -305,8 +308,8 @@ void AskDesktop() {
   AskProperty(&D().supported, d.root, d.ewmh._NET_SUPPORTED, 1024);
   AskProperty(&D().stacking, d.root, d.ewmh._NET_CLIENT_LIST_STACKING, 1 << 16);
   AskProperty(&D().active, d.root, d.ewmh._NET_ACTIVE_WINDOW, 1);
-  AskProperty(&D().hidden, d.root, d.atoms.hiddenList, 1 << 12);
-  AskProperty(&D().kept, d.root, d.atoms.sysModalList, 1 << 12);
+  AskProperty(&D().hidden, d.root, d.atoms.hiddenList, kOurListLongs);
+  AskProperty(&D().kept, d.root, d.atoms.sysModalList, kOurListLongs);
   D().rootTree.Ask(xcb_query_tree(d.c, d.root).sequence);
 }
 
@@ -367,8 +370,7 @@ void AskPlace(WindowFacts& f) {
 bool Exists(WindowFacts& f) {
   if (!f.geometry.Asked()) f.geometry.Ask(xcb_get_geometry(Xd().c, f.window).sequence);
   if (f.geometry.Get()) return true;
-  if (f.geometry.Error() < 0) RecordX11Error(kErrX11ConnectionLost);
-  else RecordXError(f.geometry.Error());
+  RecordXError(f.geometry.Error());
   return false;
 }
 
@@ -379,8 +381,7 @@ bool TitleOf(WindowFacts& f, std::string* title) {
     if (!f.netName.Asked()) AskProperty(&f.netName, f.window, d.ewmh._NET_WM_NAME, kTitleLongs);
     xcb_get_property_reply_t* r = f.netName.Get();
     if (!r) {
-      if (f.netName.Error() < 0) RecordX11Error(kErrX11ConnectionLost);
-      else RecordXError(f.netName.Error());
+      RecordXError(f.netName.Error());
       return false;
     }
     f.text.clear();
@@ -539,10 +540,11 @@ void MarkOurs(xcb_atom_t list, xcb_window_t window) {
   std::vector<xcb_window_t>& listed = OurList(list);
   const std::uint32_t one = 1;
   xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, window, list, XCB_ATOM_CARDINAL, 32, 1, &one);
-  if (!Contains(listed, window)) {
-    xcb_change_property(d.c, XCB_PROP_MODE_APPEND, d.root, list, XCB_ATOM_WINDOW, 32, 1, &window);
-    listed.push_back(window);
-  }
+  // Appended even when the run read the window on the list: a run that showed
+  // it meanwhile may have tidied its entry away. The second entry is tidied.
+  xcb_change_property(d.c, XCB_PROP_MODE_APPEND, d.root, list, XCB_ATOM_WINDOW, 32, 1, &window);
+  if (Contains(listed, window)) D().tidy = true;
+  else listed.push_back(window);
   d.changed = true;
 }
 
@@ -563,7 +565,7 @@ void TidyOurLists() {
   xcb_grab_server(d.c);
   const xcb_atom_t lists[2] = {d.atoms.hiddenList, d.atoms.sysModalList};
   PropertyAnswer now[2];
-  for (int i = 0; i < 2; ++i) AskProperty(&now[i], d.root, lists[i], 1 << 12);
+  for (int i = 0; i < 2; ++i) AskProperty(&now[i], d.root, lists[i], kOurListLongs);
   std::vector<xcb_window_t> listed[2];
   std::vector<std::unique_ptr<PropertyAnswer>> marks[2];
   for (int i = 0; i < 2; ++i) {
@@ -577,7 +579,9 @@ void TidyOurLists() {
     std::vector<xcb_window_t> kept;
     for (std::size_t k = 0; k < listed[i].size(); ++k)
       if (HasMark(*marks[i][k])) kept.push_back(listed[i][k]);
-    if (kept.size() == PropertyValues(&now[i]).size()) continue;
+    // A list longer than a run reads is left whole: its tail is not known here.
+    xcb_get_property_reply_t* whole = now[i].Get();
+    if (kept.size() == PropertyValues(&now[i]).size() || (whole && whole->bytes_after != 0)) continue;
     if (kept.empty()) xcb_delete_property(d.c, d.root, lists[i]);
     else
       xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, d.root, lists[i], XCB_ATOM_WINDOW, 32,

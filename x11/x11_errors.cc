@@ -37,9 +37,14 @@ const char* XErrorName(int code) {
   return "an extension's error";
 }
 
-// A gone window is PM's invalid handle; any other refusal is ours, with its name.
+// A gone window is PM's invalid handle, a broken connection the lost
+// connection; any other refusal is ours, with its name.
 void RecordXError(int code) {
   constexpr int kBadWindow = 3, kBadDrawable = 9;
+  if (code < 0) {
+    RecordX11Error(kErrX11ConnectionLost);
+    return;
+  }
   if (code == kBadWindow || code == kBadDrawable) {
     RecordInvalidWindow();
     return;

@@ -67,8 +67,7 @@ HENUM X11BeginEnumWindows(HWND hwnd) {
     if (children) {
       e.windows = *children;
     } else if (f->level < 0) {
-      if (f->tree.Error() < 0) RecordX11Error(kErrX11ConnectionLost);
-      else RecordXError(f->tree.Error());
+      RecordXError(f->tree.Error());
       return 0;
     }
   }
