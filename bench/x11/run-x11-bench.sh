@@ -105,7 +105,7 @@ EOF
     -n minimize "$bin MINIMIZE '*'" \
     -n xdotool "xdotool search --name . windowminimize %@" >"$work/hyperfine-$n.log" 2>&1 ||
     { cat "$work/hyperfine-$n.log" >&2; exit 1; }
-  echo "$n $waits $listed $work/times-$n.json" >>"$report"
+  echo "$n ${waits:-?} $listed $work/times-$n.json" >>"$report"
 
   kill "$client_pid"
   wait "$client_pid" 2>/dev/null || true
