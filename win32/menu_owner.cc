@@ -116,6 +116,12 @@ const MenuRef* FindMenu(std::uint32_t handle) {
   return it == Registry().end() ? nullptr : &it->second;
 }
 
+bool MayHandOut(std::uint32_t handle, HWND owner) {
+  if (handle == 0 || IsWin(handle)) return false;
+  const MenuRef* known = FindMenu(handle);
+  return !known || known->owner == owner;
+}
+
 bool AskMenu(const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::uint32_t menu, unsigned textSize,
              Reply* reply) {
   if (ref.system) flags |= kFlagSystem;

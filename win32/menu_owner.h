@@ -22,6 +22,11 @@ struct MenuRef {
 std::uint32_t RegisterMenu(HMENU menu, const MenuRef& ref);
 // The menu behind a PM handle, or null when the run handed out no such menu.
 const MenuRef* FindMenu(std::uint32_t handle);
+// Whether a menu handle that owner's process names in an answer may be
+// handed out as a menu of owner: not when it is no handle, names a window
+// or a menu handed out for another owner (window and menu handles come from
+// one table, so a real menu handle is neither).
+bool MayHandOut(std::uint32_t handle, HWND owner);
 
 // Has op carried out on menu (a menu of ref.owner's process), directly or
 // by the owner through the hook library. False, with the error recorded,

@@ -16,6 +16,25 @@ namespace {
 // PM's menu messages.
 constexpr std::uint32_t kMmDeleteItem = 0x0181, kMmQueryItem = 0x0182, kMmQueryItemCount = 0x0184,
                         kMmQueryItemText = 0x018B, kMmItemIdFromPosition = 0x0190;
+// The most items a PM menu counts (its counts are SHORTs).
+constexpr std::uint64_t kMaxCount = 0x7FFF;
+
+// An answer comes from another program, which may say anything: a count
+// is kept to what a menu can hold, an id to 16 bits.
+std::uintptr_t Count(const Reply& reply) { return (std::uintptr_t)(reply.value < kMaxCount ? reply.value : kMaxCount); }
+
+// The length of the answer's text that goes into a room of `room` bytes
+// with the zero (room > 0): never more than the text holds, nor than the
+// room, and never a character of several bytes cut in two.
+std::size_t TextLength(const Reply& reply, unsigned room) {
+  std::size_t n = strnlen(reply.text, kReplyText - 1);
+  if (reply.value < n) n = (std::size_t)reply.value;
+  if (n > room - 1) {
+    n = room - 1;
+    while (n > 0 && ((unsigned char)reply.text[n] & 0xC0) == 0x80) --n;
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -50,14 +69,15 @@ std::uintptr_t MenuMessage(std::uint32_t menu, std::uint32_t msg, std::uintptr_t
     case kMmQueryItemCount:
       if (!AskMenu(ref, kOpCount, 0, 0, menu, 0, &reply)) return 0;
       if (!reply.ok) return Fail(kErrMenuGone), 0;
-      return (std::uintptr_t)reply.value;
+      return Count(reply);
     case kMmItemIdFromPosition:
       if (!AskMenu(ref, kOpIdAt, 0, low, menu, 0, &reply)) return 0xFFFF;
       if (!reply.ok) return FailOutOfRange(), 0xFFFF;
-      return (std::uintptr_t)reply.value;
+      return (std::uintptr_t)(reply.value & 0xFFFF);
     case kMmQueryItem: {
       if (!AskMenu(ref, kOpItem, high ? kFlagSubMenus : 0, low, menu, 0, &reply) || !reply.ok) return 0;
       MenuItem item{reply.position, reply.style, reply.attribute, reply.id, reply.subMenu, reply.item};
+      if (item.subMenu && !MayHandOut(item.subMenu, ref.owner)) item.subMenu = 0;
       // A sub-menu is a menu window of the same owner from now on.
       if (item.subMenu) RegisterMenu(MenuOf(item.subMenu), ref);
       if (!mayWrite(pid, mp2, sizeof item)) return 0;
@@ -66,14 +86,15 @@ std::uintptr_t MenuMessage(std::uint32_t menu, std::uint32_t msg, std::uintptr_t
     }
     case kMmQueryItemText: {
       if (high == 0 || !AskMenu(ref, kOpText, 0, low, menu, high, &reply) || !reply.ok) return 0;
-      std::size_t n = (std::size_t)reply.value;
+      std::size_t n = TextLength(reply, high);
       if (!mayWrite(pid, mp2, n + 1)) return 0;
-      std::memcpy(mp2, reply.text, n + 1);
+      std::memcpy(mp2, reply.text, n);
+      static_cast<char*>(mp2)[n] = '\0';
       return n;
     }
     case kMmDeleteItem:
       if (!AskMenu(ref, kOpDelete, high ? kFlagSubMenus : 0, low, menu, 0, &reply)) return 0;
-      return (std::uintptr_t)reply.value;
+      return Count(reply);
     default:
       return 0;  // a menu answers other messages with 0, as in PM
   }

@@ -171,7 +171,8 @@ bool ChildFromId(std::uint32_t parent, std::uint32_t id, std::uint32_t* child) {
     // Wine answers GetSystemMenu for its own windows only: the owner tells it.
     Reply reply{};
     if (!AskMenu(MenuRef{w, true, false}, kOpSysMenu, 0, 0, 0, 0, &reply)) return false;
-    if (reply.ok) *child = RegisterMenu(MenuOf((std::uint32_t)reply.value), MenuRef{w, true, false});
+    std::uint32_t handle = (std::uint32_t)reply.value;
+    if (reply.ok && MayHandOut(handle, w)) *child = RegisterMenu(MenuOf(handle), MenuRef{w, true, false});
     return true;
   }
   if (parent == kDesktop) return true;  // top-level windows have no window ids

@@ -333,6 +333,20 @@ def pm_items(probe_lines, system=False):
     return items
 
 
+def false_menu_answers(d):
+    """An owner's answer is kept within the query's bounds whatever length it
+    claims: every text of the dump is the owner's over-long text cut to the 45
+    bytes that the dump asks for."""
+    app = d.start_app("false-answers")
+    cut = b'"Overlong answer text, far beyond the room of "'
+    wanted = [(0, 0xFF00, cut), (1, 0x0065, cut), (1, 0x0000, SEPARATOR_LINE), (1, 0xFF02, cut), (2, 0x006F, cut),
+              (2, 0x0070, cut), (1, 0x0066, cut), (0, 0x00C9, cut)]
+    got = parse_dump(run(d, "DUMPMENU", "TB Alpha"))
+    expect("dump of the menu with false answers", got[:-1], wanted)
+    expect("the bitmap item's text", got[-1][2].startswith(cut[:-1]), True)
+    app.sync()
+
+
 def dump_menu_notepad(d):
     """DUMPMENU of notepad's menu bar shows what its menu resource holds, read
     by the probe from notepad.exe itself."""
@@ -441,6 +455,7 @@ CASES = {
     "message_box": message_box,
     "set_sys_value": set_sys_value,
     "dump_menu_test_app": dump_menu_test_app,
+    "false_menu_answers": false_menu_answers,
     "dump_menu_notepad": dump_menu_notepad,
     "dump_sys_menu_notepad": dump_sys_menu_notepad,
     "dump_menu_winemine": dump_menu_winemine,

@@ -8,6 +8,11 @@
 //   "TB Gamma"  captioned pop-up without a system menu
 //   "TB Extra nnn"  with the arguments "extra N", N more frames with a small menu bar
 //
+// With the argument "false-answers", Alpha answers every request for an
+// item text itself too, after the hook library has, with an answer whose
+// length runs past all bounds and whose text is longer than any room: the
+// backend must keep it within its bounds.
+//
 // Lines written: "ready" with the handles once all windows are shown; "<window> <message>
 // <wParam> <lParam>" (hexadecimal) for each message of interest; on the
 // posted message WM_APP+1 "sync <wParam> paints=Alpha:<n>,Beta:<n>,Gamma:<n>" (the
@@ -23,6 +28,8 @@
 #include <cwchar>
 #include <string>
 
+#include "../../../win32/menu_wire.h"
+
 namespace {
 
 HWND g_alpha, g_beta, g_gamma, g_children[3];
@@ -30,6 +37,25 @@ HBITMAP g_bitmap;
 // WM_PAINTs handled by Alpha, Beta and Gamma.
 int g_paints[3];
 WNDPROC g_staticProc;
+bool g_falseAnswers;  // "false-answers": Alpha answers text requests falsely as well
+UINT g_requestMessage;
+
+// The over-long text of a false answer.
+constexpr char kLongText[] = "Overlong answer text, far beyond the room of any query for it";
+
+// Sends one answer of Alpha's to the backend's helper, in `from`'s name.
+void SendFalseAnswer(HWND from, LPARAM request, std::uint64_t length, const char* text) {
+  std::uint64_t lp = (std::uint64_t)request;
+  w32::Reply reply{};
+  reply.serial = (std::uint32_t)(lp >> 48);
+  reply.ok = 1;
+  reply.value = length;
+  std::snprintf(reply.text, sizeof reply.text, "%s", text);
+  COPYDATASTRUCT data{w32::kReplyMagic, sizeof reply, &reply};
+  HWND helper = (HWND)(INT_PTR)(std::int32_t)(std::uint32_t)lp;
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(helper, WM_COPYDATA, (WPARAM)from, (LPARAM)&data, SMTO_ABORTIFHUNG, 2000, &ignored);
+}
 
 // The name that the output gives a window of this program.
 const char* Name(HWND hwnd) {
@@ -88,6 +114,10 @@ bool Log(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   Log(hwnd, msg, w, l);
+  if (g_falseAnswers && msg == g_requestMessage && hwnd == g_alpha && (w & 0xFF) == w32::kOpText) {
+    SendFalseAnswer(g_alpha, l, ~0ull, kLongText);
+    return 0;
+  }
   if (msg == WM_APP + 1) {
     // A repaint asked for shows as painted or as still to paint, whichever it is by now.
     std::string paints;
@@ -179,6 +209,8 @@ int main(int argc, char** argv) {
   if (!g_alpha || !g_beta || !g_gamma) return 2;
   // "extra N": N more frames "TB Extra 001"..., each with a menu bar, for the benchmark.
   int extra = argc == 3 && std::string(argv[1]) == "extra" ? std::atoi(argv[2]) : 0;
+  g_falseAnswers = argc == 2 && std::string(argv[1]) == "false-answers";
+  g_requestMessage = RegisterWindowMessageW(w32::kRequestMessage);
   for (int i = 1; i <= extra; ++i) {
     wchar_t title[32];
     swprintf(title, 32, L"TB Extra %03d", i);
