@@ -7,8 +7,9 @@
 
 #include "pm/pm.h"
 
-// Loads the desktop of PMSIM_DESKTOP (locked for the run) or the sample
-// desktop; false with the error's id and message when it cannot be used.
+// Loads the desktop of PMSIM_DESKTOP (read without the lock, which the first
+// change takes) or the sample desktop; false with the error's id and message
+// when it cannot be used.
 bool SimStart(ERRORID* id, std::string* message);
 // A staged fault of one of the seam's error calls.
 bool SimCallFails(const char* call);
