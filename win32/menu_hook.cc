@@ -3,6 +3,8 @@
 // (menu_wire.h), where the owner's menus can be read and changed.
 #include <windows.h>
 
+#include <cwchar>
+
 #include "menu_ops.h"
 #include "menu_wire.h"
 
@@ -14,6 +16,15 @@ UINT RequestMessage() {
   return message;
 }
 
+// Whether the request names the backend's helper window as the one to
+// answer: any program can send the request, and neither the answer nor the
+// change it asks for is for anyone else.
+bool IsHelper(HWND helper) {
+  wchar_t name[64];
+  int n = GetClassNameW(helper, name, (int)(sizeof name / sizeof name[0]));
+  return n > 0 && std::wcscmp(name, w32::kHelperClass) == 0;
+}
+
 // Answers one request sent to window `owner`.
 void Answer(HWND owner, WPARAM w, LPARAM l) {
   std::uint64_t wp = (std::uint64_t)w, lp = (std::uint64_t)l;
@@ -21,6 +32,7 @@ void Answer(HWND owner, WPARAM w, LPARAM l) {
   unsigned flags = (unsigned)(wp >> 8 & 0xFF), arg = (unsigned)(wp >> 16 & 0xFFFF);
   HMENU menu = w32::MenuOf((std::uint32_t)(wp >> 32));
   HWND helper = (HWND)(INT_PTR)(std::int32_t)(std::uint32_t)lp;
+  if (!IsHelper(helper)) return;
   unsigned textSize = (unsigned)(lp >> 32 & 0xFFFF);
   w32::Reply reply{};
   reply.serial = (std::uint32_t)(lp >> 48);

@@ -40,17 +40,20 @@ std::map<DWORD, bool>& Silent() {
   return silent;
 }
 
-// The helper window that receives the answers, the answer of the request in
-// flight, and whether it came.
+// The helper window that receives the answers, the window asked by the
+// request in flight, the answer and whether it came.
 HWND g_helper = nullptr;
 UINT g_requestMessage = 0;
+HWND g_asked = nullptr;
 std::uint16_t g_serial = 0;
 Reply g_reply{};
 bool g_answered = false;
 
-// The helper window's procedure: takes in the answer of the request in flight.
+// The helper window's procedure: takes in the answer of the request in
+// flight. Only the window asked may answer: any program can send this window
+// WM_COPYDATA, and the serial is easily guessed.
 LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_COPYDATA) {
+  if (msg == WM_COPYDATA && g_asked && (HWND)w == g_asked) {
     const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)l;
     if (data->dwData == kReplyMagic && data->cbData == sizeof(Reply)) {
       const Reply* reply = (const Reply*)data->lpData;
@@ -135,12 +138,14 @@ bool AskMenu(const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::u
   if (Silent().count(thread)) return Fail(kErrNoAnswer), false;
   if (!HookOwner(ref.owner)) return false;
   g_answered = false;
+  g_asked = ref.owner;
   ++g_serial;
   WPARAM w = (WPARAM)PackW(op, (std::uint8_t)flags, (std::uint16_t)arg, menu);
   LPARAM l = (LPARAM)PackL(Pm(g_helper), (std::uint16_t)textSize, g_serial);
   DWORD_PTR ignored = 0;
   // While this waits, the owner's answer (WM_COPYDATA to the helper window) is taken in.
   SendMessageTimeoutW(ref.owner, g_requestMessage, w, l, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &ignored);
+  g_asked = nullptr;
   if (!g_answered) {
     Silent()[thread] = true;
     return Fail(kErrNoAnswer), false;
@@ -154,7 +159,7 @@ bool OpenMenuOwners(DWORD* error) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = HelperProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"TEMBRIAL answers";
+  wc.lpszClassName = kHelperClass;
   RegisterClassW(&wc);  // fails harmlessly when a second run in this process registers it again
   // A message-only window: never enumerated, never shown.
   g_helper = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);

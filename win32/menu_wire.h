@@ -11,7 +11,8 @@
 //   wParam: bits 0-7 the operation, 8-15 the flags, 16-31 the item id or
 //           position, 32-63 the menu handle;
 //   lParam: bits 0-31 the helper window, 32-47 the text size, 48-63 the serial.
-// The answer is a Reply, its serial that of the request.
+// The answer is a Reply, its serial that of the request, sent with the
+// window asked as WM_COPYDATA's wParam.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,9 @@ namespace w32 {
 // The registered message of a request, and the library that answers it.
 inline constexpr wchar_t kRequestMessage[] = L"TEMBRIAL menu request";
 inline constexpr wchar_t kHookLibrary[] = L"tembrial-hook.dll";
+// The window class of the backend's helper window, which takes the answers:
+// the library answers only a window of this class.
+inline constexpr wchar_t kHelperClass[] = L"TEMBRIAL answers";
 // The name under which the library exports its hook procedure.
 inline constexpr char kHookProcedure[] = "TembrialMenuHook";
 // WM_COPYDATA's dwData of an answer.

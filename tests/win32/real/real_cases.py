@@ -335,8 +335,9 @@ def pm_items(probe_lines, system=False):
 
 def false_menu_answers(d):
     """An owner's answer is kept within the query's bounds whatever length it
-    claims: every text of the dump is the owner's over-long text cut to the 45
-    bytes that the dump asks for."""
+    claims, and an answer in the name of a window that was not asked is
+    dropped: every text of the dump is the owner's over-long text cut to the
+    45 bytes that the dump asks for."""
     app = d.start_app("false-answers")
     cut = b'"Overlong answer text, far beyond the room of "'
     wanted = [(0, 0xFF00, cut), (1, 0x0065, cut), (1, 0x0000, SEPARATOR_LINE), (1, 0xFF02, cut), (2, 0x006F, cut),

@@ -9,9 +9,10 @@
 //   "TB Extra nnn"  with the arguments "extra N", N more frames with a small menu bar
 //
 // With the argument "false-answers", Alpha answers every request for an
-// item text itself too, after the hook library has, with an answer whose
-// length runs past all bounds and whose text is longer than any room: the
-// backend must keep it within its bounds.
+// item text itself too, after the hook library has: once as the owner asked,
+// with an answer whose length runs past all bounds and whose text is longer
+// than any room, and once in Beta's name with the text "Forged". The backend
+// must keep the first within its bounds and drop the second.
 //
 // Lines written: "ready" with the handles once all windows are shown; "<window> <message>
 // <wParam> <lParam>" (hexadecimal) for each message of interest; on the
@@ -116,6 +117,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   Log(hwnd, msg, w, l);
   if (g_falseAnswers && msg == g_requestMessage && hwnd == g_alpha && (w & 0xFF) == w32::kOpText) {
     SendFalseAnswer(g_alpha, l, ~0ull, kLongText);
+    SendFalseAnswer(g_beta, l, 6, "Forged");
     return 0;
   }
   if (msg == WM_APP + 1) {
