@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long the owner's program waits at most for the backend to take an answer.
+constexpr UINT kAnswerMs = 1000;
+
 // The request message, registered under the same name as in the backend.
 UINT RequestMessage() {
   static UINT message = RegisterWindowMessageW(w32::kRequestMessage);
@@ -43,8 +46,12 @@ void Answer(HWND owner, WPARAM w, LPARAM l) {
   data.dwData = w32::kReplyMagic;
   data.cbData = sizeof reply;
   data.lpData = &reply;
-  // The backend is waiting in its SendMessage, so it takes this one at once.
-  SendMessageW(helper, WM_COPYDATA, (WPARAM)owner, (LPARAM)&data);
+  // The backend is waiting in its SendMessage, so it takes this one at once;
+  // when it has stopped waiting (its own time ran out), the owner's program
+  // goes on after a moment rather than hanging on it.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(helper, WM_COPYDATA, (WPARAM)owner, (LPARAM)&data, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                      kAnswerMs, &ignored);
 }
 
 }  // namespace
