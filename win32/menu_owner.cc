@@ -167,6 +167,10 @@ bool OpenMenuOwners(DWORD* error) {
     *error = GetLastError();
     return false;
   }
+  // A run at a higher integrity level than the owners (an elevated one)
+  // takes their answers too: the helper lets WM_COPYDATA in from below,
+  // which it may, as it keeps only the answer of the window asked.
+  ChangeWindowMessageFilterEx(g_helper, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
   return true;
 }
 
