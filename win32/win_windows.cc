@@ -51,6 +51,28 @@ bool RectInParent(HWND hwnd, HWND parent, RECT* r) {
 // Whether hwnd is a top-level window, which may have a menu bar and a system menu.
 bool TopLevel(HWND hwnd) { return !(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD); }
 
+// How long a change asked of another thread's window may take to be carried out.
+constexpr UINT kSettleMs = 1000;
+
+// Whether hwnd belongs to another thread: a synchronous ShowWindow or
+// SetWindowPos on it waits, without end, until that thread has carried it out.
+bool OtherThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId(); }
+
+// ShowWindow that never waits on another thread.
+void Show(HWND hwnd, int how) {
+  if (OtherThread(hwnd)) ShowWindowAsync(hwnd, how);
+  else ShowWindow(hwnd, how);
+}
+
+// Waits, for a moment at most, until hwnd's thread has carried out what
+// was asked of it without waiting (the thread takes the requests in order):
+// a window whose program is alive has changed when the run goes on.
+void Settle(HWND hwnd) {
+  if (!OtherThread(hwnd)) return;
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSettleMs, &ignored);
+}
+
 }  // namespace
 
 bool ListChildren(std::uint32_t parent, std::vector<std::uint32_t>* children) {
@@ -197,10 +219,14 @@ bool SetPosition(std::uint32_t hwnd, std::uint32_t insertBehind, std::int32_t x,
   HWND w = Win(hwnd);
   if (TopLevel(w) && Hung(w)) return Fail(kErrNotResponding), false;
   // The size state first, so that a move or size applies to the restored or maximized window.
-  if (fl & kSwpMinimize) ShowWindow(w, SW_MINIMIZE);
-  else if (fl & kSwpMaximize) ShowWindow(w, SW_MAXIMIZE);
-  else if (fl & kSwpRestore) ShowWindow(w, SW_RESTORE);
+  bool changed = false;
+  if (fl & (kSwpMinimize | kSwpMaximize | kSwpRestore)) {
+    Show(w, fl & kSwpMinimize ? SW_MINIMIZE : fl & kSwpMaximize ? SW_MAXIMIZE : SW_RESTORE);
+    changed = true;
+  }
   if (fl & (kSwpSize | kSwpMove | kSwpZorder)) {
+    // The position to keep is the one after the change of size state.
+    if (changed) Settle(w);
     HWND parent = CoordinateParent(w);
     Position now;
     if (!WindowPosition(hwnd, &now)) return false;
@@ -208,7 +234,7 @@ bool SetPosition(std::uint32_t hwnd, std::uint32_t insertBehind, std::int32_t x,
     std::int32_t ncx = fl & kSwpSize ? cx : now.cx, ncy = fl & kSwpSize ? cy : now.cy;
     // PM keeps the bottom left corner where it is, Win32 the top left: a new height moves the top.
     std::int32_t top = AreaHeight(parent) - ny - ncy;
-    UINT flags = SWP_NOACTIVATE;
+    UINT flags = SWP_NOACTIVATE | (OtherThread(w) ? SWP_ASYNCWINDOWPOS : 0);
     if (!(fl & (kSwpSize | kSwpMove))) flags |= SWP_NOMOVE | SWP_NOSIZE;
     if (!(fl & kSwpSize)) flags |= SWP_NOSIZE;
     HWND after = HWND_TOP;
@@ -216,9 +242,13 @@ bool SetPosition(std::uint32_t hwnd, std::uint32_t insertBehind, std::int32_t x,
     else if (insertBehind == kBottom) after = HWND_BOTTOM;
     else if (insertBehind != kTop) after = Win(insertBehind);
     if (!SetWindowPos(w, after, nx, top, ncx, ncy, flags)) return FailCall("SetWindowPos", GetLastError()), false;
+    changed = true;
   }
-  if (fl & kSwpHide) ShowWindow(w, SW_HIDE);
-  else if (fl & kSwpShow) ShowWindow(w, SW_SHOWNA);
+  if (fl & (kSwpHide | kSwpShow)) {
+    Show(w, fl & kSwpHide ? SW_HIDE : SW_SHOWNA);
+    changed = true;
+  }
+  if (changed) Settle(w);
   if ((fl & kSwpActivate) && !SetForegroundWindow(w)) return Fail(kErrNoForeground), false;
   // PM's SWP_DEACTIVATE has no Win32 counterpart that acts on one window: it is left alone.
   (void)kSwpDeactivate;
@@ -242,7 +272,10 @@ bool SetText(std::uint32_t hwnd, const char* text) {
 bool Activate(std::uint32_t hwnd) {
   if (FindMenu(hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
   HWND w = GetAncestor(Win(hwnd), GA_ROOT);
-  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+  if (IsIconic(w)) {
+    Show(w, SW_RESTORE);
+    Settle(w);
+  }
   if (!SetForegroundWindow(w)) return Fail(kErrNoForeground), false;
   return true;
 }

@@ -6,8 +6,9 @@ them by name."""
 import os
 import re
 import subprocess
+import time
 
-from real_case import CaseError, Skip
+from real_case import CaseError, Skip, read_line
 
 NOTEPAD = "Untitled - Notepad"
 REGEDIT = "Registry Editor"
@@ -118,6 +119,23 @@ def state_case(steps, check):
             expect(f"Alpha's {field} after {steps}", got, wanted)
 
     return case
+
+
+def busy_owner(d):
+    """MINIMIZE of a window whose program is busy for a while (not yet taken
+    for hung) does not wait for it: the run ends at once, and the window is
+    minimized as soon as its program goes on."""
+    app = d.start_app()
+    busy_ms = 8000
+    d.probe("post", "%X" % app.handles["Alpha"], "8003", "%X" % busy_ms, "0")
+    read_line(app.process.stdout, time.monotonic() + 10, "busy line of the test program")
+    started = time.monotonic()
+    run(d, "MINIMIZE", "TB Alpha", out=b'MINIMIZE sent to "TB Alpha"\n')
+    took = time.monotonic() - started
+    if took > busy_ms / 2000:
+        raise CaseError(f"MINIMIZE waited {took:.1f} s for the busy program")
+    app.sync()
+    expect("Alpha minimized once its program went on", d.window("TB Alpha").iconic, True)
 
 
 def close_app(d):
@@ -445,6 +463,7 @@ CASES = {
     # PM keeps the bottom left corner when it sizes: the top edge moves.
     "size": state_case([("SIZE", "300", "200")], {"pm": (100, 624, 300, 200)}),
     "move": state_case([("MOVE", "50", "60")], {"pm": (50, 60, 400, 300)}),
+    "busy_owner": busy_owner,
     "close_app": close_app,
     "close_notepad": close_notepad,
     "set_focus": set_focus,

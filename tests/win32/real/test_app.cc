@@ -19,7 +19,8 @@
 // posted message WM_APP+1 "sync <wParam> paints=Alpha:<n>,Beta:<n>,Gamma:<n>" (the
 // WM_PAINTs handled, one more while a repaint is pending)
 // (posted messages are handled in order, so everything posted before it has
-// been handled); on WM_APP+2 the menu bar and the system menu of Alpha as
+// been handled); on WM_APP+3 "busy <wParam>", after which it handles no
+// message for wParam milliseconds; on WM_APP+2 the menu bar and the system menu of Alpha as
 // "menu <depth> <id> <text>" lines and "end"; "exit" when Alpha is destroyed.
 #include <windows.h>
 
@@ -129,6 +130,11 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       paints += std::string(i ? "," : "") + Name(h) + ":" + std::to_string(n);
     }
     Line("sync " + std::to_string((unsigned long long)w) + " paints=" + paints);
+    return 0;
+  }
+  if (msg == WM_APP + 3) {
+    Line("busy " + std::to_string((unsigned long long)w));
+    Sleep((DWORD)w);
     return 0;
   }
   if (msg == WM_APP + 2) {
