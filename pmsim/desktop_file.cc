@@ -223,8 +223,15 @@ bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::st
     if (stat(file->real.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) break;
     close(fd);
   }
+  // The bytes decide in the end: an edit in place may leave the size and,
+  // within the clock's step, the time as they were.
   const DesktopIdentity& was = file->read;
   bool same = held.st_dev == was.dev && held.st_ino == was.ino && held.st_size == was.size && MtimeNs(held) == was.mtimeNs;
+  std::uint64_t sum = 0;
+  if (same) {
+    if (!SumOfFile(fd, held.st_size, &sum)) { *error = Why(path, "cannot read"); close(fd); return false; }
+    same = sum == was.sum;
+  }
   if (!same) {
     DesktopIdentity id;
     if (!ReadOpenFile(fd, path, text, &id, error)) { close(fd); return false; }

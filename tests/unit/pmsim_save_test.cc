@@ -294,23 +294,43 @@ TEST(PmsimSave, FilesThatMustNotBeReplacedAreLeftAndTheReasonGiven) {
 }
 
 TEST(PmsimSave, AFileSavedByAnotherRunBeforeTheFirstChangeIsReadAgain) {
-  // Another run renames its desktop over the file after this run read it
-  // and before this run changes anything: both runs' changes are kept.
-  Folder dir;
-  Write(dir / "desk.json", R"({"windows": [{"text": "A"}, {"text": "Z"}]})");
-  unsetenv("PMSIM_JOURNAL");
-  setenv("PMSIM_DESKTOP", (dir / "desk.json").c_str(), 1);
-  HAB hab = WinInitialize(0);
-  HMQ hmq = WinCreateMsgQueue(hab, 0);
-  Write(dir / "new.tmp", R"({"windows": [{"hwnd": "0x80000001", "text": "A"}, {"hwnd": "0x80000002", "text": "Y"}]})");
-  std::filesystem::rename(dir / "new.tmp", dir / "desk.json");
-  EXPECT_TRUE(WinSetWindowText(0x80000001, "B"));
-  WinDestroyMsgQueue(hmq);
-  EXPECT_TRUE(WinTerminate(hab)) << TakeSimError();
-  unsetenv("PMSIM_DESKTOP");
-  nlohmann::json saved = nlohmann::json::parse(ReadText(dir / "desk.json"));
-  EXPECT_EQ(saved["windows"][0]["text"], "B");
-  EXPECT_EQ(saved["windows"][1]["text"], "Y");
+  // Another program changes the file after this run read it and before this
+  // run changes anything: both changes are kept.
+  struct Case {
+    const char* name;
+    std::function<void(const Folder&)> other;
+  };
+  const std::vector<Case> cases = {
+      {"another run renames its desktop over the file",
+       [](const Folder& d) {
+         Write(d / "new.tmp", R"({"windows": [{"hwnd": "0x80000001", "text": "A"}, {"hwnd": "0x80000002", "text": "Y"}]})");
+         std::filesystem::rename(d / "new.tmp", d / "desk.json");
+       }},
+      {"an edit in place of the same size within the clock's step",
+       [](const Folder& d) {
+         struct stat st;
+         ASSERT_EQ(stat((d / "desk.json").c_str(), &st), 0);
+         Write(d / "desk.json", R"({"windows": [{"text": "A"}, {"text": "Y"}]})");
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, (d / "desk.json").c_str(), times, 0), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    Folder dir;
+    Write(dir / "desk.json", R"({"windows": [{"text": "A"}, {"text": "Z"}]})");
+    unsetenv("PMSIM_JOURNAL");
+    setenv("PMSIM_DESKTOP", (dir / "desk.json").c_str(), 1);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    c.other(dir);
+    EXPECT_TRUE(WinSetWindowText(0x80000001, "B")) << c.name;
+    WinDestroyMsgQueue(hmq);
+    EXPECT_TRUE(WinTerminate(hab)) << c.name << ": " << TakeSimError();
+    unsetenv("PMSIM_DESKTOP");
+    nlohmann::json saved = nlohmann::json::parse(ReadText(dir / "desk.json"));
+    EXPECT_EQ(saved["windows"][0]["text"], "B") << c.name;
+    EXPECT_EQ(saved["windows"][1]["text"], "Y") << c.name;
+  }
 }
 
 TEST(PmsimSave, ADesktopGoneBeforeTheFirstChangeFailsThatChange) {
