@@ -29,6 +29,10 @@ void FailCall(const char* call, std::uint32_t code) {
   RecordPmError(kErrWin32Call, Format("%s failed (Win32 error %lu)", call, (unsigned long)code));
 }
 
+void FailRefused(const char* message) {
+  RecordPmError(kErrWin32Call, Format("%s failed: the window refused it", message));
+}
+
 void FailInvalidWindow() { RecordInvalidWindow(); }
 
 void FailOutOfRange() { RecordPmError(kErrOutOfRange, "Parameter out of range"); }

@@ -27,6 +27,9 @@ const char* ErrorMessage(Error error);
 void Fail(Error error);
 // Records the failure of Win32 call `call` with the error code `code` (GetLastError's).
 void FailCall(const char* call, std::uint32_t code);
+// Records that the window refused what message `message` asked of it (the
+// message's result said no, with no error code to give).
+void FailRefused(const char* message);
 // Records PM's invalid-window error.
 void FailInvalidWindow();
 // Records PM's parameter-out-of-range error.

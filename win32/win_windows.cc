@@ -265,7 +265,7 @@ bool SetText(std::uint32_t hwnd, const char* text) {
     if (code == ERROR_TIMEOUT || code == 0) return Fail(kErrNotResponding), false;
     return FailCall("WM_SETTEXT", code), false;
   }
-  if (!result) return FailCall("WM_SETTEXT", GetLastError()), false;
+  if (!result) return FailRefused("WM_SETTEXT"), false;
   return true;
 }
 
