@@ -81,6 +81,9 @@ HAB Initialize(ULONG) { return kAnchorBlock; }
 BOOL Terminate(HAB) {
   w32::Stop();
   Enumerations().clear();
+  // The run's blocks end with it: a later run in this process gives its own.
+  for (const Block& b : Blocks()) w32::FreeBlock(b.start);
+  Blocks().clear();
   return TRUE;
 }
 

@@ -37,6 +37,8 @@ void* AllocateBlock(std::size_t size) {
   return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }
 
+void FreeBlock(void* block) { VirtualFree(block, 0, MEM_RELEASE); }
+
 bool ProcessExists(std::uint32_t pid) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (!process) return false;

@@ -12,6 +12,8 @@ std::uint32_t ShowMessageBox(const char* text, const char* caption, std::uint32_
 std::uint32_t Beep(std::uint32_t frequency, std::uint32_t duration);
 // A block of committed read-write memory in this process, or null.
 void* AllocateBlock(std::size_t size);
+// Frees a block of AllocateBlock.
+void FreeBlock(void* block);
 // Whether pid names a running process.
 bool ProcessExists(std::uint32_t pid);
 
