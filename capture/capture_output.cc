@@ -1,8 +1,8 @@
 // Writing a captured desktop. A capture usually makes a file that does not
 // exist yet, which the simulation's save (made for the file a run read) does
 // not do, so the replacement is done here in the same way: a complete new
-// file beside the one the path resolves to, synced, given the old file's
-// mode, owner and group, renamed over it, and the folder synced; an existing
+// file beside the one the path resolves to, given the old file's mode,
+// owner and group, synced, renamed over it, and the folder synced; an existing
 // file is replaced only under its lock, which simulated runs take before they
 // save, so that a run on it and the capture take turns.
 #include "capture_output.h"
@@ -114,7 +114,6 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
   bool ok = fd >= 0;
   if (!ok) *error = Why(path, "cannot create a new file next to it");
   if (ok && !WriteAll(fd, text.data(), text.size())) { ok = false; *error = Why(path, "cannot write the new file " + tmp); }
-  if (ok && fsync(fd) < 0) { ok = false; *error = Why(path, "cannot sync the new file " + tmp); }
   if (ok && t.exists && (t.old.st_uid != geteuid() || t.old.st_gid != getegid()) &&
       fchown(fd, t.old.st_uid, t.old.st_gid) < 0) {
     ok = false;
@@ -124,6 +123,9 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
     ok = false;
     *error = Why(path, "cannot give the new file its mode");
   }
+  // Synced once it has its owner and mode, so that a crash after the rename
+  // never leaves it with the new file's own.
+  if (ok && fsync(fd) < 0) { ok = false; *error = Why(path, "cannot sync the new file " + tmp); }
   if (fd >= 0 && close(fd) < 0 && ok) { ok = false; *error = Why(path, "cannot close the new file " + tmp); }
   if (ok && rename(tmp.c_str(), t.real.c_str()) < 0) { ok = false; *error = Why(path, "cannot rename the new file over it"); }
   if (!ok && fd >= 0) unlink(tmp.c_str());

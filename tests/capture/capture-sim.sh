@@ -6,7 +6,7 @@
 #   capture-sim.sh BIN_DIR SOURCE_DIR CASE
 #
 # CASE is one of: promise, journal, vanishing, same-file, bad-output, usage,
-# no-desktop. Every case runs in a fresh folder, with DISPLAY and every
+# no-desktop, sync-order (exit 77 when strace is missing). Every case runs in a fresh folder, with DISPLAY and every
 # PMSIM_* and TEMBRIAL_* variable cleared, so that no real desktop is reached.
 set -u
 
@@ -214,6 +214,18 @@ EOF
 { "call": "WinQueryWindowPos", "hwnd": "0x00500002", "error": "0x1235", "message": "Refused" }|window 0x00500002: Refused (error 0x00001235)
 { "call": "WinQueryWindowProcess", "hwnd": "0x00500001", "error": "0x1236", "message": "No process" }|window 0x00500001: No process (error 0x00001236)
 EOF
+  ;;
+
+sync-order)
+  # The new file is synced only once it has its owner, group and mode, so
+  # that after a crash the renamed file never has the new file's 0600.
+  command -v strace >/dev/null || { echo "strace is missing: skipped"; exit 77; }
+  echo old >old.json
+  chmod 644 old.json
+  capture TEMBRIAL_BACKEND=sim strace -o calls.txt -e trace=fchown,fchmod,fsync,rename "$bin/tembrial-capture" old.json
+  expect_rc sync-order 0
+  order=$(grep -oE '^(fchown|fchmod|fsync|rename)' calls.txt | tr '\n' ' ')
+  [ "$order" = "fchmod fsync rename fsync " ] || fail "sync-order: the calls came as: $order"
   ;;
 
 *)
