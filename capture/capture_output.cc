@@ -109,6 +109,13 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
   }
   Target t;
   if (!PrepareTarget(path, &t, error)) return false;
+  // A new file renamed over one name would split it from the others.
+  if (t.exists && t.old.st_nlink > 1) {
+    *error = "Desktop file \"" + path + "\": has " + std::to_string((unsigned long long)t.old.st_nlink) +
+             " hard links, and a new file would split them: not saved";
+    if (t.lockFd >= 0) close(t.lockFd);
+    return false;
+  }
   std::string tmp = t.real + ".new-XXXXXX";
   int fd = mkstemp(tmp.data());
   bool ok = fd >= 0;

@@ -6,7 +6,7 @@
 #   capture-sim.sh BIN_DIR SOURCE_DIR CASE
 #
 # CASE is one of: promise, journal, vanishing, same-file, bad-output, usage,
-# no-desktop, sync-order (exit 77 when strace is missing). Every case runs in a fresh folder, with DISPLAY and every
+# no-desktop, links, sync-order (exit 77 when strace is missing). Every case runs in a fresh folder, with DISPLAY and every
 # PMSIM_* and TEMBRIAL_* variable cleared, so that no real desktop is reached.
 set -u
 
@@ -214,6 +214,17 @@ EOF
 { "call": "WinQueryWindowPos", "hwnd": "0x00500002", "error": "0x1235", "message": "Refused" }|window 0x00500002: Refused (error 0x00001235)
 { "call": "WinQueryWindowProcess", "hwnd": "0x00500001", "error": "0x1236", "message": "No process" }|window 0x00500001: No process (error 0x00001236)
 EOF
+  ;;
+
+links)
+  # A file with two hard links is not split: exit 1, both names keep the old file.
+  echo old >one.json
+  ln one.json two.json
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" two.json
+  expect_rc "hard link" 1
+  expect_err "hard link" 'Desktop file "two.json": has 2 hard links, and a new file would split them: not saved'
+  [ "$(cat one.json two.json)" = "$(printf 'old\nold')" ] || fail "hard link: the file changed"
+  [ "$(stat -c %h two.json)" = 2 ] || fail "hard link: the names were split"
   ;;
 
 sync-order)
