@@ -265,11 +265,20 @@ bool WinCopyAccess(int from, int to, unsigned long* code) {
 bool WinReplaceFile(const std::string& from, const std::string& to, unsigned long* code) {
   std::wstring wideFrom, wideTo;
   if (!Wide(from, &wideFrom, code) || !Wide(to, &wideTo, code)) return false;
-  for (int waited = 0;; waited += 5) {
+  const ULONGLONG deadline = GetTickCount64() + 2000;
+  for (;;) {
     if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     *code = GetLastError();
-    // Refused while someone has the old file open (a run reading it): that lasts a moment.
-    if ((*code != ERROR_ACCESS_DENIED && *code != ERROR_SHARING_VIOLATION) || waited >= 2000) return false;
+    // Refused while someone has the old file open (a run reading it): that
+    // lasts a moment. Windows says so with either code; a read-only file or
+    // a folder in the way is refused with the first, and for good.
+    bool open = *code == ERROR_SHARING_VIOLATION;
+    if (*code == ERROR_ACCESS_DENIED) {
+      DWORD attributes = GetFileAttributesW(wideTo.c_str());
+      open = attributes != INVALID_FILE_ATTRIBUTES &&
+             !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+    }
+    if (!open || GetTickCount64() >= deadline) return false;
     Sleep(5);
   }
 }
