@@ -1,4 +1,4 @@
-// Texts between PM's bytes and Win32's UTF-16.
+// Texts from PM's bytes to Win32's UTF-16.
 #include "win_text.h"
 
 #include <windows.h>
@@ -17,14 +17,6 @@ std::wstring Wide(const char* text) {
   std::wstring wide(n > 0 ? (std::size_t)n : 0, L'\0');
   if (n > 0) MultiByteToWideChar(page, 0, text, length, wide.data(), n);
   return wide;
-}
-
-std::string Utf8(const wchar_t* text, std::size_t length) {
-  if (length == 0) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, (int)length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(n > 0 ? (std::size_t)n : 0, '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, (int)length, utf8.data(), n, nullptr, nullptr);
-  return utf8;
 }
 
 }  // namespace w32

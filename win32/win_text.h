@@ -1,4 +1,5 @@
-// Texts between PM's bytes and Win32's UTF-16.
+// Texts from PM's bytes to Win32's UTF-16 (the way back is the seam's
+// Utf8FromWide, win32_text.h).
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,5 @@ namespace w32 {
 
 // UTF-16 of a text: UTF-8 when it is valid UTF-8, else read as code page 850.
 std::wstring Wide(const char* text);
-// UTF-8 of a UTF-16 text.
-std::string Utf8(const wchar_t* text, std::size_t length);
 
 }  // namespace w32

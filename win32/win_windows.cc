@@ -13,6 +13,7 @@
 #include "win_errors.h"
 #include "win_handles.h"
 #include "win_text.h"
+#include "win32_text.h"
 
 namespace w32 {
 namespace {
@@ -105,7 +106,8 @@ bool WindowText(std::uint32_t hwnd, std::size_t max, std::string* text) {
   if (length <= 0) return true;
   std::wstring wide((std::size_t)length + 1, L'\0');
   int got = GetWindowTextW(Win(hwnd), wide.data(), length + 1);
-  *text = Utf8(wide.data(), got > 0 ? (std::size_t)got : 0);
+  wide.resize(got > 0 ? (std::size_t)got : 0);
+  *text = Utf8FromWide(wide);
   if (text->size() > max) {
     std::size_t n = max;
     while (n > 0 && ((unsigned char)(*text)[n] & 0xC0) == 0x80) --n;
