@@ -53,15 +53,45 @@ struct Target {
   int lockFd = -1;
 };
 
+// The file that path names, links followed to the end: the folder resolved
+// by realpath, its last part by readlink, so that a link to a file not made
+// yet leads to where that file will be. A folder that cannot be resolved (a
+// missing one) leaves the path as it is, for the new file there to report.
+// False with errno ELOOP when the links go on too long.
+bool FileNamedBy(const std::string& path, std::string* real) {
+  std::string at = path;
+  for (int links = 0; links <= 40; ++links) {
+    std::size_t slash = at.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : at.substr(0, slash == 0 ? 1 : slash);
+    std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
+    char* resolved = realpath(folder.c_str(), nullptr);
+    if (!resolved) { *real = at; return true; }
+    std::string dir = resolved;
+    std::free(resolved);
+    if (name.empty() || name == "." || name == "..") {  // a folder: told as such later
+      *real = at;
+      return true;
+    }
+    std::string full = (dir == "/" ? "" : dir) + "/" + name;
+    char target[PATH_MAX];
+    ssize_t n = readlink(full.c_str(), target, sizeof target);
+    if (n < 0) {  // no link: the file itself, or none yet
+      *real = full;
+      return true;
+    }
+    if ((std::size_t)n == sizeof target) { errno = ENAMETOOLONG; return false; }
+    std::string next(target, (std::size_t)n);
+    at = next[0] == '/' ? next : dir + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
 // Finds and locks the file to replace; false with *error when it is not a
 // regular file or cannot be examined or locked.
 bool PrepareTarget(const std::string& path, Target* t, std::string* error) {
   for (;;) {
-    t->real = path;
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      t->real = resolved;
-      std::free(resolved);
-    }
+    if (!FileNamedBy(path, &t->real)) { *error = Why(path, "cannot examine"); return false; }
     if (stat(t->real.c_str(), &t->old) < 0) {
       if (errno != ENOENT) { *error = Why(path, "cannot examine"); return false; }
       t->exists = false;

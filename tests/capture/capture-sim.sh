@@ -217,6 +217,28 @@ EOF
   ;;
 
 links)
+  # A link that names a file not made yet, directly, through another link or
+  # from another folder: the file it names is made and the link stays a link.
+  mkdir sub
+  ln -s made.json dangling.json
+  ln -s dangling.json chain.json
+  ln -s ../up.json sub/up-link.json
+  while IFS='|' read -r link made; do
+    rm -f made.json up.json
+    capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" "$link"
+    expect_rc "$link" 0
+    [ -L "$link" ] || fail "$link: no longer a link"
+    grep -q '"comment": "Captured by tembrial-capture."' "$made" 2>/dev/null || fail "$link: $made was not written"
+  done <<'EOF'
+dangling.json|made.json
+chain.json|made.json
+sub/up-link.json|up.json
+EOF
+  [ "$(ls sub)" = up-link.json ] || fail "links: left in sub: $(ls sub)"
+  ln -s loop.json loop.json
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" loop.json
+  expect_rc "a loop of links" 1
+  expect_err "a loop of links" 'Desktop file "loop.json": cannot examine (Too many levels of symbolic links)'
   # A file with two hard links is not split: exit 1, both names keep the old file.
   echo old >one.json
   ln one.json two.json
