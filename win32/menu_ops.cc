@@ -125,6 +125,14 @@ void FillRecord(HMENU menu, int pos, bool system, Reply* reply) {
 
 }  // namespace
 
+void FlashCaption(HWND hwnd, bool on) {
+  FLASHWINFO fw{};
+  fw.cbSize = sizeof fw;
+  fw.hwnd = hwnd;
+  fw.dwFlags = on ? FLASHW_ALL | FLASHW_TIMERNOFG : FLASHW_STOP;
+  FlashWindowEx(&fw);  // its result is the caption's former state, not a success
+}
+
 void AnswerMenuOp(HWND owner, MenuOp op, unsigned flags, unsigned arg, HMENU menu, unsigned textSize, Reply* reply) {
   bool system = flags & kFlagSystem, subMenus = flags & kFlagSubMenus;
   reply->ok = 0;
@@ -186,15 +194,10 @@ void AnswerMenuOp(HWND owner, MenuOp op, unsigned flags, unsigned arg, HMENU men
       if (sys) reply->ok = 1, reply->value = ValueOf(sys);
       return;
     }
-    case kOpFlash: {
-      FLASHWINFO fw{};
-      fw.cbSize = sizeof fw;
-      fw.hwnd = owner;
-      fw.dwFlags = arg ? FLASHW_ALL | FLASHW_TIMERNOFG : FLASHW_STOP;
-      FlashWindowEx(&fw);
+    case kOpFlash:
+      FlashCaption(owner, arg != 0);
       reply->ok = 1;
       return;
-    }
   }
 }
 

@@ -16,6 +16,10 @@ namespace w32 {
 // deletion; the window flashed by kOpFlash). Fills reply, serial aside.
 void AnswerMenuOp(HWND owner, MenuOp op, unsigned flags, unsigned arg, HMENU menu, unsigned textSize, Reply* reply);
 
+// Flashes hwnd's caption and taskbar button (on) or stops it; under Wine
+// only for a window of this process.
+void FlashCaption(HWND hwnd, bool on);
+
 // The menu handle of a 32-bit value (handles are sign-extended on 64-bit Windows).
 inline HMENU MenuOf(std::uint32_t value) { return (HMENU)(INT_PTR)(std::int32_t)value; }
 // The 32-bit value of a menu handle.

@@ -120,7 +120,7 @@ bool RelatedWindow(std::uint32_t hwnd, std::int32_t cmd, std::uint32_t* related)
   *related = 0;
   if (const MenuRef* menu = FindMenu(hwnd)) {
     // A menu bar and a system menu are children of their frame; a sub-menu hangs below the object window.
-    bool top = GetMenu(menu->owner) == (HMENU)(INT_PTR)(std::int32_t)hwnd;
+    bool top = GetMenu(menu->owner) == MenuOf(hwnd);
     if (cmd == kQwOwner || cmd == kQwFrameOwner) *related = Pm(menu->owner);
     else if (cmd == kQwParent) *related = top || menu->system ? Pm(menu->owner) : kObject;
     return true;
@@ -316,11 +316,7 @@ bool Flash(std::uint32_t hwnd, bool on) {
     Reply reply{};
     return AskMenu(MenuRef{w, false, false}, kOpFlash, 0, on ? 1 : 0, 0, 0, &reply);
   }
-  FLASHWINFO fw{};
-  fw.cbSize = sizeof fw;
-  fw.hwnd = w;
-  fw.dwFlags = on ? FLASHW_ALL | FLASHW_TIMERNOFG : FLASHW_STOP;
-  FlashWindowEx(&fw);  // its result is the caption's former state, not a success
+  FlashCaption(w, on);
   return true;
 }
 
