@@ -1,14 +1,12 @@
 // Writing a captured desktop. A capture usually makes a file that does not
 // exist yet, which the simulation's save (made for the file a run read) does
-// not do, so the replacement is done here in the same way: a complete new
-// file beside the one the path resolves to, given the old file's mode,
-// owner and group, synced, renamed over it, and the folder synced; an existing
-// file is replaced only under its lock, which simulated runs take before they
-// save, so that a run on it and the capture take turns.
+// not do; the replacement itself is the simulation's (ReplaceRegularFile), so
+// that the two keep the same rules. An existing file is replaced only under
+// its lock, which simulated runs take before they save, so that a run on it
+// and the capture take turns.
 #include "capture_output.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "desktop_file.h"
 #include "desktop_load.h"
 
 namespace {
@@ -32,18 +31,6 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// Writes all of len bytes, going on after short writes.
-bool WriteAll(int fd, const char* data, std::size_t len) {
-  while (len > 0) {
-    ssize_t n = write(fd, data, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    len -= (std::size_t)n;
-  }
-  return true;
-}
-
 // The file that will be replaced: the one that path resolves to, so that a
 // link stays a link. When it exists it is locked (*lockFd) and *old describes it.
 struct Target {
@@ -53,45 +40,11 @@ struct Target {
   int lockFd = -1;
 };
 
-// The file that path names, links followed to the end: the folder resolved
-// by realpath, its last part by readlink, so that a link to a file not made
-// yet leads to where that file will be. A folder that cannot be resolved (a
-// missing one) leaves the path as it is, for the new file there to report.
-// False with errno ELOOP when the links go on too long.
-bool FileNamedBy(const std::string& path, std::string* real) {
-  std::string at = path;
-  for (int links = 0; links <= 40; ++links) {
-    std::size_t slash = at.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : at.substr(0, slash == 0 ? 1 : slash);
-    std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
-    char* resolved = realpath(folder.c_str(), nullptr);
-    if (!resolved) { *real = at; return true; }
-    std::string dir = resolved;
-    std::free(resolved);
-    if (name.empty() || name == "." || name == "..") {  // a folder: told as such later
-      *real = at;
-      return true;
-    }
-    std::string full = (dir == "/" ? "" : dir) + "/" + name;
-    char target[PATH_MAX];
-    ssize_t n = readlink(full.c_str(), target, sizeof target);
-    if (n < 0) {  // no link: the file itself, or none yet
-      *real = full;
-      return true;
-    }
-    if ((std::size_t)n == sizeof target) { errno = ENAMETOOLONG; return false; }
-    std::string next(target, (std::size_t)n);
-    at = next[0] == '/' ? next : dir + "/" + next;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 // Finds and locks the file to replace; false with *error when it is not a
 // regular file or cannot be examined or locked.
 bool PrepareTarget(const std::string& path, Target* t, std::string* error) {
   for (;;) {
-    if (!FileNamedBy(path, &t->real)) { *error = Why(path, "cannot examine"); return false; }
+    if (!RealFileOf(path, &t->real)) { *error = Why(path, "cannot examine"); return false; }
     if (stat(t->real.c_str(), &t->old) < 0) {
       if (errno != ENOENT) { *error = Why(path, "cannot examine"); return false; }
       t->exists = false;
@@ -139,43 +92,32 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
   }
   Target t;
   if (!PrepareTarget(path, &t, error)) return false;
-  // A new file renamed over one name would split it from the others.
-  if (t.exists && t.old.st_nlink > 1) {
-    *error = "Desktop file \"" + path + "\": has " + std::to_string((unsigned long long)t.old.st_nlink) +
-             " hard links, and a new file would split them: not saved";
-    if (t.lockFd >= 0) close(t.lockFd);
-    return false;
-  }
-  std::string tmp = t.real + ".new-XXXXXX";
-  int fd = mkstemp(tmp.data());
-  bool ok = fd >= 0;
-  if (!ok) *error = Why(path, "cannot create a new file next to it");
-  if (ok && !WriteAll(fd, text.data(), text.size())) { ok = false; *error = Why(path, "cannot write the new file " + tmp); }
-  if (ok && t.exists && (t.old.st_uid != geteuid() || t.old.st_gid != getegid()) &&
-      fchown(fd, t.old.st_uid, t.old.st_gid) < 0) {
-    ok = false;
-    *error = Why(path, "cannot give the new file the old one's owner and group");
-  }
-  if (ok && fchmod(fd, t.exists ? (t.old.st_mode & 07777) : NewFileMode()) < 0) {
-    ok = false;
-    *error = Why(path, "cannot give the new file its mode");
-  }
-  // Synced once it has its owner and mode, so that a crash after the rename
-  // never leaves it with the new file's own.
-  if (ok && fsync(fd) < 0) { ok = false; *error = Why(path, "cannot sync the new file " + tmp); }
-  if (fd >= 0 && close(fd) < 0 && ok) { ok = false; *error = Why(path, "cannot close the new file " + tmp); }
-  if (ok && rename(tmp.c_str(), t.real.c_str()) < 0) { ok = false; *error = Why(path, "cannot rename the new file over it"); }
-  if (!ok && fd >= 0) unlink(tmp.c_str());
-  if (ok) {
-    // The rename is durable only once the folder that holds it is synced.
-    std::size_t slash = t.real.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : t.real.substr(0, slash == 0 ? 1 : slash);
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0 || fsync(dfd) < 0) { ok = false; *error = Why(path, "written, but its folder cannot be synced"); }
-    if (dfd >= 0) close(dfd);
-  }
+  ReplaceResult done;
+  bool ok = ReplaceRegularFile(t.real, t.exists ? &t.old : nullptr, NewFileMode(), text, &done);
   if (t.lockFd >= 0) close(t.lockFd);  // closing the descriptor releases the lock
-  return ok;
+  if (ok) return true;
+  errno = done.err;
+  const std::string& tmp = done.tmp;
+  switch (done.fault) {
+    case ReplaceFault::kNone:        // not when it failed
+    case ReplaceFault::kNotRegular:  // told by PrepareTarget
+      *error = "Desktop file \"" + path + "\": not a regular file";
+      break;
+    case ReplaceFault::kHardLinks:
+      *error = "Desktop file \"" + path + "\": has " + std::to_string((unsigned long long)t.old.st_nlink) +
+               " hard links, and a new file would split them: not saved";
+      break;
+    case ReplaceFault::kCreate: *error = Why(path, "cannot create a new file next to it"); break;
+    case ReplaceFault::kWrite: *error = Why(path, "cannot write the new file " + tmp); break;
+    case ReplaceFault::kExamine: *error = Why(path, "cannot examine the new file " + tmp); break;
+    case ReplaceFault::kOwner: *error = Why(path, "cannot give the new file the old one's owner and group"); break;
+    case ReplaceFault::kMode: *error = Why(path, "cannot give the new file its mode"); break;
+    case ReplaceFault::kSync: *error = Why(path, "cannot sync the new file " + tmp); break;
+    case ReplaceFault::kClose: *error = Why(path, "cannot close the new file " + tmp); break;
+    case ReplaceFault::kRename: *error = Why(path, "cannot rename the new file over it"); break;
+    case ReplaceFault::kFolderSync: *error = Why(path, "written, but its folder cannot be synced"); break;
+  }
+  return false;
 }
 
 bool WriteStandardOutput(const std::string& text, std::string* error) {

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,10 +131,11 @@ bool SumOfFile(int fd, off_t size, std::uint64_t* out) {
   return true;
 }
 
-// The folder that holds the absolute path real.
+// The folder that holds the path real.
 std::string FolderOf(const std::string& real) {
   std::size_t slash = real.rfind('/');
-  return slash == 0 || slash == std::string::npos ? std::string("/") : real.substr(0, slash);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : real.substr(0, slash);
 }
 
 // Removes "<name>.new-XXXXXX" files that a run killed during its save left
@@ -276,7 +278,7 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
     *error = Say(path, "was changed by another program during the run; this run's changes were not saved");
     return false;
   }
-  if (held.st_nlink > 1) {
+  if (ReplaceRefusal(held) != ReplaceFault::kNone) {  // the hard links: the file read was a regular one
     *error = Say(path, "has " + std::to_string((unsigned long long)held.st_nlink) +
                            " hard links, and a new file would split them: not saved");
     return false;
@@ -294,39 +296,109 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
   }
   RemoveStaleNewFiles(real);
 
-  std::string tmp = real + ".new-XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) { *error = Why(path, "cannot create a new file next to it"); return false; }
-  bool ok = WriteAll(fd, text.data(), text.size());
-  if (!ok) *error = Why(path, "cannot write the new file " + tmp);
-  struct stat made;
-  if (ok && fstat(fd, &made) < 0) { ok = false; *error = Why(path, "cannot examine the new file " + tmp); }
-  // The owner first: changing it clears the set-id bits that the mode may give.
-  if (ok && (made.st_uid != held.st_uid || made.st_gid != held.st_gid) && fchown(fd, held.st_uid, held.st_gid) < 0) {
-    ok = false;
-    *error = Why(path, "cannot give the new file the old one's owner " + std::to_string((unsigned long)held.st_uid) +
-                           " and group " + std::to_string((unsigned long)held.st_gid) + ", so it is not saved");
+  ReplaceResult done;
+  if (ReplaceRegularFile(real, &held, 0, text, &done)) return true;
+  errno = done.err;
+  const std::string& tmp = done.tmp;
+  switch (done.fault) {
+    case ReplaceFault::kNone:        // not when it failed
+    case ReplaceFault::kNotRegular:  // refused above, as are hard links
+    case ReplaceFault::kHardLinks:
+    case ReplaceFault::kCreate: *error = Why(path, "cannot create a new file next to it"); break;
+    case ReplaceFault::kWrite: *error = Why(path, "cannot write the new file " + tmp); break;
+    case ReplaceFault::kExamine: *error = Why(path, "cannot examine the new file " + tmp); break;
+    case ReplaceFault::kOwner:
+      *error = Why(path, "cannot give the new file the old one's owner " + std::to_string((unsigned long)held.st_uid) +
+                             " and group " + std::to_string((unsigned long)held.st_gid) + ", so it is not saved");
+      break;
+    case ReplaceFault::kMode: *error = Why(path, "cannot give the new file the old mode"); break;
+    case ReplaceFault::kSync: *error = Why(path, "cannot sync the new file " + tmp); break;
+    case ReplaceFault::kClose: *error = Why(path, "cannot close the new file " + tmp); break;
+    case ReplaceFault::kRename: *error = Why(path, "cannot rename the new file over it"); break;
+    case ReplaceFault::kFolderSync: *error = Why(path, "the new desktop is in place, but its folder could not be synced"); break;
   }
-  if (ok && fchmod(fd, held.st_mode & 07777) < 0) { ok = false; *error = Why(path, "cannot give the new file the old mode"); }
-  if (ok && fsync(fd) < 0) { ok = false; *error = Why(path, "cannot sync the new file " + tmp); }
-  if (close(fd) < 0 && ok) { ok = false; *error = Why(path, "cannot close the new file " + tmp); }
-  if (ok && rename(tmp.c_str(), real.c_str()) < 0) { ok = false; *error = Why(path, "cannot rename the new file over it"); }
-  if (!ok) {
-    int saved = errno;
-    unlink(tmp.c_str());
-    errno = saved;
+  return false;
+}
+
+bool RealFileOf(const std::string& path, std::string* real) {
+  std::string at = path;
+  for (int links = 0; links <= 40; ++links) {
+    std::size_t slash = at.rfind('/');
+    std::string folder = FolderOf(at);
+    std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
+    char* resolved = realpath(folder.c_str(), nullptr);
+    if (!resolved) { *real = at; return true; }
+    std::string dir = resolved;
+    std::free(resolved);
+    if (name.empty() || name == "." || name == "..") {  // a folder: the replacement tells it as such
+      *real = at;
+      return true;
+    }
+    std::string full = (dir == "/" ? "" : dir) + "/" + name;
+    char target[PATH_MAX];
+    ssize_t n = readlink(full.c_str(), target, sizeof target);
+    if (n < 0) {  // no link: the file itself, or none yet
+      *real = full;
+      return true;
+    }
+    if ((std::size_t)n == sizeof target) { errno = ENAMETOOLONG; return false; }
+    std::string next(target, (std::size_t)n);
+    at = next[0] == '/' ? next : dir + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+ReplaceFault ReplaceRefusal(const struct stat& old) {
+  if (!S_ISREG(old.st_mode)) return ReplaceFault::kNotRegular;
+  if (old.st_nlink > 1) return ReplaceFault::kHardLinks;
+  return ReplaceFault::kNone;
+}
+
+bool ReplaceRegularFile(const std::string& real, const struct stat* old, mode_t newMode, const std::string& text,
+                        ReplaceResult* result) {
+  *result = ReplaceResult{};
+  // Records the step that failed, with errno as that step left it.
+  auto fail = [&](ReplaceFault fault) {
+    result->fault = fault;
+    result->err = errno;
+  };
+  if (old) {
+    ReplaceFault refusal = ReplaceRefusal(*old);
+    if (refusal != ReplaceFault::kNone) {
+      errno = refusal == ReplaceFault::kNotRegular ? EINVAL : EMLINK;
+      fail(refusal);
+      return false;
+    }
+  }
+  result->tmp = real + ".new-XXXXXX";
+  int fd = mkstemp(result->tmp.data());
+  if (fd < 0) {
+    fail(ReplaceFault::kCreate);
+    return false;
+  }
+  struct stat made;
+  if (!WriteAll(fd, text.data(), text.size())) fail(ReplaceFault::kWrite);
+  else if (fstat(fd, &made) < 0) fail(ReplaceFault::kExamine);
+  // The owner first: changing it clears the set-id bits that the mode may give.
+  else if (old && (made.st_uid != old->st_uid || made.st_gid != old->st_gid) && fchown(fd, old->st_uid, old->st_gid) < 0)
+    fail(ReplaceFault::kOwner);
+  else if (fchmod(fd, old ? old->st_mode & 07777 : newMode) < 0) fail(ReplaceFault::kMode);
+  // Synced once it has its owner and mode, so that a crash after the rename
+  // never leaves it with mkstemp's.
+  else if (fsync(fd) < 0) fail(ReplaceFault::kSync);
+  if (close(fd) < 0 && result->fault == ReplaceFault::kNone) fail(ReplaceFault::kClose);
+  if (result->fault == ReplaceFault::kNone && rename(result->tmp.c_str(), real.c_str()) < 0) fail(ReplaceFault::kRename);
+  if (result->fault != ReplaceFault::kNone) {
+    unlink(result->tmp.c_str());
     return false;
   }
   // The rename is only durable once the folder that holds it is synced.
-  std::string folder = FolderOf(real);
-  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0 || fsync(dfd) < 0) {
-    *error = Why(path, "the new desktop is in place, but its folder could not be synced");
-    if (dfd >= 0) close(dfd);
-    return false;
-  }
-  close(dfd);
-  return true;
+  int dfd = open(FolderOf(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool synced = dfd >= 0 && fsync(dfd) == 0;
+  if (!synced) fail(ReplaceFault::kFolderSync);
+  if (dfd >= 0) close(dfd);
+  return synced;
 }
 
 void ReleaseDesktopFile(DesktopFile* file) {

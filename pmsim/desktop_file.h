@@ -59,3 +59,54 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
 
 // Releases the lock and closes the file.
 void ReleaseDesktopFile(DesktopFile* file);
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+// The replacement of a regular file that both the simulation's save and
+// tembrial-capture make (POSIX): what each keeps is the same, and only the
+// words of their messages differ.
+
+// The file that path names, links followed to the end (at most 40): the
+// folder resolved by realpath and the last part by readlink, so that a link
+// to a file not made yet leads to where that file will be. A folder that
+// cannot be resolved (a missing one) leaves the path as it is, for the new
+// file there to report. False with errno set (ELOOP) when the links go on
+// too long.
+bool RealFileOf(const std::string& path, std::string* real);
+
+// Where a replacement stopped: the step that failed, with its errno.
+enum class ReplaceFault {
+  kNone,
+  kNotRegular,  // the old file is a folder, device, FIFO or socket
+  kHardLinks,   // the old file has more than one name, which a new file would split
+  kCreate,      // the new file beside it
+  kWrite,
+  kExamine,     // the new file
+  kOwner,       // the old file's owner and group
+  kMode,
+  kSync,
+  kClose,
+  kRename,
+  kFolderSync,  // the new file is in place, but the rename may not last a crash
+};
+struct ReplaceResult {
+  ReplaceFault fault = ReplaceFault::kNone;
+  int err = 0;      // errno of the failed call
+  std::string tmp;  // the new file's name
+};
+
+// Whether a file described by old may be replaced: kNone, kNotRegular or kHardLinks.
+ReplaceFault ReplaceRefusal(const struct stat& old);
+
+// Replaces the file real (as RealFileOf names it; old describes it, or is
+// null when there is none yet) by one holding text, never leaving less than
+// the old file or the new one: a new file "<real>.new-XXXXXX" beside
+// it is written, given the old file's owner, group and mode (newMode when
+// there was none), synced, renamed over real, and the folder is synced.
+// Refuses an old file that ReplaceRefusal refuses. The caller holds whatever
+// lock guards real. False with *result saying where it stopped; the old file
+// (or none) is then as it was, and the new file is removed.
+bool ReplaceRegularFile(const std::string& real, const struct stat* old, mode_t newMode, const std::string& text,
+                        ReplaceResult* result);
+#endif

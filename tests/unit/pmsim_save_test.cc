@@ -461,4 +461,62 @@ TEST(PmsimSave, ATextLargerThanADesktopFileMayBeIsNotWritten) {
   EXPECT_EQ(ReadText(dir / "desk.json"), kOld);
 }
 
+
+// The replacement that the save shares with tembrial-capture, on what only a
+// capture meets: no file yet, links to none yet, and files it must not replace.
+TEST(PmsimSave, TheSharedReplacementFollowsLinksAndRefusesWhatItMustNot) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const Folder&)> make;
+    const char* path;     // the path given
+    const char* written;  // where the new text goes; null when refused
+    ReplaceFault fault;
+  };
+  const std::vector<Case> cases = {
+      {"no file yet", {}, "desk.json", "desk.json", ReplaceFault::kNone},
+      {"links to none yet, one from another folder",
+       [](const Folder& d) {
+         fs::create_directory(d / "sub");
+         fs::create_symlink("sub/next.json", d / "desk.json");
+         fs::create_symlink("../made.json", d / "sub/next.json");
+       },
+       "desk.json", "made.json", ReplaceFault::kNone},
+      {"hard link",
+       [](const Folder& d) {
+         Write(d / "desk.json", kOld);
+         fs::create_hard_link(d / "desk.json", d / "other.json");
+       },
+       "desk.json", nullptr, ReplaceFault::kHardLinks},
+      {"folder", [](const Folder& d) { fs::create_directory(d / "desk.json"); }, "desk.json", nullptr,
+       ReplaceFault::kNotRegular},
+      {"missing folder", {}, "missing/desk.json", nullptr, ReplaceFault::kCreate},
+  };
+  for (const Case& c : cases) {
+    Folder dir;
+    if (c.make) c.make(dir);
+    std::string real;
+    ASSERT_TRUE(RealFileOf(dir / c.path, &real)) << c.name;
+    struct stat old;
+    bool exists = lstat(real.c_str(), &old) == 0;
+    ReplaceResult result;
+    EXPECT_EQ(ReplaceRegularFile(real, exists ? &old : nullptr, 0640, "new", &result), c.written != nullptr) << c.name;
+    EXPECT_EQ(result.fault, c.fault) << c.name;
+    if (c.written) {
+      EXPECT_EQ(ReadText(dir / c.written), "new") << c.name;
+      EXPECT_EQ(fs::status(dir / c.written).permissions(), fs::perms(0640)) << c.name;
+      EXPECT_EQ(fs::is_symlink(dir / c.path), std::string(c.path) != c.written) << c.name << ": a link stays a link";
+    } else if (exists && S_ISREG(old.st_mode)) {
+      EXPECT_EQ(ReadText(dir / c.path), kOld) << c.name;
+    }
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path))
+      EXPECT_EQ(entry.path().filename().string().find("new-"), std::string::npos) << c.name << ": left " << entry.path();
+  }
+  Folder dir;
+  fs::create_symlink("loop.json", dir / "loop.json");
+  std::string real;
+  EXPECT_FALSE(RealFileOf(dir / "loop.json", &real));
+  EXPECT_EQ(errno, ELOOP);
+}
+
 }  // namespace
