@@ -38,6 +38,11 @@
 
 namespace {
 
+// What the name of a new file beside the desktop has between the desktop's
+// name and six letters or digits: distinctive enough that no file of the
+// user's own is taken for a new file left behind.
+constexpr char kNewFileMark[] = ".tembrial-new-";
+
 // A message about the desktop file: its name (shortened in the middle when
 // the whole would be too long to show) and the reason, which is kept whole.
 std::string Say(const std::string& path, const std::string& reason) {
@@ -138,13 +143,14 @@ std::string FolderOf(const std::string& real) {
   return slash == 0 ? std::string("/") : real.substr(0, slash);
 }
 
-// Removes "<name>.new-XXXXXX" files that a run killed during its save left
-// beside the desktop. Only the lock holder saves, so none of them is being
+// Removes "<name>.tembrial-new-XXXXXX" files (kNewFileMark) that a run
+// killed during its save left beside the desktop; a name of the user's own
+// does not have the mark. Only the lock holder saves, so none of them is being
 // written now. One that cannot be removed (another user's in a sticky
 // folder) does not stand in the way of this save and is left.
 void RemoveStaleNewFiles(const std::string& real) {
   std::string folder = FolderOf(real);
-  std::string prefix = real.substr(real.rfind('/') + 1) + ".new-";
+  std::string prefix = real.substr(real.rfind('/') + 1) + kNewFileMark;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;  // the save's own new file in that folder will report the fault
   while (struct dirent* entry = readdir(dir)) {
@@ -371,7 +377,7 @@ bool ReplaceRegularFile(const std::string& real, const struct stat* old, mode_t 
       return false;
     }
   }
-  result->tmp = real + ".new-XXXXXX";
+  result->tmp = real + kNewFileMark + "XXXXXX";
   int fd = mkstemp(result->tmp.data());
   if (fd < 0) {
     fail(ReplaceFault::kCreate);

@@ -101,7 +101,7 @@ ReplaceFault ReplaceRefusal(const struct stat& old);
 
 // Replaces the file real (as RealFileOf names it; old describes it, or is
 // null when there is none yet) by one holding text, never leaving less than
-// the old file or the new one: a new file "<real>.new-XXXXXX" beside
+// the old file or the new one: a new file "<real>.tembrial-new-XXXXXX" beside
 // it is written, given the old file's owner, group and mode (newMode when
 // there was none), synced, renamed over real, and the folder is synced.
 // Refuses an old file that ReplaceRefusal refuses. The caller holds whatever

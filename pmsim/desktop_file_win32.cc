@@ -43,6 +43,11 @@ constexpr unsigned long kErrorPathNotFound = 3;
 constexpr unsigned long kErrorFileExists = 80;
 constexpr unsigned long kErrorAlreadyExists = 183;
 
+// What the name of a new file beside the desktop has between the desktop's
+// name and six letters or digits: distinctive enough that no file of the
+// user's own is taken for a new file left behind.
+constexpr char kNewFileMark[] = ".tembrial-new-";
+
 // The start of every message: which desktop file it is about.
 std::string Head(const std::string& path) { return "Desktop file \"" + path + "\": "; }
 
@@ -142,12 +147,13 @@ bool SumOfFile(int fd, std::uint64_t* out, unsigned long* code) {
 std::string FolderOf(const std::string& real) { return real.substr(0, real.find_last_of("\\/")); }
 std::string NameOf(const std::string& real) { return real.substr(real.find_last_of("\\/") + 1); }
 
-// Removes "<name>.new-XXXXXX" files that a run killed during its save left
-// beside the desktop. Only the lock holder saves, so none of them is being
+// Removes "<name>.tembrial-new-XXXXXX" files (kNewFileMark) that a run
+// killed during its save left beside the desktop; a name of the user's own
+// does not have the mark. Only the lock holder saves, so none of them is being
 // written now. One that cannot be removed does not stand in the way of this
 // save and is left.
 void RemoveStaleNewFiles(const std::string& real) {
-  std::string prefix = NameOf(real) + ".new-";
+  std::string prefix = NameOf(real) + kNewFileMark;
   std::vector<std::string> names;
   unsigned long code = 0;
   if (!WinListFolder(FolderOf(real), prefix, &names, &code)) return;  // the save's own new file will report the fault
@@ -160,14 +166,14 @@ void RemoveStaleNewFiles(const std::string& real) {
   }
 }
 
-// Makes "<real>.new-XXXXXX" with six letters or digits that no file has yet,
+// Makes "<real>.tembrial-new-XXXXXX" with six letters or digits that no file has yet,
 // as mkstemp does; the descriptor, or -1 with *code set.
 int NewFileBeside(const std::string& real, std::string* tmp, unsigned long* code) {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   // A seed of this run's own: runs of one desktop file take turns, but stale names may remain.
   std::uint64_t seed = ((std::uint64_t)std::random_device{}() << 32) | std::random_device{}();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *tmp = real + ".new-";
+    *tmp = real + kNewFileMark;
     for (int i = 0; i < 6; ++i) {
       seed = seed * 6364136223846793005ull + 1442695040888963407ull;
       tmp->push_back(kChars[(seed >> 33) % (sizeof kChars - 1)]);

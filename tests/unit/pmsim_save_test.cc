@@ -439,14 +439,15 @@ TEST(PmsimSave, OwnerAndGroupAreKeptOrTheSaveIsRefused) {
 TEST(PmsimSave, NewFilesLeftByKilledRunsAreRemovedAtTheNextSave) {
   Folder dir;
   Write(dir / "desk.json", kOld);
-  Write(dir / "desk.json.new-Ab3xZ9", "half a desk");  // as mkstemp names them
-  Write(dir / "desk.json.new-mine", "not ours");
-  Write(dir / "other.json.new-Ab3xZ9", "another desktop's");
+  Write(dir / "desk.json.tembrial-new-Ab3xZ9", "half a desk");  // as the save names them
+  // Only those: a user's files of like names are kept.
+  const char* const kept[] = {"desk.json.new-backup", "desk.json.new-Ab3xZ9", "desk.json.tembrial-new-mine",
+                              "other.json.tembrial-new-Ab3xZ9"};
+  for (const char* name : kept) Write(dir / name, "not the save's");
   SaveEnd end = ChangeAndSave(dir / "desk.json");
   EXPECT_TRUE(end.ok) << end.error;
-  EXPECT_FALSE(std::filesystem::exists(dir / "desk.json.new-Ab3xZ9"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "desk.json.new-mine"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "other.json.new-Ab3xZ9"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "desk.json.tembrial-new-Ab3xZ9"));
+  for (const char* name : kept) EXPECT_EQ(ReadText(dir / name), "not the save's") << name;
 }
 
 TEST(PmsimSave, ATextLargerThanADesktopFileMayBeIsNotWritten) {

@@ -62,7 +62,7 @@ if [ "$broken" -ne 0 ] || [ "$renames" -ne "$runs" ]; then
   grep -v -E '^[A-Za-z]+\(.*\) = [^ ]+$' journal | head -5
   failed=1
 fi
-left=$(ls | grep -c '\.new-')
+left=$(ls | grep -c '\.tembrial-new-')
 if [ "$left" -ne 0 ]; then
   echo "$left new files were left beside the desktop"
   failed=1
