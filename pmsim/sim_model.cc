@@ -123,6 +123,7 @@ void DeleteMenuItem(SimDesktop& desk, SimWindow& menu, std::size_t pos) {
   // Nothing refers to it: it goes, and so does each sub-menu that only the
   // menus going with it referred to.
   std::vector<HWND> going{sub};
+  bool stillReferred = false;  // a sub-menu below kept a reference, perhaps only from a cycle
   while (!going.empty()) {
     HWND h = going.back();
     going.pop_back();
@@ -135,9 +136,15 @@ void DeleteMenuItem(SimDesktop& desk, SimWindow& menu, std::size_t pos) {
       for (const SimMenuItem& item : win->items) {
         if (!item.submenu) continue;
         SimWindow* next = FindLiveWindow(desk, item.submenu);
-        if (--desk.menuRefs[item.submenu] == 0 && next && next->parent == 0) going.push_back(item.submenu);
+        long refs = --desk.menuRefs[item.submenu];
+        if (!next || next->parent != 0) continue;  // only a sub-menu that belongs to no window goes
+        if (refs == 0) going.push_back(item.submenu);
+        else stillReferred = true;
       }
     }
     DestroyWindowTree(desk, h);
   }
+  // Sub-menus below that refer to each other each keep a reference from the
+  // other; only a walk over the desktop tells that nothing reaches them.
+  if (stillReferred) DestroyUnreachableMenus(desk);
 }

@@ -102,4 +102,22 @@ TEST(PmsimMenu, DeletingSearchesSubMenusAndDropsOrphanedOnes) {
   EXPECT_EQ(saved["windows"][0]["children"][0]["items"].size(), 2u);
 }
 
+TEST(PmsimMenu, DeletingASubMenuTakesTheCycleOfSubMenusBelowIt) {
+  // Sub-menu 0x80000010 leads to 0x80000011 and 0x80000012, which lead to
+  // each other: once the item of 0x80000010 goes, nothing reaches any of them.
+  SimSession sim(R"({"windows": [{"hwnd": "0x80000001", "text": "Notes", "children": [
+    {"hwnd": "0x80000002", "id": "0x8005", "items": [
+      {"id": "0x64", "submenu": {"hwnd": "0x80000010", "items": [
+        {"id": "0xC8", "submenu": {"hwnd": "0x80000011", "items": [
+          {"id": "0xC9", "submenu": {"hwnd": "0x80000012", "items": [
+            {"id": "0xCA", "submenu": "0x80000011"}]}}]}}]}},
+      {"id": "0x65", "text": "~Help"}]}]}]})");
+  EXPECT_EQ(Send(0x80000002, MM_DELETEITEM, MPFROM2SHORT(0x64, FALSE)), 1u);
+  char buf[8];
+  for (HWND gone : {0x80000010u, 0x80000011u, 0x80000012u}) {
+    EXPECT_EQ(WinQueryWindowText(gone, sizeof buf, buf), 0) << std::hex << gone;
+    EXPECT_EQ(TakeSimError(), "Invalid window handle") << std::hex << gone;
+  }
+}
+
 }  // namespace
