@@ -19,22 +19,14 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+# shellcheck source=bench/lib.sh
+. "$here/lib.sh"
 build=${1:-$root/build}
 bin=$(cd "$build" && pwd)/tembrial
 [ -x "$bin" ] || { echo "run-bench: no program at $bin; build it first" >&2; exit 2; }
 
 # What the benchmark needs besides the program, from Debian's packages.
-need=""
-command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
-command -v python3 >/dev/null 2>&1 || need="$need python3"
-[ -x /usr/bin/time ] || need="$need time"
-if [ -n "$need" ]; then
-  echo "run-bench: installing$need"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $need
-fi
+bench_install run-bench hyperfine:hyperfine python3:python3 /usr/bin/time:time
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tembrial-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -19,6 +19,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 sizes=${2:-10 100 1000}
 bin=$build/tembrial
@@ -30,22 +32,8 @@ done
 x11=yes
 [ -x "$client" ] || { x11=no; echo "run-capture-bench: no X11 test client; the simulated desktop only"; }
 
-need=""
-for tool in hyperfine:hyperfine python3:python3; do
-  command -v "${tool%%:*}" >/dev/null 2>&1 || need="$need ${tool#*:}"
-done
-if [ "$x11" = yes ]; then
-  for tool in Xvfb:xvfb openbox:openbox; do
-    command -v "${tool%%:*}" >/dev/null 2>&1 || need="$need ${tool#*:}"
-  done
-fi
-if [ -n "$need" ]; then
-  echo "run-capture-bench: installing$need"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $need
-fi
+bench_install run-capture-bench hyperfine:hyperfine python3:python3
+[ "$x11" = no ] || bench_install run-capture-bench Xvfb:xvfb openbox:openbox
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tembrial-capture-bench.XXXXXX")
 xvfb_pid="" wm_pid="" client_pid=""
@@ -58,20 +46,8 @@ trap cleanup EXIT
 unset PMSIM_DESKTOP PMSIM_JOURNAL TEMBRIAL_BACKEND
 
 if [ "$x11" = yes ]; then
-  # The server: Xvfb says its display once it accepts clients; openbox is
-  # ready when it frames a new window. The environment's DISPLAY is never used.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 </dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    [ -s "$work/displayfd" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/displayfd" ] || { echo "run-capture-bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-  display=":$(tr -dc 0-9 <"$work/displayfd")"
-  mkdir -p "$work/home"
-  HOME="$work/home" DISPLAY=$display openbox >"$work/openbox.log" 2>&1 </dev/null &
-  wm_pid=$!
-  DISPLAY=$display "$client" --wait-manager 20 || { echo "run-capture-bench: openbox did not start" >&2; exit 1; }
+  bench_start_openbox run-capture-bench "$work" "$client"
+  display=$bench_display xvfb_pid=$bench_xvfb_pid wm_pid=$bench_wm_pid
 fi
 
 # The waits on the server of one run, from the X11 backend's journal note.

@@ -20,6 +20,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 sizes=${2:-10 100 1000}
 bin=$build/tembrial
@@ -30,19 +32,9 @@ done
 
 # What the benchmark needs, from Debian's packages; wmctrl and xdotool are
 # for the comparison only.
-need=""
-for tool in hyperfine:hyperfine Xvfb:xvfb openbox:openbox wmctrl:wmctrl xdotool:xdotool python3:python3 \
-  pkg-config:pkg-config g++:g++; do
-  command -v "${tool%%:*}" >/dev/null 2>&1 || need="$need ${tool#*:}"
-done
-pkg-config --exists xcb 2>/dev/null || need="$need libxcb1-dev"
-if [ -n "$need" ]; then
-  echo "run-x11-bench: installing$need"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $need
-fi
+bench_install run-x11-bench hyperfine:hyperfine Xvfb:xvfb openbox:openbox wmctrl:wmctrl xdotool:xdotool \
+  python3:python3 pkg-config:pkg-config g++:g++
+pkg-config --exists xcb 2>/dev/null || bench_install_packages run-x11-bench libxcb1-dev
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tembrial-x11-bench.XXXXXX")
 xvfb_pid="" wm_pid="" client_pid=""
@@ -57,20 +49,9 @@ trap cleanup EXIT
 g++ -O2 -std=c++20 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$work/x11_lister" "$here/x11_lister.cc" \
   $(pkg-config --cflags --libs xcb)
 
-# The server: Xvfb says its display once it accepts clients; openbox is ready
-# when it frames a new window. The environment's DISPLAY is never used.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 </dev/null &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/displayfd" ] && break
-  sleep 0.05
-done
-[ -s "$work/displayfd" ] || { echo "run-x11-bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(tr -dc 0-9 <"$work/displayfd")"
-mkdir -p "$work/home"
-HOME="$work/home" openbox >"$work/openbox.log" 2>&1 </dev/null &
-wm_pid=$!
-"$client" --wait-manager 20 || { echo "run-x11-bench: openbox did not start" >&2; exit 1; }
+bench_start_openbox run-x11-bench "$work" "$client"
+xvfb_pid=$bench_xvfb_pid wm_pid=$bench_wm_pid
+export DISPLAY=$bench_display
 export TEMBRIAL_BACKEND=x11
 unset PMSIM_DESKTOP PMSIM_JOURNAL
 
