@@ -7,7 +7,8 @@
 //                          parentheight text (the rectangle in the parent's
 //                          client coordinates, or the screen's; the text in
 //                          UTF-8 as hexadecimal; parent 1 is the desktop)
-//   probe post HWND MSG W L  posts a message (all numbers hexadecimal)
+//   probe post HWND MSG W L [COUNT]  posts a message, COUNT times (default 1; all
+//                          numbers hexadecimal)
 //   probe resource-menu EXE  the first menu resource of a program
 //   probe system-menu        the system menu of a window of ordinary style
 //   probe doubleclick        the double-click time in milliseconds
@@ -99,9 +100,10 @@ int main(int argc, char** argv) {
   std::string what = argc > 1 ? argv[1] : "";
   if (what == "windows") {
     EnumWindows(TopLevel, 0);
-  } else if (what == "post" && argc == 6) {
+  } else if (what == "post" && (argc == 6 || argc == 7)) {
     HWND hwnd = (HWND)(INT_PTR)(int)Number(argv[2]);
-    if (!PostMessageW(hwnd, (UINT)Number(argv[3]), (WPARAM)Number(argv[4]), (LPARAM)Number(argv[5]))) return 1;
+    for (unsigned long long n = argc == 7 ? Number(argv[6]) : 1; n > 0; --n)
+      if (!PostMessageW(hwnd, (UINT)Number(argv[3]), (WPARAM)Number(argv[4]), (LPARAM)Number(argv[5]))) return 1;
   } else if (what == "resource-menu" && argc == 3) {
     HMODULE exe = LoadLibraryExA(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!exe) return 1;

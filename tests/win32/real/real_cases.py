@@ -236,6 +236,29 @@ def flash(d):
             raise CaseError(f"Alpha's caption was not flashed by FLASH {state}: {lines}")
 
 
+def many_frames(d):
+    """The actions on many frames of one program in one run, as a script over
+    all of a program's windows does: each frame is reached and reports its own
+    success, FLASH OFF on a frame that is not flashing included. The frames
+    are first sent far more messages than a pipe holds lines of them, which
+    their program must take without a report that no one reads."""
+    count = 20
+    app = d.start_app("extra", str(count))
+    names = ["TB Extra %03d" % i for i in range(1, count + 1)]
+    d.probe("post", "%X" % d.window(names[0]).hwnd, "400", "0", "0", "%X" % 3000)
+    for args in (["FLASH", "TB Extra*", "OFF"], ["FLASH", "TB Extra*", "ON"], ["FLASH", "TB Extra*", "OFF"],
+                 ["NEWTITLE", "TB Extra*", "TB Extra renamed"]):
+        # The frames come in their order on the screen, which the window manager has a say in.
+        expect(f"lines of tembrial {' '.join(args)}", sorted(run(d, *args).decode().splitlines()),
+               [f'{args[0]} sent to "{n}"' for n in names])
+    expect("titles after NEWTITLE", [w.text for w in d.windows() if w.depth == 0 and w.text.startswith(b"TB Extra")],
+           [b"TB Extra renamed"] * count)
+    out = run(d, "DUMPSYSMENU", "TB Extra*")
+    expect("frames without a system menu", [l for l in out.splitlines() if b"Can't get menu handle" in l], [])
+    expect("system menus dumped", out.count(b"DUMPSYSMENU sent to "), count)
+    app.sync()
+
+
 def sys_modal(d):
     """Win32 has no system-modal windows: ON fails and says so, OFF has nothing to end."""
     d.start_app()
@@ -471,6 +494,7 @@ CASES = {
     "specified_id": specified_id,
     "refresh": refresh,
     "flash": flash,
+    "many_frames": many_frames,
     "sys_modal": sys_modal,
     "message_box": message_box,
     "set_sys_value": set_sys_value,

@@ -6,7 +6,8 @@
 //               "Child Ten" (id 10), "Child Eleven" (id 11) and an untitled one (id 12)
 //   "TB Beta"   frame owned by Alpha, system menu, no menu bar
 //   "TB Gamma"  captioned pop-up without a system menu
-//   "TB Extra nnn"  with the arguments "extra N", N more frames with a small menu bar
+//   "TB Extra nnn"  with the arguments "extra N", N more frames with a small menu bar,
+//               which write no lines
 //
 // With the argument "false-answers", Alpha answers every request for an
 // item text itself too, after the hook library has: once as the owner asked,
@@ -90,8 +91,12 @@ void WriteMenu(HMENU menu, int depth) {
   }
 }
 
-// Logs the messages that the tests send or post; false for the others.
+// Logs the messages that the tests send or post to the named windows; false
+// for the others. The extra frames report nothing: a run on all of them
+// reads none of it, and a pipe left full would stop this program's thread
+// in its next line, so that it answered no request any more.
 bool Log(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (std::strcmp(Name(hwnd), "other") == 0) return false;
   const char* name = nullptr;
   switch (msg) {
     case WM_CLOSE: name = "WM_CLOSE"; break;
