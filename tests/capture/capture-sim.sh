@@ -255,7 +255,9 @@ sync-order)
   command -v strace >/dev/null || { echo "strace is missing: skipped"; exit 77; }
   echo old >old.json
   chmod 644 old.json
-  capture TEMBRIAL_BACKEND=sim strace -o calls.txt -e trace=fchown,fchmod,fsync,rename "$bin/tembrial-capture" old.json
+  # A sanitized build's leak check cannot run under strace: it is left out of this one run.
+  capture TEMBRIAL_BACKEND=sim ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -o calls.txt -e trace=fchown,fchmod,fsync,rename "$bin/tembrial-capture" old.json
   expect_rc sync-order 0
   order=$(grep -oE '^(fchown|fchmod|fsync|rename)' calls.txt | tr '\n' ' ')
   [ "$order" = "fchmod fsync rename fsync " ] || fail "sync-order: the calls came as: $order"
