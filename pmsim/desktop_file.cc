@@ -349,7 +349,13 @@ bool RealFileOf(const std::string& path, std::string* real) {
     }
     if ((std::size_t)n == sizeof target) { errno = ENAMETOOLONG; return false; }
     std::string next(target, (std::size_t)n);
-    at = next[0] == '/' ? next : dir + "/" + next;
+    if (next[0] == '/') {
+      at = next;
+    } else {
+      at = dir;
+      at += '/';
+      at += next;
+    }
   }
   errno = ELOOP;
   return false;
