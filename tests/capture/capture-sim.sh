@@ -66,7 +66,11 @@ promise)
     expect_rc "capture of $source" 0
     [ -s err ] && fail "capture of $source: stderr: $(cat err)"
     env "$source" "$bin/tembrial" '!DUMP+' '*' >real.txt
+    rc=$?
+    [ "$rc" -eq 0 ] && [ -s real.txt ] || fail "$source: the dump of the source: exit $rc, $(wc -c <real.txt) bytes"
     PMSIM_DESKTOP=$work/captured.json "$bin/tembrial" '!DUMP+' '*' >rehearsed.txt
+    rc=$?
+    [ "$rc" -eq 0 ] && [ -s rehearsed.txt ] || fail "$source: the dump of the capture: exit $rc, $(wc -c <rehearsed.txt) bytes"
     cmp -s real.txt rehearsed.txt || fail "$source: the dumps differ: $(diff real.txt rehearsed.txt | head -20)"
     cp captured.json again.json
     capture PMSIM_DESKTOP="$work/again.json" "$bin/tembrial-capture" -
