@@ -390,15 +390,24 @@ class Run:
             run_env = dict(env, PMSIM_JOURNAL="step%d.%d.journal" % (number, index + 1))
             procs.append(subprocess.Popen([self.program] + args, env=run_env, cwd=self.folder, stdout=subprocess.PIPE,
                                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL))
-        for proc, (args, expected) in zip(procs, step.parallel):
-            out, err = proc.communicate(timeout=60)
-            where = "step %d (%s, one of %d at once)" % (number, " ".join(args), len(procs))
-            if proc.returncode != step.exit:
-                self.faults.append("%s: expected exit %d, got %d" % (where, step.exit, proc.returncode))
-            if err:
-                self.faults.append("%s: wrote to stderr: %r" % (where, err))
-            if out != expected.encode("utf-8"):
-                self.faults.append("%s: stdout differs\nexpected: %r\nactual:   %r" % (where, expected, out))
+        try:
+            for proc, (args, expected) in zip(procs, step.parallel):
+                out, err = proc.communicate(timeout=60)
+                where = "step %d (%s, one of %d at once)" % (number, " ".join(args), len(procs))
+                if proc.returncode != step.exit:
+                    self.faults.append("%s: expected exit %d, got %d" % (where, step.exit, proc.returncode))
+                if err:
+                    self.faults.append("%s: wrote to stderr: %r" % (where, err))
+                if out != expected.encode("utf-8"):
+                    self.faults.append("%s: stdout differs\nexpected: %r\nactual:   %r" % (where, expected, out))
+        except subprocess.TimeoutExpired as timeout:
+            raise CaseError("step %d: a run of %s did not end in 60 seconds" % (number, " ".join(timeout.cmd[1:])))
+        finally:
+            # Runs that a fault left waiting must not hold the server for the next case.
+            for proc in procs:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
         for check in table.pick(step.checks, self.server.wm):
             self.check("step %d" % number, check, os.path.join(self.folder, "step%d.1.journal" % number))
 
