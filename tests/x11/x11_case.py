@@ -27,6 +27,7 @@ import x11_cases as table
 
 SCREEN_HEIGHT = 1024  # the fixture's Xvfb screen is 1280x1024
 DEADLINE = 8.0        # seconds that a window manager gets to carry a request out
+PER_WINDOW = 0.03     # seconds more for each window that a client makes or a manager lists
 
 
 class CaseError(Exception):
@@ -154,7 +155,7 @@ class Run:
                 self.parents[line.split()[0]] = m.group(1)
             if re.search(r"\bmap=no\b", line):
                 self.unmapped.add(line.split()[0])
-        self.read_ready(client_name, proc)
+        self.read_ready(client_name, proc, len(lines))
 
     def stop_client(self, client_name):
         """Ends one test client and waits until the server has dropped its windows."""
@@ -170,9 +171,10 @@ class Run:
         for n in names:
             del self.windows[n]
 
-    def read_ready(self, client_name, proc):
-        """Reads the client's "window NAME ID" lines up to "ready"."""
-        deadline = time.monotonic() + 20
+    def read_ready(self, client_name, proc, count):
+        """Reads the client's "window NAME ID" lines up to "ready"; the
+        deadline grows with the count of its windows."""
+        deadline = time.monotonic() + 20 + PER_WINDOW * count
         sel = selectors.DefaultSelector()
         sel.register(proc.stdout, selectors.EVENT_READ)
         buffer = b""
@@ -221,7 +223,7 @@ class Run:
         if self.server.wm not in ("openbox", "icewm"):
             return
         wanted = [w for n, w in self.windows.items() if n not in self.parents and n not in self.unmapped]
-        deadline = time.monotonic() + DEADLINE
+        deadline = time.monotonic() + DEADLINE + PER_WINDOW * len(wanted)
         while time.monotonic() < deadline:
             listed = self.server.numbers("root", "_NET_CLIENT_LIST_STACKING") or []
             if all(w in listed for w in wanted):
