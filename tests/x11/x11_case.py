@@ -127,6 +127,7 @@ class Run:
         self.processes = {}   # client name -> Popen
         self.logs = {}        # client name -> log path
         self.log_marks = {}   # client name -> log size when the step began
+        self.gone = {}        # name -> the X window id of a window of a client that a step ended
         self.faults = []
         self.run_pid = 0      # the process id of the step's run of the program
 
@@ -169,7 +170,7 @@ class Run:
                 raise CaseError("the windows of client %s did not go" % client_name)
             time.sleep(0.05)
         for n in names:
-            del self.windows[n]
+            self.gone[n] = self.windows.pop(n)
 
     def read_ready(self, client_name, proc, count):
         """Reads the client's "window NAME ID" lines up to "ready"; the
@@ -230,6 +231,14 @@ class Run:
                 return
             time.sleep(0.05)
         raise CaseError("the window manager never listed all windows of the case")
+
+    def check_same_ids(self):
+        """A case about a new window that the server gave a gone window's id
+        tests nothing when the server handed out another one."""
+        for new, old in self.case.same_id.items():
+            if new in self.windows and old in self.gone and self.windows[new] != self.gone[old]:
+                raise CaseError("the server gave %s the id 0x%x, not the id 0x%x of the gone %s: the case tests nothing"
+                                % (new, self.windows[new], self.gone[old], old))
 
     def stop_clients(self):
         for proc in self.processes.values():
@@ -324,6 +333,7 @@ class Run:
             else:
                 self.start_client(client_name, self.case.later[client_name])
                 self.wait_listed()
+                self.check_same_ids()
         for file_name, text in step.files.items():
             with open(os.path.join(self.folder, file_name), "w") as f:
                 f.write(text)

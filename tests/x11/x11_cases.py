@@ -65,7 +65,7 @@ def win(name, title=None, **fields):
 
 
 class Case:
-    def __init__(self, name, wms, steps, clients=None, programs=None, title_flags=None, later=None):
+    def __init__(self, name, wms, steps, clients=None, programs=None, title_flags=None, later=None, same_id=None):
         self.name = name
         self.wms = wms
         self.steps = steps
@@ -73,6 +73,8 @@ class Case:
         self.programs = programs or {}
         self.title_flags = title_flags or {}
         self.later = later or {}  # clients that a step starts (before=[("start", name)])
+        # A window of a later client -> the window of an ended client whose id it must get.
+        self.same_id = same_id or {}
 
 
 class Step:
@@ -529,7 +531,7 @@ CASES = [
     Case("stale_marks", EWMH, clients={"c1": [win("A", "x11 stale A", x=40, y=40)]}, later={"c2": [
         win("W", "x11 stale unmapped", x=60, y=60, map="no"),
         win("B", "x11 stale B", x=80, y=80, above="yes"),
-    ]}, steps=[
+    ]}, same_id={"W": "A"}, steps=[
         Step(["HIDE", "x11 stale A"], 0, sent("HIDE", "x11 stale A"), [map_state("A", "IsUnMapped")]),
         Step(["DUMP", "x11 stale*"], 0, 'Window ({B}, Not owned): "x11 stale B"\n',
              before=[("stop", "c1"), ("start", "c2")]),
@@ -555,7 +557,7 @@ CASES = [
     ]),
     Case("stale_sysmodal", EWMH, clients={"c1": [win("A", "x11 stale A", x=40, y=40)]}, later={"c2": [
         win("B", "x11 stale B", x=80, y=80, above="yes"),
-    ]}, steps=[
+    ]}, same_id={"B": "A"}, steps=[
         Step(["SYSMODAL", "x11 stale A", "ON"], 0, sent("SYSMODAL", "x11 stale A"),
              [net_state("A", has=["_NET_WM_STATE_ABOVE"])]),
         Step(["SYSMODAL", "x11 stale B", "OFF"], 0, sent("SYSMODAL", "x11 stale B"),
