@@ -438,8 +438,14 @@ class Run:
             self.faults.append("%s: no message box came up (the program %s)" %
                                (where, "ended" if proc.poll() is not None else "runs on"))
             return
-        if self.server.wm != "none" and not self.server.wm_state(box):
-            time.sleep(0.2)  # a manager that has not framed the box yet would take the key from us
+        # Closed only once it is up as a user sees it: a manager that has not
+        # framed the box yet would take the key or the close request from us.
+        deadline = time.monotonic() + DEADLINE
+        while proc.poll() is None and not self.box_up(box):
+            if time.monotonic() >= deadline:
+                self.faults.append("%s: the message box did not come up in full (mapped, managed)" % where)
+                return
+            time.sleep(0.05)
         if proc.poll() is not None:
             self.faults.append("%s: the program did not wait for its message box" % where)
         code, _ = self.server.run([self.client, "--send", "%x" % box, how])
@@ -453,6 +459,15 @@ class Run:
             return
         if self.server.geometry(box) is not None:
             self.faults.append("%s: the box window is still there after the program ended" % where)
+
+    def box_up(self, box):
+        """The box is mapped; under a manager it carries WM_STATE Normal, and
+        an EWMH manager lists it among its clients."""
+        if self.server.wm == "none":
+            return (self.server.geometry(box) or [None] * 7)[6] == "IsViewable"
+        if self.server.wm_state(box) != "Normal":
+            return False
+        return self.server.wm not in table.EWMH or box in (self.server.numbers("root", "_NET_CLIENT_LIST") or [])
 
     def check(self, where, check, journal):
         """One check, retried until its deadline: the window manager may carry
