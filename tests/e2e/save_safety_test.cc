@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "program_run.h"
@@ -75,6 +76,25 @@ std::string FolderState(const std::string& folder) {
 bool HasEnded(pid_t pid) {
   siginfo_t info = {};
   return waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// True when the kernel's table of locks shows `pid` waiting for a whole-file
+// lock on the file with inode `ino` (a waiter's line is marked "->").
+bool WaitsForFlock(pid_t pid, ino_t ino) {
+  std::string table;
+  if (!ReadWholeFile("/proc/locks", &table)) return false;
+  std::istringstream lines(table);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, advisory, mode, owner, file;
+    fields >> number >> arrow >> kind >> advisory >> mode >> owner >> file;
+    // The file is major:minor:inode.
+    if (arrow == "->" && kind == "FLOCK" && mode == "WRITE" && owner == std::to_string(pid) &&
+        file.substr(file.rfind(':') + 1) == std::to_string(ino))
+      return true;
+  }
+  return false;
 }
 
 // Kills the child `extra_us` after the first change in `folder`, the start of
@@ -205,11 +225,18 @@ TEST(SaveSafety, RunsThatChangeNothingDoNotWaitForOneThatChanges) {
   EXPECT_EQ(dump.out, "Window (0x80000001, Not owned): \"Notes\"\n");
 
   // A run that changes the desktop waits for the lock, and then keeps its change.
+  struct stat st;
+  ASSERT_EQ(stat(desktop.c_str(), &st), 0);
   std::string error;
   pid_t pid = StartTembrial(folder.path + "/minimize", desktop, {"MINIMIZE", "*"}, &error);
   ASSERT_GE(pid, 0) << error;
-  SleepMicroseconds(300000);
-  EXPECT_FALSE(HasEnded(pid)) << "the changing run did not wait for the lock";
+  // It shows as waiting for the desktop's lock; a run that ends first did not wait.
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  bool waiting = false;
+  while (!(waiting = WaitsForFlock(pid, st.st_ino)) && !HasEnded(pid) && Clock::now() < deadline)
+    SleepMicroseconds(1000);
+  EXPECT_TRUE(waiting) << "the changing run was not seen waiting for the lock";
+  EXPECT_FALSE(HasEnded(pid)) << "the changing run ended while the lock was held";
   close(held);
   ProcessEnd end = WaitProcess(pid, 20000);
   EXPECT_TRUE(end.exited && end.code == 0) << DescribeEnd(end);
