@@ -12,6 +12,7 @@
 //   probe resource-menu EXE  the first menu resource of a program
 //   probe system-menu        the system menu of a window of ordinary style
 //   probe doubleclick        the double-click time in milliseconds
+//   probe set-event NAME     sets the named event (which must exist)
 //   probe wait-exit PID      waits (at most 10 s) until the process has ended
 //   probe start COMMAND      starts a program; prints its process id
 //   probe answer TITLE       waits (at most 20 s) until the thread of the window
@@ -136,10 +137,16 @@ int main(int argc, char** argv) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)std::strtoul(argv[2], nullptr, 10));
     if (process && WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) return 1;
     if (process) CloseHandle(process);
+  } else if (what == "set-event" && argc == 3) {
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
+    if (!event) return 1;
+    BOOL set = SetEvent(event);
+    CloseHandle(event);
+    if (!set) return 1;
   } else if (what == "doubleclick") {
     std::printf("%u\n", GetDoubleClickTime());
   } else {
-    std::fputs("usage: probe windows | post HWND MSG W L | resource-menu EXE | system-menu | doubleclick | start COMMAND | answer TITLE | wait-exit PID\n", stderr);
+    std::fputs("usage: probe windows | post HWND MSG W L | resource-menu EXE | system-menu | doubleclick | start COMMAND | answer TITLE | wait-exit PID | set-event NAME\n", stderr);
     return 2;
   }
   return 0;

@@ -122,20 +122,28 @@ def state_case(steps, check):
 
 
 def busy_owner(d):
-    """MINIMIZE of a window whose program is busy for a while (not yet taken
-    for hung) does not wait for it: the run ends at once, and the window is
-    minimized as soon as its program goes on."""
+    """MINIMIZE of a window whose program is busy (it handles no message, but is
+    not taken for hung) does not wait for it: the run ends while the program is
+    still busy, and the window is minimized once its program goes on."""
     app = d.start_app()
-    busy_ms = 8000
-    d.probe("post", "%X" % app.handles["Alpha"], "8003", "%X" % busy_ms, "0")
-    read_line(app.process.stdout, time.monotonic() + 10, "busy line of the test program")
-    started = time.monotonic()
+    # Busy two minutes at most, so that a case stopped half-way leaves no program waiting.
+    d.probe("post", "%X" % app.handles["Alpha"], "8003", "%X" % 120000, "0")
+    expect("test program's line", next_line(app, "busy line"), "busy 120000")
     run(d, "MINIMIZE", "TB Alpha", out=b'MINIMIZE sent to "TB Alpha"\n')
-    took = time.monotonic() - started
-    if took > busy_ms / 2000:
-        raise CaseError(f"MINIMIZE waited {took:.1f} s for the busy program")
+    expect("Alpha's minimized state while its program is busy", d.window("TB Alpha").iconic, False)
+    d.probe("set-event", "tembrial-test-app-release")
+    # The program was busy until now: the run ended without waiting for it.
+    expect("test program's line once set free", next_line(app, "line of release"), "released")
     app.sync()
     expect("Alpha minimized once its program went on", d.window("TB Alpha").iconic, True)
+
+
+def next_line(app, what):
+    """The test program's next line, activation aside."""
+    while True:
+        line = read_line(app.process.stdout, time.monotonic() + 30, what).decode()
+        if " WM_NCACTIVATE " not in line:
+            return line
 
 
 def close_app(d):

@@ -21,7 +21,8 @@
 // WM_PAINTs handled, one more while a repaint is pending)
 // (posted messages are handled in order, so everything posted before it has
 // been handled); on WM_APP+3 "busy <wParam>", after which it handles no
-// message for wParam milliseconds; on WM_APP+2 the menu bar and the system menu of Alpha as
+// message until the event "tembrial-test-app-release" is set (at most wParam
+// milliseconds), and then "released" (or "not released"); on WM_APP+2 the menu bar and the system menu of Alpha as
 // "menu <depth> <id> <text>" lines and "end"; "exit" when Alpha is destroyed.
 #include <windows.h>
 
@@ -138,8 +139,13 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     return 0;
   }
   if (msg == WM_APP + 3) {
+    // No message is handled until the case sets the event, yet the thread waits
+    // as for input (with an empty wake mask), so that it is never taken for hung.
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"tembrial-test-app-release");
     Line("busy " + std::to_string((unsigned long long)w));
-    Sleep((DWORD)w);
+    DWORD got = release ? MsgWaitForMultipleObjects(1, &release, FALSE, (DWORD)w, 0) : WAIT_FAILED;
+    Line(got == WAIT_OBJECT_0 ? "released" : "not released");
+    if (release) CloseHandle(release);
     return 0;
   }
   if (msg == WM_APP + 2) {
