@@ -128,6 +128,15 @@ class Desktop:
         self.program = program
         self.helpers = helpers
         self.processes = []
+        # A set-up that fails half-way ends what it has started: the caller has no object to close.
+        try:
+            self._set_up(prefix_template)
+        except BaseException:
+            self.close()
+            raise
+
+    def _set_up(self, prefix_template):
+        work, program, helpers = self.work, self.program, self.helpers
         for tool in ("Xvfb", "openbox", "wine", "wineserver", "xdotool"):
             if not shutil.which(tool):
                 raise Skip(f"{tool} is not installed")
