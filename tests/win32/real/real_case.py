@@ -288,8 +288,9 @@ def make_prefix(folder):
         return 0
     shutil.rmtree(folder, ignore_errors=True)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.dirname(folder) or ".",
-           "WINEPREFIX": folder, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d",
-           "LC_ALL": "C.UTF-8"}
+           "WINEPREFIX": folder, "WINEDEBUG": "-all",
+           # No installing of the .NET and HTML runtimes, which could wait for an answer.
+           "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d", "LC_ALL": "C.UTF-8"}
     subprocess.run(["wineboot", "-i"], env=env, timeout=300, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], env=env, timeout=300, check=True)
