@@ -386,8 +386,7 @@ class Run:
             expected = self.expand(table.pick(step.stdout, self.server.wm)).encode("utf-8")
             if done.stdout != expected:
                 self.faults.append("%s: stdout differs\nexpected: %r\nactual:   %r" % (where, expected, done.stdout))
-        for check in table.pick(step.checks, self.server.wm):
-            self.check(where, check, journal)
+        self.run_checks(where, table.pick(step.checks, self.server.wm), journal)
         if before is not None:
             after = snapshot(self)
             if after != before:
@@ -420,8 +419,8 @@ class Run:
                 if proc.poll() is None:
                     proc.kill()
                     proc.wait()
-        for check in table.pick(step.checks, self.server.wm):
-            self.check("step %d" % number, check, os.path.join(self.folder, "step%d.1.journal" % number))
+        self.run_checks("step %d" % number, table.pick(step.checks, self.server.wm),
+                        os.path.join(self.folder, "step%d.1.journal" % number))
 
     def close_box(self, where, proc, how):
         """Waits for the program's message box, sees that the program waits
@@ -468,6 +467,43 @@ class Run:
         if self.server.wm_state(box) != "Normal":
             return False
         return self.server.wm not in table.EWMH or box in (self.server.numbers("root", "_NET_CLIENT_LIST") or [])
+
+    def run_checks(self, where, checks, journal):
+        """The step's checks in order; a check that nothing happened comes
+        only once everything sent before it has arrived."""
+        settled = False
+        for check in checks:
+            if check.settled and not settled:
+                self.settle()
+                settled = True
+            self.check(where, check, journal)
+
+    def settle(self):
+        """Waits until what the run sent has been carried out: a round trip
+        through the window manager (it frames a probe window only after the
+        requests that came before), then a marker to each running client,
+        which logs it after every event that reached it earlier."""
+        if self.server.wm != "none":
+            code, _ = self.server.run([self.client, "--wait-manager", str(DEADLINE)])
+            if code != 0:
+                raise CaseError("the window manager did not frame a probe window in %d seconds" % DEADLINE)
+        for client_name, proc in self.processes.items():
+            if client_name not in self.logs or proc.poll() is not None:
+                continue
+            lines = self.case.clients.get(client_name, self.case.later.get(client_name, []))
+            names = [line.split()[0] for line in lines]
+            window = next((self.windows[n] for n in names if n in self.windows and n not in self.parents
+                           and self.server.geometry(self.windows[n]) is not None), None)
+            if window is None:
+                continue
+            code, _ = self.server.run([self.client, "--send", "%x" % window, "mark"])
+            if code != 0:
+                raise CaseError("the test client could not send a marker to client %s" % client_name)
+            deadline = time.monotonic() + DEADLINE
+            while "mark" not in self.log_since_mark(client_name):
+                if time.monotonic() >= deadline:
+                    raise CaseError("client %s did not log the marker" % client_name)
+                time.sleep(0.05)
 
     def check(self, where, check, journal):
         """One check, retried until its deadline: the window manager may carry

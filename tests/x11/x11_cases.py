@@ -95,10 +95,18 @@ class Step:
 class Check:
     """A named test of the server's state: test(run, journal) -> (ok, seen)."""
 
-    def __init__(self, what, test, at_once=False):
+    def __init__(self, what, test, at_once=False, settled=False):
         self.what = what
         self.test = test
         self.at_once = at_once  # a state that must hold already, not one to wait for
+        # That nothing happened: it must hold once everything sent before has arrived.
+        self.settled = settled
+
+
+def settled(check):
+    """A check that a state stayed as it was, made once all that the run
+    sent has been carried out."""
+    return Check(check.what, check.test, at_once=True, settled=True)
 
 
 def wm_state(name, expected):
@@ -172,11 +180,13 @@ def logged(client, expected):
     """The requests that reached the client since the step began are exactly
     these lines (a delete request, a posted message: nothing more); its
     exposures and focus changes are the window manager's business and left
-    out. {run_pid} stands for the program's process id."""
+    out, and so are the test's own markers. {run_pid} stands for the
+    program's process id. An empty log is a check that nothing came."""
     def test(r, j):
-        lines = [l for l in r.log_since_mark(client) if not l.startswith(("expose ", "focus "))]
+        lines = [l for l in r.log_since_mark(client) if not l.startswith(("expose ", "focus ")) and l != "mark"]
         return lines == [l.replace("{run_pid}", "0x%08X" % r.run_pid) for l in expected], lines
-    return Check("the log of %s since the run is %s" % (client, expected), test)
+    check = Check("the log of %s since the run is %s" % (client, expected), test)
+    return check if expected else settled(check)
 
 
 def logged_line(client, line):
@@ -186,8 +196,8 @@ def logged_line(client, line):
 
 
 def alive(client):
-    return Check("the client %s still runs" % client,
-                 lambda r, j: ((v := r.processes[client].poll()) is None, v), at_once=True)
+    return settled(Check("the client %s still runs" % client,
+                         lambda r, j: ((v := r.processes[client].poll()) is None, v)))
 
 
 def gone(name):
@@ -195,8 +205,8 @@ def gone(name):
 
 
 def exists(name):
-    return Check("%s still exists" % name,
-                 lambda r, j: ((v := r.server.geometry(r.windows[name])) is not None, v), at_once=True)
+    return settled(Check("%s still exists" % name,
+                         lambda r, j: ((v := r.server.geometry(r.windows[name])) is not None, v)))
 
 
 def stacking(*names, wait=False):
@@ -561,7 +571,7 @@ CASES = [
         Step(["SYSMODAL", "x11 stale A", "ON"], 0, sent("SYSMODAL", "x11 stale A"),
              [net_state("A", has=["_NET_WM_STATE_ABOVE"])]),
         Step(["SYSMODAL", "x11 stale B", "OFF"], 0, sent("SYSMODAL", "x11 stale B"),
-             [net_state("B", has=["_NET_WM_STATE_ABOVE"])], before=[("stop", "c1"), ("start", "c2")]),
+             [settled(net_state("B", has=["_NET_WM_STATE_ABOVE"]))], before=[("stop", "c1"), ("start", "c2")]),
     ]),
 
     # --- the message box of a syntax error ------------------------------------

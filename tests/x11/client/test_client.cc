@@ -5,7 +5,7 @@
 //
 //   x11_test_client [--log FILE] [--managed] [--file DESCRIPTION] [LINE...]
 //   x11_test_client --wait-manager SECONDS
-//   x11_test_client --send WINDOW key|delete|wm-close
+//   x11_test_client --send WINDOW key|delete|wm-close|mark
 //
 // stdout: "window NAME 0xID" for each window, then "ready", once every window
 // is mapped (or iconic) and, with --managed, carries WM_STATE. The log, one
@@ -14,7 +14,8 @@
 // a WM_DELETE_WINDOW request closes a window, "expose NAME" for each
 // exposure after "ready", "focus NAME" when a window gets the input focus
 // after "ready", "connection-lost" when the server drops us (a
-// window manager that kills its client). SIGTERM ends it.
+// window manager that kills its client), "mark" for a marker of --send
+// mark. SIGTERM ends it.
 //
 // --wait-manager maps a probe window and waits for a window manager to
 // reparent it: exit 0 when one did within the time, 1 when not.
@@ -22,7 +23,10 @@
 // --send does to another program's window what a user would: "key" presses
 // and releases a key in it, "delete" sends it WM_DELETE_WINDOW as a window
 // manager's close button does, "wm-close" asks the EWMH window manager to
-// close it (_NET_CLOSE_WINDOW). The id is hexadecimal, as xwininfo prints it.
+// close it (_NET_CLOSE_WINDOW). "mark" sends the client that made the window
+// a marker message that it logs as "mark": once it is in the log, the client
+// has read every event that the server took before it. The id is
+// hexadecimal, as xwininfo prints it.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -46,6 +50,7 @@ constexpr uint32_t kNormalState = 1;
 constexpr uint32_t kStateHint = 1 << 1;        // WM_HINTS flags: initial_state is set
 constexpr uint32_t kUSPosition = 1 << 0;       // WM_NORMAL_HINTS flags
 constexpr uint32_t kUSSize = 1 << 1;
+constexpr char kMarkType[] = "_TEMBRIAL_TEST_MARK";  // the type of the marker message of --send mark
 
 xcb_connection_t* connection = nullptr;
 xcb_screen_t* screen = nullptr;
@@ -176,6 +181,7 @@ void CloseWindow(std::vector<MadeWindow>* windows, MadeWindow* made) {
 // Serves the windows until the server drops us or a signal ends us.
 int RunClient(std::vector<MadeWindow>* windows, bool managed) {
   xcb_atom_t wm_protocols = Atom("WM_PROTOCOLS"), wm_delete = Atom("WM_DELETE_WINDOW"), wm_state = Atom("WM_STATE");
+  xcb_atom_t mark = Atom(kMarkType);
   MakeWindows(windows);
   bool ready = false;
   for (;;) {
@@ -226,6 +232,10 @@ int RunClient(std::vector<MadeWindow>* windows, bool managed) {
       }
       case XCB_CLIENT_MESSAGE: {
         auto* message = (xcb_client_message_event_t*)event;
+        if (message->type == mark) {
+          Log("mark");
+          break;
+        }
         MadeWindow* made = Find(windows, message->window);
         std::string line = "client-message " + (made ? made->spec.name : std::to_string(message->window)) + " " +
                            AtomName(message->type);
@@ -305,13 +315,16 @@ int SendToWindow(const std::string& id_text, const std::string& what) {
       xcb_send_event(connection, 0, window, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS
                                                                   : XCB_EVENT_MASK_KEY_RELEASE, (const char*)&key);
     }
-  } else if (what == "delete" || what == "wm-close") {
+  } else if (what == "delete" || what == "wm-close" || what == "mark") {
     xcb_client_message_event_t message;
     std::memset(&message, 0, sizeof message);
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    if (what == "delete") {
+    if (what == "mark") {
+      message.type = Atom(kMarkType);
+      xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char*)&message);
+    } else if (what == "delete") {
       message.type = Atom("WM_PROTOCOLS");
       message.data.data32[0] = Atom("WM_DELETE_WINDOW");
       xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char*)&message);
