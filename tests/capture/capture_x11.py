@@ -50,11 +50,13 @@ PROGRAMS = [
     ["xclock", "-title", "clock", "-geometry", "120x120+850+50"],
     ["xterm", "-T", "term", "-geometry", "40x10+700+400", "-e", "sleep", "600"],
 ]
+# Each with its exit on the server: X11 neither minimizes nor closes the
+# child windows ("Status", "Deep"), which the rehearsal does without fault.
 COMMANDS = [
-    ["MINIMIZE", "*"],
-    ["MOVE", "*", "30", "40"],
-    ["RENAME", "*", "Renamed"],
-    ["CLOSE", "*"],
+    (["MINIMIZE", "*"], 100),
+    (["MOVE", "*", "30", "40"], 0),
+    (["RENAME", "*", "Renamed"], 0),
+    (["CLOSE", "*"], 100),
 ]
 SETTLE = 15.0  # seconds for the window manager to finish with new windows
 CALL = re.compile(r"^((Win|Dos)\w+)\((.*)\) = (.*)$")
@@ -115,8 +117,20 @@ def run(argv, env, journal=None):
     env = dict(env)
     if journal:
         env["PMSIM_JOURNAL"] = journal
+    # A sanitized build's settings reach the program, as in the X11 cases.
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     done = subprocess.run(argv, env=env, capture_output=True, timeout=60)
     return done.returncode, done.stdout, done.stderr
+
+
+def run_ok(argv, env, journal=None, exit_code=0):
+    """A run that must end with exit_code and write nothing to stderr: its stdout."""
+    code, out, err = run(argv, env, journal)
+    if code != exit_code or err:
+        raise Fault("%s: exit %d (expected %d), stderr %r" % (" ".join(argv[1:]), code, exit_code, err))
+    return out
 
 
 def settled_dump(tembrial, env, titles):
@@ -126,7 +140,7 @@ def settled_dump(tembrial, env, titles):
     deadline = time.monotonic() + SETTLE
     last = None
     while time.monotonic() < deadline:
-        _, out, _ = run([tembrial, "!DUMP+", "*"], env)
+        out = run_ok([tembrial, "!DUMP+", "*"], env)
         if out == last and all(('"%s"' % t).encode() in out for t in titles):
             return out
         last = out
@@ -211,27 +225,25 @@ def main(argv):
                 code, _, err = run([capture, captured], real_env)
                 if code != 0 or err:
                     raise Fault("capture: exit %d, stderr %r" % (code, err))
-                _, rehearsed, _ = run([tembrial, "!DUMP+", "*"], sim_env)
-                _, after, _ = run([tembrial, "!DUMP+", "*"], real_env)
+                rehearsed = run_ok([tembrial, "!DUMP+", "*"], sim_env)
+                after = run_ok([tembrial, "!DUMP+", "*"], real_env)
                 if after != real:
                     raise Fault("the desktop changed during the case:\n%s\n%s" % (real.decode(), after.decode()))
                 if rehearsed != real:
                     faults.append("the dumps differ:\nreal:\n%s\nrehearsed:\n%s" %
                                   (real.decode(errors="replace"), rehearsed.decode(errors="replace")))
             else:
-                for command in COMMANDS:
+                for command, real_exit in COMMANDS:
                     desktop.start(programs[:1])
                     settled_dump(tembrial, real_env, titles[:3] + [programs[0][2]] if programs else titles[:3])
-                    code, _, err = run([capture, captured], real_env)
-                    if code != 0:
-                        raise Fault("capture: exit %d, stderr %r" % (code, err))
+                    run_ok([capture, captured], real_env)
                     rehearsal = os.path.join(folder, "rehearsed.journal")
                     reality = os.path.join(folder, "real.journal")
                     for path in (rehearsal, reality):
                         if os.path.exists(path):
                             os.unlink(path)
-                    run([tembrial] + command, sim_env, rehearsal)
-                    run([tembrial] + command, real_env, reality)
+                    run_ok([tembrial] + command, sim_env, rehearsal)
+                    run_ok([tembrial] + command, real_env, reality, real_exit)
                     desktop.stop()
                     expected, got = calls(reality), calls(rehearsal)
                     if not expected:
