@@ -220,17 +220,28 @@ class Run:
 
     def wait_listed(self):
         """Under an EWMH manager, waits until every managed window of the case
-        is in the manager's client list, which the manager may update late."""
+        is in the manager's client list, which the manager may update late,
+        and until its active window is the one that it gave the input focus."""
         if self.server.wm not in ("openbox", "icewm"):
             return
         wanted = [w for n, w in self.windows.items() if n not in self.parents and n not in self.unmapped]
         deadline = time.monotonic() + DEADLINE + PER_WINDOW * len(wanted)
         while time.monotonic() < deadline:
             listed = self.server.numbers("root", "_NET_CLIENT_LIST_STACKING") or []
-            if all(w in listed for w in wanted):
+            if all(w in listed for w in wanted) and (not wanted or self.active_settled(listed)):
                 return
             time.sleep(0.05)
-        raise CaseError("the window manager never listed all windows of the case")
+        raise CaseError("the window manager never listed all windows of the case with the active one settled")
+
+    def active_settled(self, listed):
+        """The manager has given the input focus to one of the new windows
+        (it does so as it maps them) and names it in _NET_ACTIVE_WINDOW,
+        which it sets only once the focus has arrived."""
+        code, out = self.server.run([self.client, "--focus"])
+        if code != 0:
+            raise CaseError("the test client could not read the input focus")
+        focus = int(out, 16)
+        return focus in listed and self.server.numbers("root", "_NET_ACTIVE_WINDOW") == [focus]
 
     def check_same_ids(self):
         """A case about a new window that the server gave a gone window's id

@@ -6,6 +6,7 @@
 //   x11_test_client [--log FILE] [--managed] [--file DESCRIPTION] [LINE...]
 //   x11_test_client --wait-manager SECONDS
 //   x11_test_client --send WINDOW key|delete|wm-close|mark
+//   x11_test_client --focus
 //
 // stdout: "window NAME 0xID" for each window, then "ready", once every window
 // is mapped (or iconic) and, with --managed, carries WM_STATE. The log, one
@@ -19,6 +20,9 @@
 //
 // --wait-manager maps a probe window and waits for a window manager to
 // reparent it: exit 0 when one did within the time, 1 when not.
+//
+// --focus prints the window that has the input focus, "0x%08x" (0 for
+// none, 1 for the pointer's root).
 //
 // --send does to another program's window what a user would: "key" presses
 // and releases a key in it, "delete" sends it WM_DELETE_WINDOW as a window
@@ -348,7 +352,7 @@ int SendToWindow(const std::string& id_text, const std::string& what) {
 int main(int argc, char** argv) {
   std::vector<WindowSpec> specs;
   std::string log_path, error, send_window, send_what;
-  bool managed = false;
+  bool managed = false, focus = false;
   double wait_manager = -1;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -382,6 +386,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--send" && i + 2 < argc) {
       send_window = argv[++i];
       send_what = argv[++i];
+    } else if (arg == "--focus") {
+      focus = true;
     } else if (arg == "--managed") {
       managed = true;
     } else if (!ParseWindowLine(arg, &specs, &error)) {
@@ -399,6 +405,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < screen_number; ++i) xcb_screen_next(&screens);
   screen = screens.data;
   if (wait_manager >= 0) return WaitForManager(wait_manager);
+  if (focus) {
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply) return 2;
+    std::printf("0x%08x\n", reply->focus);
+    std::free(reply);
+    return 0;
+  }
   if (!send_window.empty()) return SendToWindow(send_window, send_what);
 
   if (!log_path.empty() && !(log_file = std::fopen(log_path.c_str(), "a"))) {
