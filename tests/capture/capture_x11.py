@@ -29,6 +29,10 @@ import sys
 import tempfile
 import time
 
+# The questions to the server (xprop, xwininfo) are the X11 cases' own.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+from x11_case import CaseError, Server  # noqa: E402
+
 # The test client's windows: titled and untitled, nested, owned, iconic, a
 # title outside ASCII, one with WM_NAME only, one without _NET_WM_PID, one
 # that does not take WM_DELETE_WINDOW.
@@ -58,7 +62,8 @@ COMMANDS = [
     (["RENAME", "*", "Renamed"], 0),
     (["CLOSE", "*"], 100),
 ]
-SETTLE = 15.0  # seconds for the window manager to finish with new windows
+SETTLE = 15.0  # seconds for the window manager to take the new windows in
+EWMH = ("openbox", "icewm")
 CALL = re.compile(r"^((Win|Dos)\w+)\((.*)\) = (.*)$")
 
 
@@ -76,12 +81,16 @@ class Desktop:
         self.client = client
         self.folder = folder
         self.processes = []
+        self.server = Server(display, wm)
+        self.client_windows = []  # the X ids of the test client's top-level windows
+        self.titles = []          # the titles of the real programs
 
     def start(self, programs):
         argv = [self.client] + (["--managed"] if self.wm != "none" else []) + CLIENT_WINDOWS
         proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.append(proc)
         self.read_ready(proc)
+        self.titles = [argv[argv.index("-title" if "-title" in argv else "-T") + 1] for argv in programs]
         for argv in programs:
             self.processes.append(subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
                                                    stderr=subprocess.DEVNULL, cwd=self.folder))
@@ -97,8 +106,50 @@ class Desktop:
                 break
             buffer += chunk
             if b"\nready\n" in b"\n" + buffer:
+                ids = dict(line.split()[1:] for line in buffer.decode().splitlines() if line.startswith("window "))
+                self.client_windows = [int(ids[line.split()[0]], 16) for line in CLIENT_WINDOWS
+                                       if "parent=" not in line]
                 return
         raise Fault("the test client did not get its windows up: %r" % buffer)
+
+    def wait_settled(self):
+        """Waits until the window manager has taken every window in: each
+        real program's window carries WM_STATE (without a manager: is mapped
+        at the top level), an EWMH manager lists them and the test client's
+        windows, and names as active the window that it gave the input focus.
+        The test client's windows carry WM_STATE once it is ready."""
+        deadline = time.monotonic() + SETTLE
+        while True:
+            windows = [self.program_window(t) for t in self.titles]
+            if None not in windows and self.listed(self.client_windows + windows):
+                return
+            if time.monotonic() >= deadline:
+                raise Fault("the window manager did not take in every window in %d seconds (programs: %s)" %
+                            (SETTLE, dict(zip(self.titles, windows))))
+            time.sleep(0.05)
+
+    def program_window(self, title):
+        tree = self.server.tree()
+        for depth, window, label in tree:
+            if not label.startswith('"%s"' % title):
+                continue
+            if self.wm != "none" and self.server.wm_state(window):
+                return window
+            if self.wm == "none" and depth == 1 and (self.server.geometry(window) or [None] * 7)[6] == "IsViewable":
+                return window
+        return None
+
+    def listed(self, wanted):
+        if self.wm not in EWMH:
+            return True
+        listed = self.server.numbers("root", "_NET_CLIENT_LIST_STACKING") or []
+        if not all(w in listed for w in wanted):
+            return False
+        code, out = self.server.run([self.client, "--focus"])
+        if code != 0:
+            raise Fault("the test client could not read the input focus")
+        focus = int(out, 16)
+        return focus in listed and self.server.numbers("root", "_NET_ACTIVE_WINDOW") == [focus]
 
     def stop(self):
         for proc in self.processes:
@@ -131,21 +182,6 @@ def run_ok(argv, env, journal=None, exit_code=0):
     if code != exit_code or err:
         raise Fault("%s: exit %d (expected %d), stderr %r" % (" ".join(argv[1:]), code, exit_code, err))
     return out
-
-
-def settled_dump(tembrial, env, titles):
-    """The real dump once every window named in titles is in it and two dumps
-    in a row agree: the window manager has finished placing new windows. This
-    waits for the desktop to be quiet; it is not the check itself."""
-    deadline = time.monotonic() + SETTLE
-    last = None
-    while time.monotonic() < deadline:
-        out = run_ok([tembrial, "!DUMP+", "*"], env)
-        if out == last and all(('"%s"' % t).encode() in out for t in titles):
-            return out
-        last = out
-        time.sleep(0.3)
-    raise Fault("the desktop did not settle; the last dump:\n" + (last or b"").decode(errors="replace"))
 
 
 def calls(journal):
@@ -217,11 +253,11 @@ def main(argv):
             return 77
         desktop = Desktop(display, opts.wm, opts.client, folder)
         real_env = dict(desktop.env, TEMBRIAL_BACKEND="x11")
-        titles = ["Editor", "Deep", "Find"] + [p[p.index("-title" if "-title" in p else "-T") + 1] for p in programs]
         try:
             if opts.case == "dump":
                 desktop.start(programs)
-                real = settled_dump(tembrial, real_env, titles)
+                desktop.wait_settled()
+                real = run_ok([tembrial, "!DUMP+", "*"], real_env)
                 code, _, err = run([capture, captured], real_env)
                 if code != 0 or err:
                     raise Fault("capture: exit %d, stderr %r" % (code, err))
@@ -235,7 +271,7 @@ def main(argv):
             else:
                 for command, real_exit in COMMANDS:
                     desktop.start(programs[:1])
-                    settled_dump(tembrial, real_env, titles[:3] + [programs[0][2]] if programs else titles[:3])
+                    desktop.wait_settled()
                     run_ok([capture, captured], real_env)
                     rehearsal = os.path.join(folder, "rehearsed.journal")
                     reality = os.path.join(folder, "real.journal")
@@ -250,7 +286,7 @@ def main(argv):
                         faults.append("%s: the real run journaled no call" % " ".join(command))
                     if got != expected:
                         faults.append("%s: the calls differ:\n%s" % (" ".join(command), diff(expected, got)))
-        except Fault as fault:
+        except (Fault, CaseError) as fault:
             faults.append(str(fault))
         finally:
             desktop.stop()
