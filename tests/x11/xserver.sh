@@ -59,11 +59,13 @@ rm -rf "$state"
 mkdir -p "$state/home"
 
 # Xvfb writes its display number to the descriptor once it accepts clients.
+# The file is made first: the background start would make it only when it runs.
+: >"$state/displayfd"
 setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
   3>"$state/displayfd" >"$state/xvfb.log" 2>&1 </dev/null &
 echo $! >"$state/xvfb.pid"
 number=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   number=$(tr -dc 0-9 <"$state/displayfd")
   [ -n "$number" ] && break
   kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
@@ -93,7 +95,8 @@ if [ "$wm" != none ]; then
     setsid "$wm" >"$state/wm.log" 2>&1 </dev/null &
   echo $! >"$state/wm.pid"
   # Ready when the manager takes a newly mapped window into its frame.
-  if ! DISPLAY="$display" "$client" --wait-manager 20; then
+  # A generous deadline: under a loaded CI machine a manager's start can take long.
+  if ! DISPLAY="$display" "$client" --wait-manager 60; then
     echo "xserver.sh: $wm did not start managing windows; its log:" >&2
     cat "$state/wm.log" >&2
     "$0" stop "$state"
