@@ -56,7 +56,7 @@ class Walker {
       HWND parent = f.parent == kNoParent ? HWND_DESKTOP : found_[f.parent].hwnd;
       if (!Read(f.hwnd, parent, &placed[i])) continue;
       if (f.parent == kNoParent) d_.top.push_back(f.hwnd);
-      else d_.windows[placed[f.parent]].children.push_back(f.hwnd);
+      else d_.MutableChildren(d_.windows[placed[f.parent]]).push_back(f.hwnd);
     }
     if (!failure_.empty()) {
       *error = failure_;
@@ -106,33 +106,36 @@ class Walker {
     SimWindow w;
     w.hwnd = hwnd;
     w.parent = parent;
+    SimWindowMore more;
     SWP swp{};
     WinQueryWindowPos(hwnd, &swp);
-    w.x = swp.x;
-    w.y = swp.y;
-    w.cx = swp.cx;
-    w.cy = swp.cy;
-    w.minimized = swp.fl & SWP_MINIMIZE;
-    w.maximized = swp.fl & SWP_MAXIMIZE;
-    w.hidden = swp.fl & SWP_HIDE;
-    w.deactivated = swp.fl & SWP_DEACTIVATE;
-    ReadText(hwnd, &w.text);
-    w.owner = WinQueryWindow(hwnd, QW_OWNER);
-    w.frameOwner = WinQueryWindow(hwnd, QW_FRAMEOWNER);
+    more.x = swp.x;
+    more.y = swp.y;
+    more.cx = swp.cx;
+    more.cy = swp.cy;
+    w.Set(SimWindow::kMinimized, swp.fl & SWP_MINIMIZE);
+    w.Set(SimWindow::kMaximized, swp.fl & SWP_MAXIMIZE);
+    w.Set(SimWindow::kHidden, swp.fl & SWP_HIDE);
+    w.Set(SimWindow::kDeactivated, swp.fl & SWP_DEACTIVATE);
+    std::string text;
+    ReadText(hwnd, &text);
+    more.owner = WinQueryWindow(hwnd, QW_OWNER);
+    more.frameOwner = WinQueryWindow(hwnd, QW_FRAMEOWNER);
     PID pid = 0;
     TID tid = 0;
     WinQueryWindowProcess(hwnd, &pid, &tid);
-    w.pid = pid;
-    w.tid = tid;
     std::string why;
     ERRORID id = 0;
     if (TakePmError(hab_, &why, &id)) {
       Skipped(hwnd, why, id);
       return false;
     }
-    *index = d_.windows.size();
-    d_.index[hwnd] = *index;
-    d_.windows.push_back(std::move(w));
+    *index = d_.AddWindow(w);
+    d_.index.Add(hwnd, *index);
+    SimWindow& added = d_.windows[*index];
+    d_.SetProcess(added, pid, tid);
+    d_.More(added) = more;
+    if (!text.empty()) d_.Texts(added).text = std::move(text);
     return true;
   }
 
@@ -202,7 +205,7 @@ bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::strin
   // the stacking order that is shown and not deactivated, which is exact
   // where the backend marks every other window deactivated.
   for (HWND h : desk->top)
-    if (const SimWindow* w = FindLiveWindow(*desk, h); w && !w->deactivated && !w->hidden) {
+    if (const SimWindow* w = FindLiveWindow(*desk, h); w && !w->deactivated() && !w->hidden()) {
       desk->active = h;
       break;
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -206,8 +207,9 @@ class Loader : public nlohmann::json_sax<Json> {
                                                  std::to_string(kMaxMenuItems - 1));
         std::size_t menu = f.win;
         int depth = f.depth;
-        std::size_t pos = d_.windows[menu].items.size();
-        d_.windows[menu].items.emplace_back();
+        SimItemList& items = d_.MutableItems(d_.windows[menu]);
+        std::size_t pos = items.size();
+        items.emplace_back();
         stack_.push_back(Frame(Ctx::kItem, menu, pos, depth));
         return true;
       }
@@ -216,8 +218,8 @@ class Loader : public nlohmann::json_sax<Json> {
           std::size_t item = f.item;
           if (!StartWindow(Slot::kSubmenu, f.win, item, f.depth + 1)) return false;
           std::size_t sub = stack_.back().win;
-          d_.windows[sub].isMenu = true;  // an inline sub-menu is a menu window even without items
-          inline_.push_back({stack_[stack_.size() - 2].win, item, sub});
+          d_.windows[sub].Set(SimWindow::kIsMenu, true);  // an inline sub-menu is a menu window even without items
+          inline_.push_back({(std::uint32_t)stack_[stack_.size() - 2].win, (std::uint32_t)item, (std::uint32_t)sub});
           return true;
         }
         break;
@@ -249,7 +251,7 @@ class Loader : public nlohmann::json_sax<Json> {
         int depth = f.depth;
         if (f.key == "children") { stack_.push_back(Frame(Ctx::kWindowList, win, 0, depth + 1)); return true; }
         if (f.key == "items") {
-          d_.windows[win].isMenu = true;
+          d_.windows[win].Set(SimWindow::kIsMenu, true);
           stack_.push_back(Frame(Ctx::kItems, win, 0, depth));
           return true;
         }
@@ -259,7 +261,7 @@ class Loader : public nlohmann::json_sax<Json> {
       }
       case Ctx::kPosted: {
         std::size_t win = f.win;
-        d_.windows[win].posted.emplace_back();
+        d_.MutablePosted(d_.windows[win]).emplace_back();
         stack_.push_back(Frame(Ctx::kEntry, win));
         return true;
       }
@@ -320,7 +322,9 @@ class Loader : public nlohmann::json_sax<Json> {
 
  private:
   struct Ref { HWND hwnd; std::uint32_t win; unsigned char field; bool needMenu; std::uint32_t item; };
-  struct Inline { std::size_t win, item, sub; };
+  struct Inline { std::uint32_t win, item, sub; };
+  // A window's process and thread as the file gives them.
+  struct Given { ULONG pid = 0, tid = 0; bool hasPid = false, hasTid = false; };
   // Which field a reference was read from, to name its place if it names no window.
   enum : unsigned char { kRefActive, kRefSysModal, kRefOwner, kRefFrameOwner, kRefSubmenu };
 
@@ -363,36 +367,59 @@ class Loader : public nlohmann::json_sax<Json> {
   // The JSON path of window w, rebuilt from where it came into the file.
   std::string WindowPath(std::size_t w) const {
     std::vector<std::size_t> chain;
-    for (std::size_t at = w;; at = holder_[at]) {
+    for (std::size_t at = w;; at = Holder(at)) {
       chain.push_back(at);
-      if (slot_[at] == Slot::kTop) break;
+      if (SlotOf(at) == Slot::kTop) break;
     }
     std::string path;
     for (std::size_t i = chain.size(); i-- > 0;) {
       std::size_t at = chain[i];
-      if (slot_[at] == Slot::kTop) path = At("windows", place_[at]);
-      else if (slot_[at] == Slot::kChild) path = At(Field(path, "children"), place_[at]);
-      else path = Field(At(Field(path, "items"), place_[at]), "submenu");
+      if (SlotOf(at) == Slot::kTop) path = At("windows", Place(at));
+      else if (SlotOf(at) == Slot::kChild) path = At(Field(path, "children"), Place(at));
+      else path = Field(At(Field(path, "items"), Place(at)), "submenu");
     }
     return path;
+  }
+
+  // Until the handles are given, a window's parent field holds what holds
+  // it: kDesktop, the parent's place, or the menu's place with kSubmenuBit.
+  static constexpr std::uint32_t kSubmenuBit = 0x80000000u;
+  Slot SlotOf(std::size_t w) const {
+    HWND p = d_.windows[w].parent;
+    return p == kDesktop ? Slot::kTop : (p & kSubmenuBit) ? Slot::kSubmenu : Slot::kChild;
+  }
+  std::size_t Holder(std::size_t w) const { return d_.windows[w].parent & ~kSubmenuBit; }
+
+  // The window's place in its list (or its item's in the menu): the lists
+  // hold places in document order, so a search finds it.
+  std::size_t Place(std::size_t w) const {
+    auto in = [w](const std::vector<HWND>& list) {
+      return (std::size_t)(std::lower_bound(list.begin(), list.end(), (HWND)w) - list.begin());
+    };
+    switch (SlotOf(w)) {
+      case Slot::kTop: return in(d_.top);
+      case Slot::kChild: return in(kids_.at((std::uint32_t)Holder(w)));
+      default: {
+        auto it = std::lower_bound(inline_.begin(), inline_.end(), w,
+                                   [](const Inline& i, std::size_t v) { return i.sub < v; });
+        return it->item;
+      }
+    }
   }
 
   // A new window, the place-th of its list (or of the menu's items).
   bool StartWindow(Slot slot, std::size_t holder, std::size_t place, int depth) {
     if (depth > kMaxNesting)
       return Refuse(Here(stack_.size()), "windows and sub-menus are nested deeper than " + std::to_string(kMaxNesting));
-    std::size_t idx = d_.windows.size();
-    d_.windows.emplace_back();
-    holder_.push_back(slot == Slot::kTop ? kDesktop : (std::uint32_t)holder);
-    slot_.push_back(slot);
-    place_.push_back((std::uint32_t)place);
+    (void)place;
+    SimWindow w;
+    w.parent = slot == Slot::kTop ? kDesktop : slot == Slot::kSubmenu ? (std::uint32_t)holder | kSubmenuBit : (std::uint32_t)holder;
+    std::size_t idx = d_.AddWindow(w);
     explicit_.push_back(false);
     frameOwnerGiven_.push_back(false);
-    pidGiven_.push_back(false);
-    tidGiven_.push_back(false);
     // Children are kept by position until the handles are given.
     if (slot == Slot::kTop) d_.top.push_back((HWND)idx);
-    else if (slot == Slot::kChild) d_.windows[holder].children.push_back((HWND)idx);
+    else if (slot == Slot::kChild) kids_[(std::uint32_t)holder].push_back((HWND)idx);
     stack_.push_back(Frame(Ctx::kWindow, idx, 0, depth));
     return true;
   }
@@ -415,7 +442,7 @@ class Loader : public nlohmann::json_sax<Json> {
         case Ctx::kFaults: return Refuse(Here(stack_.size()), "expected an object");
         case Ctx::kPosted: return Refuse(Here(stack_.size()), "expected [msg, mp1, mp2]");
         case Ctx::kEntry: {
-          SimPosted& p = d_.windows[f.win].posted.back();
+          SimPosted& p = d_.MutablePosted(d_.windows[f.win]).back();
           if (f.next == 1) p.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
           else if (f.next == 2) p.mp1 = ReadUnsigned(v, fp, std::numeric_limits<std::uintptr_t>::max());
           else if (f.next == 3) p.mp2 = ReadUnsigned(v, fp, std::numeric_limits<std::uintptr_t>::max());
@@ -441,28 +468,32 @@ class Loader : public nlohmann::json_sax<Json> {
 
   bool WindowField(std::size_t idx, const std::string& key, const Json& v, const std::string& fp) {
     SimWindow& w = d_.windows[idx];
-    if (key == "comment") w.comment = ReadComment(v, fp);
+    if (key == "comment") { std::string c = ReadComment(v, fp); if (!c.empty() || w.more) d_.Texts(w).comment = std::move(c); }
     else if (key == "hwnd") {
       w.hwnd = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
       if (w.hwnd <= 5) Fail(fp, "handle " + JHex(w.hwnd) + " is reserved (0 to 5 belong to PM)");
-      auto seen = d_.index.emplace(w.hwnd, idx);
-      if (!seen.second) Fail(fp, "handle " + JHex(w.hwnd) + " is already used at " + ShortPath(Field(WindowPath(seen.first->second), "hwnd")));
+      std::size_t at = 0;
+      if (!d_.index.AddNamed(w.hwnd, idx, &at)) Fail(fp, "handle " + JHex(w.hwnd) + " is already used at " + ShortPath(Field(WindowPath(at), "hwnd")));
       explicit_[idx] = true;
-    } else if (key == "text") w.text = ReadText(v, fp);
-    else if (key == "id") w.id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-    else if (key == "pid") { w.pid = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); pidGiven_[idx] = true; }
-    else if (key == "tid") { w.tid = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); tidGiven_[idx] = true; }
-    else if (key == "owner") { w.owner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({w.owner, (std::uint32_t)idx, kRefOwner, false, 0}); }
-    else if (key == "frameOwner") {
-      w.frameOwner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+    } else if (key == "text") { std::string t = ReadText(v, fp); if (!t.empty() || w.more) d_.Texts(w).text = std::move(t); }
+    else if (key == "id") { ULONG id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); if (id) d_.More(w).id = id; }
+    else if (key == "pid") { Given& g = given_[(std::uint32_t)idx]; g.pid = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); g.hasPid = true; }
+    else if (key == "tid") { Given& g = given_[(std::uint32_t)idx]; g.tid = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); g.hasTid = true; }
+    else if (key == "owner") {
+      HWND owner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+      if (owner) d_.More(w).owner = owner;
+      refs_.push_back({owner, (std::uint32_t)idx, kRefOwner, false, 0});
+    } else if (key == "frameOwner") {
+      HWND frameOwner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+      if (frameOwner) d_.More(w).frameOwner = frameOwner;
       frameOwnerGiven_[idx] = true;
-      refs_.push_back({w.frameOwner, (std::uint32_t)idx, kRefFrameOwner, false, 0});
-    } else if (key == "x") w.x = ReadSigned(v, fp);
-    else if (key == "y") w.y = ReadSigned(v, fp);
-    else if (key == "cx") w.cx = ReadSigned(v, fp);
-    else if (key == "cy") w.cy = ReadSigned(v, fp);
-    else if (key == "flashing") w.flashing = ReadBool(v, fp);
-    else if (key == "vanishes") { w.vanishes = ReadBool(v, fp); d_.anyVanishes = d_.anyVanishes || w.vanishes; }
+      refs_.push_back({frameOwner, (std::uint32_t)idx, kRefFrameOwner, false, 0});
+    } else if (key == "x") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).x = n; }
+    else if (key == "y") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).y = n; }
+    else if (key == "cx") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).cx = n; }
+    else if (key == "cy") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).cy = n; }
+    else if (key == "flashing") w.Set(SimWindow::kFlashing, ReadBool(v, fp));
+    else if (key == "vanishes") { w.Set(SimWindow::kVanishes, ReadBool(v, fp)); d_.anyVanishes = d_.anyVanishes || w.vanishes(); }
     else ExpectArray(v, fp);  // state, posted, children, items
     return true;
   }
@@ -470,19 +501,19 @@ class Loader : public nlohmann::json_sax<Json> {
   bool StateWord(std::size_t idx, const Json& v, const std::string& fp) {
     SimWindow& w = d_.windows[idx];
     const std::string* s = v.is_string() ? &v.get_ref<const std::string&>() : nullptr;
-    if (s && *s == "minimized") w.minimized = true;
-    else if (s && *s == "maximized") w.maximized = true;
-    else if (s && *s == "hidden") w.hidden = true;
-    else if (s && *s == "deactivated") w.deactivated = true;
+    if (s && *s == "minimized") w.Set(SimWindow::kMinimized, true);
+    else if (s && *s == "maximized") w.Set(SimWindow::kMaximized, true);
+    else if (s && *s == "hidden") w.Set(SimWindow::kHidden, true);
+    else if (s && *s == "deactivated") w.Set(SimWindow::kDeactivated, true);
     else Fail(fp, "expected \"minimized\", \"maximized\", \"hidden\" or \"deactivated\"");
     return true;
   }
 
   bool ItemField(std::size_t menu, std::size_t pos, const std::string& key, const Json& v, const std::string& fp) {
-    SimMenuItem& item = d_.windows[menu].items[pos];
-    if (key == "comment") item.comment = ReadComment(v, fp);
+    SimMenuItem& item = d_.MutableItems(d_.windows[menu])[pos];
+    if (key == "comment") { std::string c = ReadComment(v, fp); if (!c.empty() || item.texts) d_.MutableItemTexts(item).comment = std::move(c); }
     else if (key == "id") item.id = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
-    else if (key == "text") { item.text = ReadText(v, fp); item.hasText = true; }
+    else if (key == "text") { std::string t = ReadText(v, fp); if (!t.empty() || item.texts) d_.MutableItemTexts(item).text = std::move(t); item.hasText = true; }
     else if (key == "style") item.style |= (USHORT)ReadUnsigned(v, fp, 0xFFFF);
     else if (key == "kind") {
       if (!v.is_string() || v.get_ref<const std::string&>() != "separator") Fail(fp, "expected \"separator\"");
@@ -563,35 +594,50 @@ class Loader : public nlohmann::json_sax<Json> {
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];
       if (!explicit_[i]) {
-        while (d_.index.count(next)) ++next;
+        while (d_.index.Contains(next)) ++next;
         w.hwnd = next++;
-        d_.index.emplace(w.hwnd, i);
+        d_.index.Add(w.hwnd, i);
       }
       // Holders come before what they hold in document order, so theirs are final.
-      std::uint32_t h = holder_[i];
-      if (!pidGiven_[i]) w.pid = h == kDesktop ? 1 : d_.windows[h].pid;
-      if (!tidGiven_[i]) w.tid = h == kDesktop ? 1 : d_.windows[h].tid;
+      bool top = SlotOf(i) == Slot::kTop;
+      const SimWindow* holder = top ? nullptr : &d_.windows[Holder(i)];
+      ULONG pid = holder ? d_.Pid(*holder) : 1, tid = holder ? d_.Tid(*holder) : 1;
+      if (!given_.empty()) {
+        auto g = given_.find((std::uint32_t)i);
+        if (g != given_.end()) {
+          if (g->second.hasPid) pid = g->second.pid;
+          if (g->second.hasTid) tid = g->second.tid;
+        }
+      }
+      if (holder && pid == d_.Pid(*holder) && tid == d_.Tid(*holder)) w.setProc(holder->proc());
+      else d_.SetProcess(w, pid, tid);
     }
-    for (std::size_t i = 0; i < d_.windows.size(); ++i) {
-      SimWindow& w = d_.windows[i];
-      std::uint32_t h = holder_[i];
-      w.parent = slot_[i] == Slot::kTop ? HWND_DESKTOP : slot_[i] == Slot::kSubmenu ? 0 : d_.windows[h].hwnd;
-      for (HWND& c : w.children) c = d_.windows[c].hwnd;
-    }
-    for (HWND& t : d_.top) t = d_.windows[t].hwnd;
-    for (const Inline& in : inline_) d_.windows[in.win].items[in.item].submenu = d_.windows[in.sub].hwnd;
+    std::unordered_map<std::uint32_t, Given>().swap(given_);
     for (const Ref& r : refs_) {
       if (r.hwnd == 0 && !r.needMenu) continue;
-      auto it = d_.index.find(r.hwnd);
-      if (it == d_.index.end()) return Refuse(RefPath(r), "handle " + JHex(r.hwnd) + " names no window");
-      if (r.needMenu && !d_.windows[it->second].isMenu)
+      std::size_t at = d_.index.Find(r.hwnd);
+      if (at == SimHandleIndex::npos) return Refuse(RefPath(r), "handle " + JHex(r.hwnd) + " names no window");
+      if (r.needMenu && !d_.windows[at].isMenu())
         return Refuse(RefPath(r), "window " + JHex(r.hwnd) + " is not a menu window (it has no \"items\")");
     }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];
-      if (frameOwnerGiven_[i] || !w.owner) continue;
-      const SimWindow& owner = d_.windows[d_.index[w.owner]];
-      w.frameOwner = owner.parent == w.parent ? w.owner : 0;
+      Slot slot = SlotOf(i);
+      w.parent = slot == Slot::kTop ? HWND_DESKTOP : slot == Slot::kSubmenu ? 0 : d_.windows[Holder(i)].hwnd;
+    }
+    for (auto it = kids_.begin(); it != kids_.end(); it = kids_.erase(it)) {
+      for (HWND& c : it->second) c = d_.windows[c].hwnd;
+      d_.children.emplace(d_.windows[it->first].hwnd, std::move(it->second));
+    }
+    for (HWND& t : d_.top) t = d_.windows[t].hwnd;
+    for (const Inline& in : inline_) d_.MutableItems(d_.windows[in.win])[in.item].submenu = d_.windows[in.sub].hwnd;
+    for (std::size_t i = 0; i < d_.windows.size(); ++i) {
+      SimWindow& w = d_.windows[i];
+      HWND owner = d_.Info(w).owner;
+      if (frameOwnerGiven_[i] || !owner) continue;
+      const SimWindow& ownerWin = d_.windows[d_.index.Find(owner)];
+      HWND frameOwner = ownerWin.parent == w.parent ? owner : 0;
+      if (frameOwner) d_.More(w).frameOwner = frameOwner;
     }
     return true;
   }
@@ -600,10 +646,10 @@ class Loader : public nlohmann::json_sax<Json> {
   std::vector<Frame> stack_;
   // Per window, in document order: what holds it (its parent, or the menu
   // whose item holds it), how and where.
-  std::vector<std::uint32_t> holder_;
-  std::vector<Slot> slot_;
-  std::vector<std::uint32_t> place_;
-  std::vector<bool> explicit_, frameOwnerGiven_, pidGiven_, tidGiven_;
+  std::vector<bool> explicit_, frameOwnerGiven_;
+  // The children of each window that has any, by place until the handles are given.
+  std::unordered_map<std::uint32_t, std::vector<HWND>> kids_;
+  std::unordered_map<std::uint32_t, Given> given_;
   std::vector<Ref> refs_;
   std::vector<Inline> inline_;
   std::vector<bool> sysSeen_ = std::vector<bool>((std::size_t)kMaxSysValueIndex + 1);

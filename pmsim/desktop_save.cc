@@ -100,19 +100,27 @@ class Writer {
   // the order in which the file lists things (a window's items before its
   // children), so that among equally shallow ones the first is taken.
   void Place() {
+    // Only windows that hold something can lead to a sub-menu.
+    bool anyParentless = false;
+    for (const SimWindow& w : d_.windows) anyParentless = anyParentless || (!w.destroyed() && w.parent == 0);
+    if (!anyParentless) return;
     std::vector<HWND> queue;
     for (HWND h : d_.top)
-      if (FindLiveWindow(d_, h)) queue.push_back(h);
+      if (const SimWindow* w = FindLiveWindow(d_, h); w && Holds(*w)) queue.push_back(h);
     for (std::size_t head = 0; head < queue.size(); ++head) {
       const SimWindow* w = FindLiveWindow(d_, queue[head]);
-      for (std::size_t pos = 0; pos < w->items.size(); ++pos) {
-        const SimWindow* sub = w->items[pos].submenu ? FindLiveWindow(d_, w->items[pos].submenu) : nullptr;
+      const SimItemList& items = d_.Items(*w);
+      for (std::size_t pos = 0; pos < items.size(); ++pos) {
+        const SimWindow* sub = items[pos].submenu ? FindLiveWindow(d_, items[pos].submenu) : nullptr;
         if (sub && sub->parent == 0 && home_.emplace(sub->hwnd, std::make_pair(w->hwnd, pos)).second) queue.push_back(sub->hwnd);
       }
-      for (HWND c : w->children)
-        if (FindLiveWindow(d_, c)) queue.push_back(c);
+      for (HWND c : d_.Children(*w))
+        if (const SimWindow* child = FindLiveWindow(d_, c); child && Holds(*child)) queue.push_back(c);
     }
   }
+
+  // Whether the window has items or children.
+  bool Holds(const SimWindow& w) const { return !d_.Items(w).empty() || !d_.Children(w).empty(); }
 
   // The handle if it names a live window, else 0 (references to destroyed windows become 0).
   HWND Live(HWND h) { return h && FindLiveWindow(d_, h) ? h : 0; }
@@ -174,31 +182,35 @@ class Writer {
     out_.push_back('{');
     ++depth_;
     first_ = true;
-    if (!w.comment.empty()) { Key("comment"); AppendString(&out_, w.comment.str(), false); }
+    const SimWindowMore& more = d_.Info(w);
+    const SimComment& comment = d_.Comment(w);
+    if (!comment.empty()) { Key("comment"); AppendString(&out_, comment.str(), false); }
     // The reader gives handles from 0x80000001 on, in document order, to the
     // windows that name none. Handles are unique, so the windows that take
     // the next of those in turn can leave theirs out whatever the others name.
     if (!shortest_ || w.hwnd != nextImplicit_) { Key("hwnd"); Handle(w.hwnd); }
     else ++nextImplicit_;
-    if (!w.text.empty()) { Key("text"); AppendString(&out_, w.text, true); }
-    if (w.id) { Key("id"); Short(w.id); }
-    if (w.pid != holderPid) { Key("pid"); Number(w.pid); }
-    if (w.tid != holderTid) { Key("tid"); Number(w.tid); }
-    HWND owner = Live(w.owner), frameOwner = Live(w.frameOwner);
+    const std::string& text = d_.Text(w);
+    if (!text.empty()) { Key("text"); AppendString(&out_, text, true); }
+    if (more.id) { Key("id"); Short(more.id); }
+    ULONG pid = d_.Pid(w), tid = d_.Tid(w);
+    if (pid != holderPid) { Key("pid"); Number(pid); }
+    if (tid != holderTid) { Key("tid"); Number(tid); }
+    HWND owner = Live(more.owner), frameOwner = Live(more.frameOwner);
     if (owner) { Key("owner"); Handle(owner); }
     // The reader defaults frameOwner to the owner when both share a parent.
     HWND defaultFrameOwner = owner && FindLiveWindow(d_, owner)->parent == w.parent ? owner : 0;
     if (frameOwner != defaultFrameOwner) { Key("frameOwner"); Handle(frameOwner); }
-    if (w.x) { Key("x"); Signed(w.x); }
-    if (w.y) { Key("y"); Signed(w.y); }
-    if (w.cx) { Key("cx"); Signed(w.cx); }
-    if (w.cy) { Key("cy"); Signed(w.cy); }
-    if (w.minimized || w.maximized || w.hidden || w.deactivated) {
+    if (more.x) { Key("x"); Signed(more.x); }
+    if (more.y) { Key("y"); Signed(more.y); }
+    if (more.cx) { Key("cx"); Signed(more.cx); }
+    if (more.cy) { Key("cy"); Signed(more.cy); }
+    if (w.minimized() || w.maximized() || w.hidden() || w.deactivated()) {
       Key("state");
       out_.push_back('[');
       bool any = false;
-      for (auto [on, word] : {std::pair{w.minimized, "\"minimized\""}, std::pair{w.maximized, "\"maximized\""},
-                              std::pair{w.hidden, "\"hidden\""}, std::pair{w.deactivated, "\"deactivated\""}}) {
+      for (auto [on, word] : {std::pair{w.minimized(), "\"minimized\""}, std::pair{w.maximized(), "\"maximized\""},
+                              std::pair{w.hidden(), "\"hidden\""}, std::pair{w.deactivated(), "\"deactivated\""}}) {
         if (!on) continue;
         if (any) Comma();
         any = true;
@@ -206,13 +218,14 @@ class Writer {
       }
       out_.push_back(']');
     }
-    if (w.flashing) { Key("flashing"); out_.append("true"); }
-    if (w.vanishes) { Key("vanishes"); out_.append("true"); }
-    if (!w.posted.empty()) {
+    if (w.flashing()) { Key("flashing"); out_.append("true"); }
+    if (w.vanishes()) { Key("vanishes"); out_.append("true"); }
+    const SimSparseVector<SimPosted>& posted = d_.Posted(w);
+    if (!posted.empty()) {
       Key("posted");
       out_.push_back('[');
-      for (std::size_t i = 0; i < w.posted.size(); ++i) {
-        const SimPosted& p = w.posted[i];
+      for (std::size_t i = 0; i < posted.size(); ++i) {
+        const SimPosted& p = posted[i];
         if (i) Comma();
         out_.push_back('[');
         Handle(p.msg);
@@ -224,16 +237,16 @@ class Writer {
       }
       out_.push_back(']');
     }
-    if (w.isMenu) {
+    if (w.isMenu()) {
       Key("items");
       out_.push_back('[');
-      for (std::size_t pos = 0; pos < w.items.size(); ++pos) {
+      for (std::size_t pos = 0, n = d_.Items(w).size(); pos < n; ++pos) {
         if (pos) Comma();
         if (!Item(w, pos, depth, error)) return false;
       }
       out_.push_back(']');
     }
-    if (!Windows("children", w.children, w.pid, w.tid, depth + 1, error)) return false;
+    if (!Windows("children", d_.Children(w), pid, tid, depth + 1, error)) return false;
     out_.push_back('}');
     --depth_;
     first_ = false;  // the window was a value of the enclosing member
@@ -241,13 +254,14 @@ class Writer {
   }
 
   bool Item(const SimWindow& menu, std::size_t pos, int depth, std::string* error) {
-    const SimMenuItem& item = menu.items[pos];
+    const SimMenuItem& item = d_.Items(menu)[pos];
+    const SimTexts& texts = d_.ItemTexts(item);
     out_.push_back('{');
     ++depth_;
     first_ = true;
-    if (!item.comment.empty()) { Key("comment"); AppendString(&out_, item.comment.str(), false); }
+    if (!texts.comment.empty()) { Key("comment"); AppendString(&out_, texts.comment.str(), false); }
     if (item.id) { Key("id"); Short(item.id); }
-    if (item.hasText) { Key("text"); AppendString(&out_, item.text, true); }
+    if (item.hasText) { Key("text"); AppendString(&out_, texts.text, true); }
     if (shortest_) {
       if (item.style) { Key("style"); Number(item.style); }
     } else {
@@ -264,7 +278,7 @@ class Writer {
         Handle(sub->hwnd);
       } else {
         if (!shortest_) out_.pop_back();  // the blank after the key: the sub-menu begins a line
-        if (!Window(*sub, menu.pid, menu.tid, depth + 1, error)) return false;
+        if (!Window(*sub, d_.Pid(menu), d_.Tid(menu), depth + 1, error)) return false;
       }
     }
     out_.push_back('}');

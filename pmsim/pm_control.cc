@@ -24,7 +24,7 @@ APIRET SimGiveSharedMem(PVOID pb, PID pid, ULONG /*flag*/) {
   if (rc == 0) {
     bool ownsWindow = false;
     for (const SimWindow& w : Sim().desk.windows)
-      if (!w.destroyed && w.pid == pid) {
+      if (!w.destroyed() && Sim().desk.Pid(w) == pid) {
         ownsWindow = true;
         break;
       }

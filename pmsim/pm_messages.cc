@@ -19,8 +19,9 @@ namespace {
 
 // Whether the menu's process may write len bytes at address; journals the refusal.
 bool MenuMayWrite(const SimWindow& menu, ULONG msg, const void* address, std::size_t len) {
-  if (MayWriteShared(menu.pid, address, len)) return true;
-  Journal([&] { return Format("! process %lu may not write %zu bytes at %s (menu %s, message %s)", (unsigned long)menu.pid, len,
+  ULONG pid = Sim().desk.Pid(menu);
+  if (MayWriteShared(pid, address, len)) return true;
+  Journal([&] { return Format("! process %lu may not write %zu bytes at %s (menu %s, message %s)", (unsigned long)pid, len,
                      JHex((std::uintptr_t)address).c_str(), JHex(menu.hwnd).c_str(), JHex(msg).c_str()); });
   return false;
 }
@@ -29,21 +30,22 @@ bool MenuMayWrite(const SimWindow& menu, ULONG msg, const void* address, std::si
 std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
   SimState& s = Sim();
   USHORT low = SHORT1FROMMP(mp1), high = SHORT2FROMMP(mp1);
+  auto items = [&s](SimWindow& m) -> SimItemList& { return s.desk.MutableItems(m); };
   switch (msg) {
     case MM_QUERYITEMCOUNT:
-      return menu.items.size();
+      return s.desk.Items(menu).size();
     case MM_ITEMIDFROMPOSITION: {
       SHORT pos = (SHORT)low;
-      if (pos < 0 || (std::size_t)pos >= menu.items.size()) {
+      if (pos < 0 || (std::size_t)pos >= s.desk.Items(menu).size()) {
         RecordError(kErrOutOfRange, "Parameter out of range");
         return MIT_ERROR;
       }
-      return menu.items[(std::size_t)pos].id;
+      return s.desk.Items(menu)[(std::size_t)pos].id;
     }
     case MM_QUERYITEM: {
       SimItemRef ref = FindMenuItem(s.desk, menu, low, high != 0);
       if (!ref.menu) return FALSE;
-      const SimMenuItem& item = ref.menu->items[ref.pos];
+      const SimMenuItem& item = items(*ref.menu)[ref.pos];
       MENUITEM mi{};
       mi.iPosition = (SHORT)ref.pos;
       mi.afStyle = item.style;
@@ -59,21 +61,21 @@ std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM 
       // The text is looked for at this level first, then in the sub-menus.
       SimItemRef ref = FindMenuItem(s.desk, menu, low, true);
       if (!ref.menu || high == 0) return 0;
-      const SimMenuItem& item = ref.menu->items[ref.pos];
-      std::size_t n = std::min(item.text.size(), (std::size_t)high - 1);
+      const std::string& text = s.desk.ItemTexts(items(*ref.menu)[ref.pos]).text;
+      std::size_t n = std::min(text.size(), (std::size_t)high - 1);
       // Only the bytes actually written (the text and its zero) must lie in the block.
       if (!MenuMayWrite(menu, msg, mp2, n + 1)) return 0;
-      std::memcpy(mp2, item.text.data(), n);
+      std::memcpy(mp2, text.data(), n);
       static_cast<char*>(mp2)[n] = '\0';
       return n;
     }
     case MM_DELETEITEM: {
       SimItemRef ref = FindMenuItem(s.desk, menu, low, high != 0);
-      if (!ref.menu) return menu.items.size();
+      if (!ref.menu) return s.desk.Items(menu).size();
       // PM destroys the deleted item's sub-menu unless something else still holds it.
       DeleteMenuItem(s.desk, *ref.menu, ref.pos);
       s.changed = true;
-      return ref.menu->items.size();
+      return s.desk.Items(*ref.menu).size();
     }
     default:
       return 0;
@@ -86,7 +88,7 @@ BOOL SimPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinPostMsg", hwnd, true, msg))
     if (SimWindow* win = WindowOrError(hwnd)) {
-      win->posted.push_back({msg, (std::uint64_t)(std::uintptr_t)mp1, (std::uint64_t)(std::uintptr_t)mp2});
+      Sim().desk.MutablePosted(*win).push_back({msg, (std::uint64_t)(std::uintptr_t)mp1, (std::uint64_t)(std::uintptr_t)mp2});
       Sim().changed = true;
       ok = TRUE;
     }
@@ -98,6 +100,6 @@ MRESULT SimSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!PmCallFails("WinSendMsg", hwnd, true, msg) && hwnd != HWND_DESKTOP && hwnd != HWND_OBJECT)
     if (SimWindow* win = WindowOrError(hwnd))
       // A window that is not a menu answers the menu messages, like all others, with 0.
-      if (win->isMenu) result = AnswerMenuMessage(*win, msg, mp1, mp2);
+      if (win->isMenu()) result = AnswerMenuMessage(*win, msg, mp1, mp2);
   return (MRESULT)result;
 }

@@ -23,7 +23,7 @@ void DestroyVanishingWindows() {
   SimState& s = Sim();
   bool any = false;
   for (SimWindow& w : s.desk.windows)
-    if (!w.destroyed && w.vanishes) {
+    if (!w.destroyed() && w.vanishes()) {
       DestroyWindowTree(s.desk, w.hwnd);
       any = true;
     }
@@ -37,9 +37,9 @@ void DestroyVanishingWindows() {
 void Activate(SimWindow& win) {
   SimState& s = Sim();
   if (s.desk.active != win.hwnd)
-    if (SimWindow* previous = FindLiveWindow(s.desk, s.desk.active)) Change(&previous->deactivated, true);
+    if (SimWindow* previous = FindLiveWindow(s.desk, s.desk.active)) ChangeFlag(previous, SimWindow::kDeactivated, true);
   Change(&s.desk.active, win.hwnd);
-  Change(&win.deactivated, false);
+  ChangeFlag(&win, SimWindow::kDeactivated, false);
 }
 
 // The sibling just after (step +1) or just before (step -1) the window, or 0.
@@ -65,7 +65,7 @@ HENUM SimBeginEnumWindows(HWND hwnd) {
     if (hwnd == HWND_DESKTOP) e.snapshot = s.desk.top;
     else if (hwnd == HWND_OBJECT) {
       // Inline sub-menus hang below the object window but are never enumerated.
-    } else if (SimWindow* win = WindowOrError(hwnd)) e.snapshot = win->children;
+    } else if (SimWindow* win = WindowOrError(hwnd)) e.snapshot = s.desk.Children(*win);
     else ok = false;
     if (ok) {
       henum = e.henum = 0x00030000 + (++s.enumsBegun & 0xFFFF);
@@ -109,8 +109,9 @@ LONG SimQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
     if (SimWindow* win = WindowOrError(hwnd)) {
       if (pchBuffer && cchBufferMax > 0) {
         // A PM text ends at its first zero byte: a text that begins with one is no text.
-        std::size_t n = std::min(std::min(win->text.find('\0'), win->text.size()), (std::size_t)cchBufferMax - 1);
-        std::memcpy(pchBuffer, win->text.data(), n);
+        const std::string& text = Sim().desk.Text(*win);
+        std::size_t n = std::min(std::min(text.find('\0'), text.size()), (std::size_t)cchBufferMax - 1);
+        std::memcpy(pchBuffer, text.data(), n);
         pchBuffer[n] = '\0';
         copied = (LONG)n;
       }
@@ -134,10 +135,10 @@ HWND SimQueryWindow(HWND hwnd, LONG cmd) {
       switch (cmd) {
         case QW_NEXT: result = Sibling(s.desk, *win, +1); break;
         case QW_PREV: result = Sibling(s.desk, *win, -1); break;
-        case QW_TOP: if (!win->children.empty()) result = win->children.front(); break;
-        case QW_BOTTOM: if (!win->children.empty()) result = win->children.back(); break;
-        case QW_OWNER: result = live(win->owner); break;
-        case QW_FRAMEOWNER: result = live(win->frameOwner); break;
+        case QW_TOP: if (!s.desk.Children(*win).empty()) result = s.desk.Children(*win).front(); break;
+        case QW_BOTTOM: if (!s.desk.Children(*win).empty()) result = s.desk.Children(*win).back(); break;
+        case QW_OWNER: result = live(s.desk.Info(*win).owner); break;
+        case QW_FRAMEOWNER: result = live(s.desk.Info(*win).frameOwner); break;
         case QW_PARENT: result = win->parent ? win->parent : HWND_OBJECT; break;
       }
     }
@@ -161,12 +162,13 @@ BOOL SimQueryWindowPos(HWND hwnd, PSWP pswp) {
       swp.hwndInsertBehind = HWND_TOP;
       ok = TRUE;
     } else if (SimWindow* win = WindowOrError(hwnd)) {
-      swp.fl = (win->minimized ? SWP_MINIMIZE : 0) | (win->maximized ? SWP_MAXIMIZE : 0) |
-               (win->hidden ? SWP_HIDE : 0) | (win->deactivated ? SWP_DEACTIVATE : 0);
-      swp.x = win->x;
-      swp.y = win->y;
-      swp.cx = win->cx;
-      swp.cy = win->cy;
+      swp.fl = (win->minimized() ? SWP_MINIMIZE : 0) | (win->maximized() ? SWP_MAXIMIZE : 0) |
+               (win->hidden() ? SWP_HIDE : 0) | (win->deactivated() ? SWP_DEACTIVATE : 0);
+      const SimWindowMore& more = s.desk.Info(*win);
+      swp.x = more.x;
+      swp.y = more.y;
+      swp.cx = more.cx;
+      swp.cy = more.cy;
       HWND above = Sibling(s.desk, *win, -1);
       swp.hwndInsertBehind = above ? above : HWND_TOP;
       ok = TRUE;
@@ -183,10 +185,10 @@ HWND SimWindowFromID(HWND hwndParent, ULONG id) {
     const std::vector<HWND>* children = nullptr;
     if (hwndParent == HWND_DESKTOP) children = &s.desk.top;
     else if (hwndParent != HWND_OBJECT)
-      if (SimWindow* win = WindowOrError(hwndParent)) children = &win->children;
+      if (SimWindow* win = WindowOrError(hwndParent)) children = &s.desk.Children(*win);
     if (children)
       for (HWND c : *children)
-        if (SimWindow* child = FindLiveWindow(s.desk, c); child && child->id == id) {
+        if (SimWindow* child = FindLiveWindow(s.desk, c); child && s.desk.Info(*child).id == id) {
           found = c;
           break;
         }
@@ -202,8 +204,8 @@ BOOL SimQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
     SimWindow* win = IsPseudo(hwnd) ? nullptr : WindowOrError(hwnd);
     if (win || IsPseudo(hwnd)) {
       if (win) {
-        pid = win->pid;
-        tid = win->tid;
+        pid = Sim().desk.Pid(*win);
+        tid = Sim().desk.Tid(*win);
       }
       if (ppid) *ppid = pid;
       if (ptid) *ptid = tid;
@@ -228,13 +230,17 @@ BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
       }
       if (!placeable) RecordError(kErrOutOfRange, "Parameter out of range");
       else {
-        if (fl & SWP_MINIMIZE) { Change(&win->minimized, true); Change(&win->maximized, false); }
-        if (fl & SWP_MAXIMIZE) { Change(&win->maximized, true); Change(&win->minimized, false); }
-        if (fl & SWP_RESTORE) { Change(&win->minimized, false); Change(&win->maximized, false); }
-        if (fl & SWP_HIDE) Change(&win->hidden, true);
-        if (fl & SWP_SHOW) Change(&win->hidden, false);
-        if (fl & SWP_SIZE) { Change(&win->cx, cx); Change(&win->cy, cy); }
-        if (fl & SWP_MOVE) { Change(&win->x, x); Change(&win->y, y); }
+        if (fl & SWP_MINIMIZE) { ChangeFlag(win, SimWindow::kMinimized, true); ChangeFlag(win, SimWindow::kMaximized, false); }
+        if (fl & SWP_MAXIMIZE) { ChangeFlag(win, SimWindow::kMaximized, true); ChangeFlag(win, SimWindow::kMinimized, false); }
+        if (fl & SWP_RESTORE) { ChangeFlag(win, SimWindow::kMinimized, false); ChangeFlag(win, SimWindow::kMaximized, false); }
+        if (fl & SWP_HIDE) ChangeFlag(win, SimWindow::kHidden, true);
+        if (fl & SWP_SHOW) ChangeFlag(win, SimWindow::kHidden, false);
+        // The position is kept aside only once it is not all zero.
+        auto place = [&](LONG SimWindowMore::*field, LONG value) {
+          if (s.desk.Info(*win).*field != value) Change(&(s.desk.More(*win).*field), value);
+        };
+        if (fl & SWP_SIZE) { place(&SimWindowMore::cx, cx); place(&SimWindowMore::cy, cy); }
+        if (fl & SWP_MOVE) { place(&SimWindowMore::x, x); place(&SimWindowMore::y, y); }
         if (fl & SWP_ZORDER) {
           std::vector<HWND> order = *siblings;
           order.erase(std::find(order.begin(), order.end(), hwnd));
@@ -244,7 +250,7 @@ BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
           order.insert(at, hwnd);
           Change(siblings, order);
         }
-        if (fl & SWP_DEACTIVATE) Change(&win->deactivated, true);
+        if (fl & SWP_DEACTIVATE) ChangeFlag(win, SimWindow::kDeactivated, true);
         if (fl & SWP_ACTIVATE) Activate(*win);
         ok = TRUE;
       }
@@ -257,7 +263,8 @@ BOOL SimSetWindowText(HWND hwnd, PCSZ pszText) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinSetWindowText", hwnd))
     if (SimWindow* win = WindowOrError(hwnd)) {
-      Change(&win->text, std::string(pszText ? pszText : ""));
+      std::string text(pszText ? pszText : "");
+      if (Sim().desk.Text(*win) != text) Change(&Sim().desk.Texts(*win).text, text);
       ok = TRUE;
     }
   return ok;
@@ -313,7 +320,7 @@ BOOL SimFlashWindow(HWND hwnd, BOOL fFlash) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinFlashWindow", hwnd))
     if (SimWindow* win = WindowOrError(hwnd)) {
-      Change(&win->flashing, fFlash != FALSE);
+      ChangeFlag(win, SimWindow::kFlashing, fFlash != FALSE);
       ok = TRUE;
     }
   return ok;

@@ -2,29 +2,169 @@
 #include "sim_model.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_set>
+
+namespace {
+
+const SimWindowMore kNoMore;
+const SimTexts kNoTexts;
+const SimWindowLists kNoLists;
+const std::vector<HWND> kNoChildren;
+
+}  // namespace
+
+std::size_t SimHandleIndex::Find(HWND h) const {
+  if (!named_.empty()) {
+    auto it = named_.find(h);
+    if (it != named_.end()) return it->second;
+  }
+  // The last run that begins at h or below.
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), h, [](HWND v, const Run& r) { return v < r.first; });
+  if (it == runs_.begin()) return npos;
+  --it;
+  std::uint64_t offset = (std::uint64_t)h - it->first;
+  return offset < it->count ? it->pos + (std::size_t)offset : npos;
+}
+
+bool SimHandleIndex::AddNamed(HWND h, std::size_t pos, std::size_t* at) {
+  std::size_t there = Find(h);
+  if (there != npos) {
+    *at = there;
+    return false;
+  }
+  named_.emplace(h, (std::uint32_t)pos);
+  return true;
+}
+
+void SimHandleIndex::Add(HWND h, std::size_t pos) {
+  if (!runs_.empty()) {
+    Run& last = runs_.back();
+    std::uint64_t end = (std::uint64_t)last.first + last.count;
+    std::uint64_t posEnd = (std::uint64_t)last.pos + last.count;
+    if (h == end && pos == posEnd) {
+      ++last.count;
+      return;
+    }
+    if (h < end || pos < posEnd) {
+      named_.emplace(h, (std::uint32_t)pos);
+      return;
+    }
+  }
+  runs_.push_back({h, (std::uint32_t)pos, 1});
+}
+
+std::size_t SimWindowItems::size() const {
+  const auto* w = reinterpret_cast<const SimWindow*>(reinterpret_cast<const char*>(this) - offsetof(SimWindow, items));
+  const SimWindowMore* more = w->more.get();
+  return more && more->lists ? more->lists.get()->items.size() : 0;
+}
+
+const SimWindowMore& SimDesktop::Info(const SimWindow& w) const { return w.more ? *w.more.get() : kNoMore; }
+
+SimWindowMore& SimDesktop::More(SimWindow& w) {
+  if (!w.more) w.more.set(&more.emplace_back());
+  return *w.more.get();
+}
+
+const std::string& SimDesktop::Text(const SimWindow& w) const {
+  std::uint32_t t = Info(w).texts;
+  return t ? windowTexts[t - 1].text : kNoTexts.text;
+}
+
+const SimComment& SimDesktop::Comment(const SimWindow& w) const {
+  std::uint32_t t = Info(w).texts;
+  return t ? windowTexts[t - 1].comment : kNoTexts.comment;
+}
+
+SimTexts& SimDesktop::Texts(SimWindow& w) {
+  SimWindowMore& m = More(w);
+  if (!m.texts) {
+    windowTexts.emplace_back();
+    m.texts = (std::uint32_t)windowTexts.size();
+  }
+  return windowTexts[m.texts - 1];
+}
+
+const SimItemList& SimDesktop::Items(const SimWindow& w) const {
+  const SimWindowMore& m = Info(w);
+  return m.lists ? m.lists.get()->items : kNoLists.items;
+}
+
+SimItemList& SimDesktop::MutableItems(SimWindow& w) {
+  SimWindowMore& m = More(w);
+  if (!m.lists) m.lists.set(&lists.emplace_back());
+  return m.lists.get()->items;
+}
+
+const SimSparseVector<SimPosted>& SimDesktop::Posted(const SimWindow& w) const {
+  const SimWindowMore& m = Info(w);
+  return m.lists ? m.lists.get()->posted : kNoLists.posted;
+}
+
+SimSparseVector<SimPosted>& SimDesktop::MutablePosted(SimWindow& w) {
+  MutableItems(w);
+  return Info(w).lists.get()->posted;
+}
+
+const std::vector<HWND>& SimDesktop::Children(const SimWindow& w) const {
+  if (children.empty()) return kNoChildren;
+  auto it = children.find(w.hwnd);
+  return it == children.end() ? kNoChildren : it->second;
+}
+
+std::vector<HWND>& SimDesktop::MutableChildren(const SimWindow& w) { return children[w.hwnd]; }
+
+void SimDesktop::SetProcess(SimWindow& w, ULONG pid, ULONG tid) {
+  if (pid == 1 && tid == 1) {
+    w.setProc(0);
+    return;
+  }
+  std::uint64_t key = (std::uint64_t)pid << 32 | tid;
+  auto [it, added] = procIndex.emplace(key, (std::uint32_t)procs.size());
+  if (added) procs.emplace_back(pid, tid);
+  w.setProc(it->second);
+}
+
+const SimTexts& SimDesktop::ItemTexts(const SimMenuItem& item) const {
+  return item.texts ? itemTexts[item.texts - 1] : kNoTexts;
+}
+
+SimTexts& SimDesktop::MutableItemTexts(SimMenuItem& item) {
+  if (!item.texts) {
+    itemTexts.emplace_back();
+    item.texts = (std::uint32_t)itemTexts.size();
+  }
+  return itemTexts[item.texts - 1];
+}
+
+std::size_t SimDesktop::AddWindow(SimWindow w) {
+  windows.push_back(w);
+  return windows.size() - 1;
+}
 
 // Returns the live window with this handle, or nullptr.
 SimWindow* FindLiveWindow(SimDesktop& desk, HWND hwnd) {
-  auto it = desk.index.find(hwnd);
-  if (it == desk.index.end()) return nullptr;
-  SimWindow& win = desk.windows[it->second];
-  return win.destroyed ? nullptr : &win;
+  std::size_t at = desk.index.Find(hwnd);
+  if (at == SimHandleIndex::npos) return nullptr;
+  SimWindow& win = desk.windows[at];
+  return win.destroyed() ? nullptr : &win;
 }
 
 // Returns the list of siblings that holds win, or nullptr for a parentless sub-menu.
 std::vector<HWND>* SiblingList(SimDesktop& desk, const SimWindow& win) {
   if (win.parent == HWND_DESKTOP) return &desk.top;
   SimWindow* parent = FindLiveWindow(desk, win.parent);
-  return parent ? &parent->children : nullptr;
+  return parent ? &desk.MutableChildren(*parent) : nullptr;
 }
 
 // Searches this level first, then the sub-menus depth first, with an explicit
 // stack so that long chains of sub-menus cannot exhaust the call stack.
 SimItemRef FindMenuItem(SimDesktop& desk, SimWindow& menu, USHORT id, bool deep) {
-  auto atLevel = [id](SimWindow& m) -> SimItemRef {
-    for (std::size_t i = 0; i < m.items.size(); ++i)
-      if (m.items[i].id == id) return {&m, i};
+  auto atLevel = [id, &desk](SimWindow& m) -> SimItemRef {
+    const SimItemList& items = desk.Items(m);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].id == id) return {&m, i};
     return {};
   };
   SimItemRef found = atLevel(menu);
@@ -34,8 +174,9 @@ SimItemRef FindMenuItem(SimDesktop& desk, SimWindow& menu, USHORT id, bool deep)
   std::vector<Frame> stack{{&menu, 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next >= top.menu->items.size()) { stack.pop_back(); continue; }
-    HWND sub = top.menu->items[top.next++].submenu;
+    const SimItemList& items = desk.Items(*top.menu);
+    if (top.next >= items.size()) { stack.pop_back(); continue; }
+    HWND sub = items[top.next++].submenu;
     if (!sub || !visited.insert(sub).second) continue;  // a cycle leads back: already searched
     SimWindow* subMenu = FindLiveWindow(desk, sub);
     if (!subMenu) continue;
@@ -57,8 +198,9 @@ void DestroyWindowTree(SimDesktop& desk, HWND hwnd) {
     SimWindow* win = FindLiveWindow(desk, pending.back());
     pending.pop_back();
     if (!win) continue;
-    win->destroyed = true;
-    pending.insert(pending.end(), win->children.begin(), win->children.end());
+    win->Set(SimWindow::kDestroyed, true);
+    const std::vector<HWND>& children = desk.Children(*win);
+    pending.insert(pending.end(), children.begin(), children.end());
   }
 }
 
@@ -66,25 +208,26 @@ void DestroyWindowTree(SimDesktop& desk, HWND hwnd) {
 // then destroys the parentless menus left unmarked.
 void DestroyUnreachableMenus(SimDesktop& desk) {
   bool anyParentless = false;
-  for (const SimWindow& win : desk.windows) anyParentless = anyParentless || (!win.destroyed && win.parent == 0);
+  for (const SimWindow& win : desk.windows) anyParentless = anyParentless || (!win.destroyed() && win.parent == 0);
   if (!anyParentless) return;  // nothing could be unreachable
   std::vector<char> reached(desk.windows.size(), 0);  // by position in desk.windows
   std::vector<HWND> pending(desk.top.begin(), desk.top.end());
   while (!pending.empty()) {
     HWND h = pending.back();
     pending.pop_back();
-    auto it = desk.index.find(h);
-    if (it == desk.index.end() || desk.windows[it->second].destroyed || reached[it->second]) continue;
-    reached[it->second] = 1;
-    const SimWindow& win = desk.windows[it->second];
-    pending.insert(pending.end(), win.children.begin(), win.children.end());
-    for (const SimMenuItem& item : win.items)
+    std::size_t at = desk.index.Find(h);
+    if (at == SimHandleIndex::npos || desk.windows[at].destroyed() || reached[at]) continue;
+    reached[at] = 1;
+    const SimWindow& win = desk.windows[at];
+    const std::vector<HWND>& children = desk.Children(win);
+    pending.insert(pending.end(), children.begin(), children.end());
+    for (const SimMenuItem& item : desk.Items(win))
       if (item.submenu) pending.push_back(item.submenu);
   }
   bool any = false;
   for (std::size_t i = 0; i < desk.windows.size(); ++i) {
     SimWindow& win = desk.windows[i];
-    if (!win.destroyed && win.parent == 0 && !reached[i]) {
+    if (!win.destroyed() && win.parent == 0 && !reached[i]) {
       DestroyWindowTree(desk, win.hwnd);
       any = true;
     }
@@ -98,8 +241,8 @@ namespace {
 void CountMenuRefs(SimDesktop& desk) {
   desk.menuRefs.clear();
   for (const SimWindow& win : desk.windows)
-    if (!win.destroyed)
-      for (const SimMenuItem& item : win.items)
+    if (!win.destroyed())
+      for (const SimMenuItem& item : desk.Items(win))
         if (item.submenu) ++desk.menuRefs[item.submenu];
   desk.menuRefsCounted = true;
 }
@@ -108,8 +251,9 @@ void CountMenuRefs(SimDesktop& desk) {
 
 void DeleteMenuItem(SimDesktop& desk, SimWindow& menu, std::size_t pos) {
   if (!desk.menuRefsCounted) CountMenuRefs(desk);
-  HWND sub = menu.items[pos].submenu;
-  menu.items.erase(menu.items.begin() + (std::ptrdiff_t)pos);
+  SimItemList& items = desk.MutableItems(menu);
+  HWND sub = items[pos].submenu;
+  items.erase(items.begin() + (std::ptrdiff_t)pos);
   if (!sub) return;
   long left = --desk.menuRefs[sub];
   SimWindow* held = FindLiveWindow(desk, sub);
@@ -132,8 +276,9 @@ void DeleteMenuItem(SimDesktop& desk, SimWindow& menu, std::size_t pos) {
     for (std::size_t i = 0; i < tree.size(); ++i) {
       SimWindow* win = FindLiveWindow(desk, tree[i]);
       if (!win) continue;
-      tree.insert(tree.end(), win->children.begin(), win->children.end());
-      for (const SimMenuItem& item : win->items) {
+      const std::vector<HWND>& children = desk.Children(*win);
+      tree.insert(tree.end(), children.begin(), children.end());
+      for (const SimMenuItem& item : desk.Items(*win)) {
         if (!item.submenu) continue;
         SimWindow* next = FindLiveWindow(desk, item.submenu);
         long refs = --desk.menuRefs[item.submenu];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -24,9 +25,11 @@ constexpr std::size_t kMaxMenuItems = 32767;
 // indexes all lie below it); WinSetSysValue refuses any other index.
 constexpr LONG kMaxSysValueIndex = 255;
 
-// The room a desktop of millions of windows needs is mostly that of its
-// window records: what most windows and items lack (a comment, menu items,
-// posted messages) takes one pointer's room until it is there.
+// The room a desktop of millions of windows or items needs is mostly that
+// of its window and item records, so they hold only what nearly every one
+// has: what most lack (texts, comments, owners, ids, positions, items,
+// posted messages, children, process ids other than the holder's) is kept
+// aside, reached through a number that is 0 while there is none.
 
 // A comment from the desktop file, kept for the save.
 class SimComment {
@@ -94,16 +97,40 @@ class SimSparseVector {
   std::unique_ptr<std::vector<T>> v_;
 };
 
-// One menu item; its position is its index in the menu's items.
+// A pointer kept in room aligned as a 32-bit number, so that the records
+// that hold one next to 32-bit fields need no padding. It points into one of
+// the desktop's pools and owns nothing.
+template <typename T>
+class SimPtr {
+ public:
+  T* get() const {
+    T* p;
+    std::memcpy(&p, raw_, sizeof p);
+    return p;
+  }
+  void set(T* p) { std::memcpy(raw_, &p, sizeof p); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  std::uint32_t raw_[sizeof(T*) / sizeof(std::uint32_t)] = {};
+};
+
+// A text and a comment of a window or menu item.
+struct SimTexts {
+  std::string text;
+  SimComment comment;
+};
+
+// One menu item; its position is its index in the menu's items. Its text
+// and comment are desk.itemTexts[texts - 1] (none while texts is 0).
 struct SimMenuItem {
   USHORT id = 0;
-  bool hasText = false;  // an item without text differs from one with ""
-  std::string text;
   USHORT style = 0;  // MIS_SEPARATOR included for "kind": "separator"
   USHORT attribute = 0;
+  bool hasText = false;  // an item without text differs from one with ""
   ULONG hItem = 0;
   HWND submenu = 0;
-  SimComment comment;
+  std::uint32_t texts = 0;
 };
 
 // The items of a menu, in position order: a vector that deletes its first
@@ -132,7 +159,7 @@ class SimItemList {
       items_.erase(it);
       return;
     }
-    *it = SimMenuItem();  // its texts are freed now
+    *it = SimMenuItem();
     ++head_;
     // The space of the deleted first items is given back once it is most of the list.
     if (head_ >= 64 && head_ * 2 >= items_.size()) {
@@ -153,27 +180,91 @@ struct SimPosted {
   std::uint64_t mp2 = 0;
 };
 
-// One window. parent is HWND_DESKTOP for top-level windows and 0 for a
-// sub-menu that belongs to no parent (it hangs below the object window).
-// The small fields come first, together, so that a desktop of many plain
-// windows takes as little memory as the containers allow.
-struct SimWindow {
-  HWND hwnd = 0;
-  HWND parent = 0;
-  ULONG id = 0;
-  ULONG pid = 1, tid = 1;
-  HWND owner = 0, frameOwner = 0;
-  LONG x = 0, y = 0, cx = 0, cy = 0;
-  bool minimized = false, maximized = false, hidden = false, deactivated = false;
-  bool flashing = false;
-  bool vanishes = false;
-  bool isMenu = false;  // the file gave "items" (or the window is an inline sub-menu)
-  bool destroyed = false;
-  std::string text;
-  SimComment comment;
+// The items and posted messages of a window.
+struct SimWindowLists {
   SimItemList items;
   SimSparseVector<SimPosted> posted;
-  std::vector<HWND> children;
+};
+
+// What a window has beyond its handle, parent, process and state.
+struct SimWindowMore {
+  HWND owner = 0, frameOwner = 0;
+  ULONG id = 0;
+  LONG x = 0, y = 0, cx = 0, cy = 0;
+  std::uint32_t texts = 0;  // 1 + its place in desk.windowTexts, 0: none
+  SimPtr<SimWindowLists> lists;  // in desk.lists, or none
+};
+
+// The menu items of the window that holds this (in its optional block):
+// their count, for a look without the desktop at hand.
+struct SimWindowItems {
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+};
+
+// One window. parent is HWND_DESKTOP for top-level windows and 0 for a
+// sub-menu that belongs to no parent (it hangs below the object window).
+// Its process and thread are desk.procs[proc()]; the rest of it is in its
+// optional block *more (all zero and empty while there is none), which the
+// desktop's pool desk.more holds.
+struct SimWindow {
+  enum Flag : std::uint32_t {
+    kMinimized = 1u << 24,
+    kMaximized = 1u << 25,
+    kHidden = 1u << 26,
+    kDeactivated = 1u << 27,
+    kFlashing = 1u << 28,
+    kVanishes = 1u << 29,
+    kIsMenu = 1u << 30,  // the file gave "items" (or the window is an inline sub-menu)
+    kDestroyed = 1u << 31,
+  };
+  static constexpr std::uint32_t kProcMask = (1u << 24) - 1;
+
+  HWND hwnd = 0;
+  HWND parent = 0;
+  std::uint32_t bits = 0;  // the process's place (low 24 bits) and the flags
+  SimPtr<SimWindowMore> more;
+  [[no_unique_address]] SimWindowItems items;
+
+  bool Has(Flag f) const { return (bits & f) != 0; }
+  void Set(Flag f, bool on) { bits = on ? bits | f : bits & ~(std::uint32_t)f; }
+  bool minimized() const { return Has(kMinimized); }
+  bool maximized() const { return Has(kMaximized); }
+  bool hidden() const { return Has(kHidden); }
+  bool deactivated() const { return Has(kDeactivated); }
+  bool flashing() const { return Has(kFlashing); }
+  bool vanishes() const { return Has(kVanishes); }
+  bool isMenu() const { return Has(kIsMenu); }
+  bool destroyed() const { return Has(kDestroyed); }
+  std::uint32_t proc() const { return bits & kProcMask; }
+  void setProc(std::uint32_t p) { bits = (bits & ~kProcMask) | (p & kProcMask); }
+};
+
+// Where each window is, by handle. The handles that the reader gives are
+// dense and in document order, so they are kept as runs of consecutive
+// handles at consecutive places; any other handle has an entry of its own.
+class SimHandleIndex {
+ public:
+  static constexpr std::size_t npos = (std::size_t)-1;
+
+  // The place of the window with handle h, or npos.
+  std::size_t Find(HWND h) const;
+  bool Contains(HWND h) const { return Find(h) != npos; }
+  // Adds h at pos with an entry of its own; false (and *at set to the place
+  // that has it) when h is there already.
+  bool AddNamed(HWND h, std::size_t pos, std::size_t* at);
+  // Adds h, which is not there yet, at pos: a run grows while handles and
+  // places both go on by one.
+  void Add(HWND h, std::size_t pos);
+
+ private:
+  struct Run {
+    HWND first;
+    std::uint32_t pos;
+    std::uint32_t count;
+  };
+  std::vector<Run> runs_;  // ascending in handle and place
+  std::unordered_map<HWND, std::uint32_t> named_;
 };
 
 // A call that is staged to fail.
@@ -198,8 +289,19 @@ struct SimDesktop {
   // Every window, in document order. A deque: it grows without ever holding
   // its windows twice over, as a vector does while it moves them.
   std::deque<SimWindow> windows;
-  std::unordered_map<HWND, std::size_t> index;  // handle -> position in windows
+  SimHandleIndex index;  // handle -> position in windows
   std::vector<HWND> top;  // HWND_DESKTOP's children, in enumeration order
+  // The children of the windows that have any, in enumeration order.
+  std::unordered_map<HWND, std::vector<HWND>> children;
+  // The pools of what windows and items have beyond their records: each
+  // grows by one for each window or item that gets some, and never moves
+  // what it holds. A desktop is therefore moved, never copied.
+  std::deque<SimWindowMore> more;
+  std::deque<SimTexts> windowTexts, itemTexts;
+  std::deque<SimWindowLists> lists;
+  // The (process, thread) pairs of the windows, each once; the first is (1, 1).
+  std::vector<std::pair<ULONG, ULONG>> procs{{1, 1}};
+  std::unordered_map<std::uint64_t, std::uint32_t> procIndex;
   HWND active = 0, sysModal = 0;
   std::map<LONG, LONG> sysValues;
   std::vector<SimFault> faults;
@@ -209,6 +311,33 @@ struct SimDesktop {
   // below the true count (windows only ever go away).
   std::unordered_map<HWND, long> menuRefs;
   bool menuRefsCounted = false;
+
+  // What a window has beyond its record: to read (all zero when none) and to change.
+  const SimWindowMore& Info(const SimWindow& w) const;
+  SimWindowMore& More(SimWindow& w);
+  const std::string& Text(const SimWindow& w) const;
+  const SimComment& Comment(const SimWindow& w) const;
+  SimTexts& Texts(SimWindow& w);
+  const SimItemList& Items(const SimWindow& w) const;
+  SimItemList& MutableItems(SimWindow& w);
+  const SimSparseVector<SimPosted>& Posted(const SimWindow& w) const;
+  SimSparseVector<SimPosted>& MutablePosted(SimWindow& w);
+  const std::vector<HWND>& Children(const SimWindow& w) const;
+  std::vector<HWND>& MutableChildren(const SimWindow& w);
+  ULONG Pid(const SimWindow& w) const { return procs[w.proc()].first; }
+  ULONG Tid(const SimWindow& w) const { return procs[w.proc()].second; }
+  void SetProcess(SimWindow& w, ULONG pid, ULONG tid);
+  // An item's text (with whether it has one) and comment.
+  const SimTexts& ItemTexts(const SimMenuItem& item) const;
+  SimTexts& MutableItemTexts(SimMenuItem& item);
+  // Adds a window (its handle not yet indexed) and returns its place.
+  std::size_t AddWindow(SimWindow w);
+
+  SimDesktop() = default;
+  SimDesktop(const SimDesktop&) = delete;
+  SimDesktop& operator=(const SimDesktop&) = delete;
+  SimDesktop(SimDesktop&&) = default;
+  SimDesktop& operator=(SimDesktop&&) = default;
 };
 
 // The live window with this handle, or nullptr (unknown or destroyed).

@@ -56,6 +56,14 @@ APIRET ControlCallFault(const char* call, ULONG window);
 // The live window hwnd, or nullptr with the invalid-window error recorded.
 SimWindow* WindowOrError(HWND hwnd);
 
+// Marks the desktop changed when the window's flag differs from on, then sets it.
+inline void ChangeFlag(SimWindow* win, SimWindow::Flag flag, bool on) {
+  if (win->Has(flag) != on) {
+    win->Set(flag, on);
+    Sim().changed = true;
+  }
+}
+
 // Marks the desktop changed when *field differs from value, then sets it.
 template <typename T, typename U>
 void Change(T* field, const U& value) {
