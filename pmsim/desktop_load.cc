@@ -390,15 +390,19 @@ class Loader : public nlohmann::json_sax<Json> {
   }
   std::size_t Holder(std::size_t w) const { return d_.windows[w].parent & ~kSubmenuBit; }
 
-  // The window's place in its list (or its item's in the menu): the lists
-  // hold places in document order, so a search finds it.
+  // The window's place in its list (or its item's in the menu). The lists
+  // are made only once the file is read, so the windows before it with the
+  // same holder are counted (for a message only); what holds a window comes
+  // before it in document order.
   std::size_t Place(std::size_t w) const {
-    auto in = [w](const std::vector<HWND>& list) {
-      return (std::size_t)(std::lower_bound(list.begin(), list.end(), (HWND)w) - list.begin());
-    };
     switch (SlotOf(w)) {
-      case Slot::kTop: return in(d_.top);
-      case Slot::kChild: return in(kids_.at((std::uint32_t)Holder(w)));
+      case Slot::kTop:
+      case Slot::kChild: {
+        HWND holder = d_.windows[w].parent;
+        std::size_t from = SlotOf(w) == Slot::kTop ? 0 : Holder(w) + 1, n = 0;
+        for (std::size_t i = from; i < w; ++i) n += d_.windows[i].parent == holder;
+        return n;
+      }
       default: {
         auto it = std::lower_bound(inline_.begin(), inline_.end(), w,
                                    [](const Inline& i, std::size_t v) { return i.sub < v; });
@@ -417,9 +421,6 @@ class Loader : public nlohmann::json_sax<Json> {
     std::size_t idx = d_.AddWindow(w);
     explicit_.push_back(false);
     frameOwnerGiven_.push_back(false);
-    // Children are kept by position until the handles are given.
-    if (slot == Slot::kTop) d_.top.push_back((HWND)idx);
-    else if (slot == Slot::kChild) kids_[(std::uint32_t)holder].push_back((HWND)idx);
     stack_.push_back(Frame(Ctx::kWindow, idx, 0, depth));
     return true;
   }
@@ -620,16 +621,36 @@ class Loader : public nlohmann::json_sax<Json> {
       if (r.needMenu && !d_.windows[at].isMenu())
         return Refuse(RefPath(r), "window " + JHex(r.hwnd) + " is not a menu window (it has no \"items\")");
     }
+    return true;
+  }
+
+ public:
+  // Links what the file read holds: parents, the lists of children, inline
+  // sub-menus and the default frame owners. It cannot fail, so it waits until
+  // the parse has ended and the file's text is given back.
+  void Link() {
+    // Each list is made at its full size at once: no list is ever held twice over while it grows.
+    std::size_t tops = 0;
+    std::unordered_map<std::uint32_t, std::uint32_t> counts;
+    for (std::size_t i = 0; i < d_.windows.size(); ++i) {
+      Slot slot = SlotOf(i);
+      if (slot == Slot::kTop) ++tops;
+      else if (slot == Slot::kChild) ++counts[(std::uint32_t)Holder(i)];
+    }
+    d_.top.reserve(tops);
+    for (const auto& [holder, n] : counts) d_.children[d_.windows[holder].hwnd].reserve(n);
+    std::unordered_map<std::uint32_t, std::uint32_t>().swap(counts);
+    for (std::size_t i = 0; i < d_.windows.size(); ++i) {
+      SimWindow& w = d_.windows[i];
+      Slot slot = SlotOf(i);
+      if (slot == Slot::kTop) d_.top.push_back(w.hwnd);
+      else if (slot == Slot::kChild) d_.children[d_.windows[Holder(i)].hwnd].push_back(w.hwnd);
+    }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];
       Slot slot = SlotOf(i);
       w.parent = slot == Slot::kTop ? HWND_DESKTOP : slot == Slot::kSubmenu ? 0 : d_.windows[Holder(i)].hwnd;
     }
-    for (auto it = kids_.begin(); it != kids_.end(); it = kids_.erase(it)) {
-      for (HWND& c : it->second) c = d_.windows[c].hwnd;
-      d_.children.emplace(d_.windows[it->first].hwnd, std::move(it->second));
-    }
-    for (HWND& t : d_.top) t = d_.windows[t].hwnd;
     for (const Inline& in : inline_) d_.MutableItems(d_.windows[in.win])[in.item].submenu = d_.windows[in.sub].hwnd;
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];
@@ -639,16 +660,15 @@ class Loader : public nlohmann::json_sax<Json> {
       HWND frameOwner = ownerWin.parent == w.parent ? owner : 0;
       if (frameOwner) d_.More(w).frameOwner = frameOwner;
     }
-    return true;
   }
+
+ private:
 
   SimDesktop& d_;
   std::vector<Frame> stack_;
   // Per window, in document order: what holds it (its parent, or the menu
   // whose item holds it), how and where.
   std::vector<bool> explicit_, frameOwnerGiven_;
-  // The children of each window that has any, by place until the handles are given.
-  std::unordered_map<std::uint32_t, std::vector<HWND>> kids_;
   std::unordered_map<std::uint32_t, Given> given_;
   std::vector<Ref> refs_;
   std::vector<Inline> inline_;
@@ -733,6 +753,7 @@ bool ParseDesktop(const char* text, std::size_t size, const std::string& fileNam
   }
   if (ok) {
     if (release != nullptr) std::string().swap(*release);
+    loader.Link();
     return true;
   }
   *desk = SimDesktop();

@@ -64,6 +64,9 @@ class Writer {
   // the desktop cannot be written (*error set then).
   bool Top(std::string* error) {
     Place();
+    // The text gets all the room it may take at once: pages it never
+    // writes cost nothing, and it is never held twice over while it grows.
+    if (limit_ <= kMaxDesktopBytes && out_.capacity() < limit_ + kSlack) out_.reserve(limit_ + kSlack);
     out_.assign("{");
     first_ = true;
     if (!d_.comment.empty()) { Key("comment"); AppendString(&out_, d_.comment, false); }
@@ -311,6 +314,9 @@ class Writer {
     --depth_;
     first_ = false;
   }
+
+  // The most that one window can add past the limit before the writer looks.
+  static constexpr std::size_t kSlack = 64 * 1024;
 
   SimDesktop& d_;
   bool shortest_;
