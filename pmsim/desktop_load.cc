@@ -638,13 +638,18 @@ class Loader : public nlohmann::json_sax<Json> {
       else if (slot == Slot::kChild) ++counts[(std::uint32_t)Holder(i)];
     }
     d_.top.reserve(tops);
-    for (const auto& [holder, n] : counts) d_.children[d_.windows[holder].hwnd].reserve(n);
-    std::unordered_map<std::uint32_t, std::uint32_t>().swap(counts);
+    {
+      std::vector<std::pair<HWND, std::uint32_t>> byHandle;
+      byHandle.reserve(counts.size());
+      for (const auto& [holder, n] : counts) byHandle.emplace_back(d_.windows[holder].hwnd, n);
+      std::unordered_map<std::uint32_t, std::uint32_t>().swap(counts);
+      d_.children.Make(std::move(byHandle));
+    }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];
       Slot slot = SlotOf(i);
       if (slot == Slot::kTop) d_.top.push_back(w.hwnd);
-      else if (slot == Slot::kChild) d_.children[d_.windows[Holder(i)].hwnd].push_back(w.hwnd);
+      else if (slot == Slot::kChild) d_.children.Get(d_.windows[Holder(i)].hwnd).push_back(w.hwnd);
     }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
       SimWindow& w = d_.windows[i];

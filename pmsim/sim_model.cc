@@ -107,13 +107,38 @@ SimSparseVector<SimPosted>& SimDesktop::MutablePosted(SimWindow& w) {
   return Info(w).lists.get()->posted;
 }
 
-const std::vector<HWND>& SimDesktop::Children(const SimWindow& w) const {
-  if (children.empty()) return kNoChildren;
-  auto it = children.find(w.hwnd);
-  return it == children.end() ? kNoChildren : it->second;
+const std::vector<HWND>* SimChildTable::Find(HWND parent) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), parent, [](const Entry& e, HWND h) { return e.parent < h; });
+  return it != entries_.end() && it->parent == parent ? &it->children : nullptr;
 }
 
-std::vector<HWND>& SimDesktop::MutableChildren(const SimWindow& w) { return children[w.hwnd]; }
+std::vector<HWND>& SimChildTable::Get(HWND parent) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), parent, [](const Entry& e, HWND h) { return e.parent < h; });
+  if (it == entries_.end() || it->parent != parent) it = entries_.insert(it, Entry{parent, {}});
+  return it->children;
+}
+
+void SimChildTable::Make(std::vector<std::pair<HWND, std::uint32_t>> counts) {
+  std::sort(counts.begin(), counts.end());
+  std::vector<Entry> made;
+  made.reserve(entries_.size() + counts.size());
+  auto old = entries_.begin();
+  for (const auto& [parent, n] : counts) {
+    while (old != entries_.end() && old->parent < parent) made.push_back(std::move(*old++));
+    made.push_back(Entry{parent, {}});
+    made.back().children.reserve(n);
+  }
+  while (old != entries_.end()) made.push_back(std::move(*old++));
+  entries_ = std::move(made);
+}
+
+const std::vector<HWND>& SimDesktop::Children(const SimWindow& w) const {
+  if (children.empty()) return kNoChildren;
+  const std::vector<HWND>* list = children.Find(w.hwnd);
+  return list ? *list : kNoChildren;
+}
+
+std::vector<HWND>& SimDesktop::MutableChildren(const SimWindow& w) { return children.Get(w.hwnd); }
 
 void SimDesktop::SetProcess(SimWindow& w, ULONG pid, ULONG tid) {
   if (pid == 1 && tid == 1) {

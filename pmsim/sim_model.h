@@ -267,6 +267,29 @@ class SimHandleIndex {
   std::unordered_map<HWND, std::uint32_t> named_;
 };
 
+// The children of the windows that have any, by the parent's handle: one
+// entry each in a vector kept in handle order, so that a window with one
+// child costs no more than that child's list.
+class SimChildTable {
+ public:
+  // The list of parent, or nullptr when it has none.
+  const std::vector<HWND>* Find(HWND parent) const;
+  // The list of parent, made empty when it has none. A new entry moves the
+  // others, so no list is held across the making of another.
+  std::vector<HWND>& Get(HWND parent);
+  // Makes the lists of the given parents at once, each with room for its
+  // count of children; the parents have no lists yet.
+  void Make(std::vector<std::pair<HWND, std::uint32_t>> counts);
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    HWND parent;
+    std::vector<HWND> children;
+  };
+  std::vector<Entry> entries_;  // ascending by parent
+};
+
 // A call that is staged to fail.
 struct SimFault {
   std::string call;
@@ -292,7 +315,7 @@ struct SimDesktop {
   SimHandleIndex index;  // handle -> position in windows
   std::vector<HWND> top;  // HWND_DESKTOP's children, in enumeration order
   // The children of the windows that have any, in enumeration order.
-  std::unordered_map<HWND, std::vector<HWND>> children;
+  SimChildTable children;
   // The pools of what windows and items have beyond their records: each
   // grows by one for each window or item that gets some, and never moves
   // what it holds. A desktop is therefore moved, never copied.
