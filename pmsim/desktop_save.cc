@@ -115,7 +115,7 @@ class Writer {
       const SimItemList& items = d_.Items(*w);
       for (std::size_t pos = 0; pos < items.size(); ++pos) {
         const SimWindow* sub = items[pos].submenu ? FindLiveWindow(d_, items[pos].submenu) : nullptr;
-        if (sub && sub->parent == 0 && home_.emplace(sub->hwnd, std::make_pair(w->hwnd, pos)).second) queue.push_back(sub->hwnd);
+        if (sub && sub->parent == 0 && home_.emplace(sub->hwnd, std::make_pair(w->hwnd, (std::uint32_t)pos)).second) queue.push_back(sub->hwnd);
       }
       for (HWND c : d_.Children(*w))
         if (const SimWindow* child = FindLiveWindow(d_, c); child && Holds(*child)) queue.push_back(c);
@@ -325,7 +325,7 @@ class Writer {
   bool first_ = true;  // no member written yet in the object being written
   int depth_ = 0;      // objects open below the top level's
   HWND nextImplicit_ = 0x80000001u;
-  std::unordered_map<HWND, std::pair<HWND, std::size_t>> home_;  // sub-menu -> (menu, item) written inline
+  std::unordered_map<HWND, std::pair<HWND, std::uint32_t>> home_;  // sub-menu -> (menu, item) written inline
 };
 
 }  // namespace
