@@ -8,7 +8,7 @@
 # smallest objects the format has (empty windows, empty menu items), the peak
 # resident memory of a run that reads the file (DUMP '*') and of one that
 # changes and saves it (SETSYSVALUE on the one titled window), against the file's size. The target is
-# 10 times the file.
+# 10 times the file, for every shape.
 # Time: REMOVEMENU on a menu of N items that each have a sub-menu, for N from
 # 5,000 to 32,767 (the most a menu may have); the time per item must stay
 # flat as N grows.
@@ -40,8 +40,13 @@ limit=$((32 * 1024 * 1024))
 python3 "$here/gen-desktop.py" empty $(((limit - 64) / 3)) "$work/empty.json"
 python3 "$here/gen-desktop.py" items $(((limit - 16384) / 3)) "$work/items.json"
 
+# The other costly shapes (bench/gen-shapes.py): wide and deep trees of
+# windows and of sub-menus, and windows with one small field each.
+shapes="children chain subitems subchain moved titled process named"
+for shape in $shapes; do python3 "$here/gen-shapes.py" "$shape" "$work/$shape.json"; done
+
 printf '%-12s %10s  %-12s %10s %8s %8s\n' shape "file KiB" run "peak KiB" "x file" seconds
-for shape in empty items; do
+for shape in empty items $shapes; do
   desk=$work/$shape.json
   kib=$(( $(stat -c %s "$desk") / 1024 ))
   for run in read save; do

@@ -56,7 +56,7 @@ class Walker {
       HWND parent = f.parent == kNoParent ? HWND_DESKTOP : found_[f.parent].hwnd;
       if (!Read(f.hwnd, parent, &placed[i])) continue;
       if (f.parent == kNoParent) d_.top.push_back(f.hwnd);
-      else d_.MutableChildren(d_.windows[placed[f.parent]]).push_back(f.hwnd);
+      else d_.MutableChildren(d_.windows.Record(placed[f.parent])).push_back(f.hwnd);
     }
     if (!failure_.empty()) {
       *error = failure_;
@@ -132,7 +132,7 @@ class Walker {
     }
     *index = d_.AddWindow(w);
     d_.index.Add(hwnd, *index);
-    SimWindow& added = d_.windows[*index];
+    SimWindow& added = d_.windows.Record(*index);
     d_.SetProcess(added, pid, tid);
     d_.More(added) = more;
     if (!text.empty()) d_.Texts(added).text = std::move(text);

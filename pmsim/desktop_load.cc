@@ -207,7 +207,7 @@ class Loader : public nlohmann::json_sax<Json> {
                                                  std::to_string(kMaxMenuItems - 1));
         std::size_t menu = f.win;
         int depth = f.depth;
-        SimItemList& items = d_.MutableItems(d_.windows[menu]);
+        SimItemList& items = d_.MutableItems(d_.windows.Record(menu));
         std::size_t pos = items.size();
         items.emplace_back();
         stack_.push_back(Frame(Ctx::kItem, menu, pos, depth));
@@ -218,7 +218,7 @@ class Loader : public nlohmann::json_sax<Json> {
           std::size_t item = f.item;
           if (!StartWindow(Slot::kSubmenu, f.win, item, f.depth + 1)) return false;
           std::size_t sub = stack_.back().win;
-          d_.windows[sub].Set(SimWindow::kIsMenu, true);  // an inline sub-menu is a menu window even without items
+          d_.windows.Record(sub).Set(SimWindow::kIsMenu, true);  // an inline sub-menu is a menu window even without items
           inline_.push_back({(std::uint32_t)stack_[stack_.size() - 2].win, (std::uint32_t)item, (std::uint32_t)sub});
           return true;
         }
@@ -251,7 +251,7 @@ class Loader : public nlohmann::json_sax<Json> {
         int depth = f.depth;
         if (f.key == "children") { stack_.push_back(Frame(Ctx::kWindowList, win, 0, depth + 1)); return true; }
         if (f.key == "items") {
-          d_.windows[win].Set(SimWindow::kIsMenu, true);
+          d_.windows.Record(win).Set(SimWindow::kIsMenu, true);
           stack_.push_back(Frame(Ctx::kItems, win, 0, depth));
           return true;
         }
@@ -261,7 +261,7 @@ class Loader : public nlohmann::json_sax<Json> {
       }
       case Ctx::kPosted: {
         std::size_t win = f.win;
-        d_.MutablePosted(d_.windows[win]).emplace_back();
+        d_.MutablePosted(d_.windows.Record(win)).emplace_back();
         stack_.push_back(Frame(Ctx::kEntry, win));
         return true;
       }
@@ -385,10 +385,10 @@ class Loader : public nlohmann::json_sax<Json> {
   // it: kDesktop, the parent's place, or the menu's place with kSubmenuBit.
   static constexpr std::uint32_t kSubmenuBit = 0x80000000u;
   Slot SlotOf(std::size_t w) const {
-    HWND p = d_.windows[w].parent;
+    HWND p = d_.windows.Record(w).parent;
     return p == kDesktop ? Slot::kTop : (p & kSubmenuBit) ? Slot::kSubmenu : Slot::kChild;
   }
-  std::size_t Holder(std::size_t w) const { return d_.windows[w].parent & ~kSubmenuBit; }
+  std::size_t Holder(std::size_t w) const { return d_.windows.Record(w).parent & ~kSubmenuBit; }
 
   // The window's place in its list (or its item's in the menu). The lists
   // are made only once the file is read, so the windows before it with the
@@ -398,9 +398,9 @@ class Loader : public nlohmann::json_sax<Json> {
     switch (SlotOf(w)) {
       case Slot::kTop:
       case Slot::kChild: {
-        HWND holder = d_.windows[w].parent;
+        HWND holder = d_.windows.Record(w).parent;
         std::size_t from = SlotOf(w) == Slot::kTop ? 0 : Holder(w) + 1, n = 0;
-        for (std::size_t i = from; i < w; ++i) n += d_.windows[i].parent == holder;
+        for (std::size_t i = from; i < w; ++i) n += d_.windows.Record(i).parent == holder;
         return n;
       }
       default: {
@@ -443,7 +443,7 @@ class Loader : public nlohmann::json_sax<Json> {
         case Ctx::kFaults: return Refuse(Here(stack_.size()), "expected an object");
         case Ctx::kPosted: return Refuse(Here(stack_.size()), "expected [msg, mp1, mp2]");
         case Ctx::kEntry: {
-          SimPosted& p = d_.MutablePosted(d_.windows[f.win]).back();
+          SimPosted& p = d_.MutablePosted(d_.windows.Record(f.win)).back();
           if (f.next == 1) p.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
           else if (f.next == 2) p.mp1 = ReadUnsigned(v, fp, std::numeric_limits<std::uintptr_t>::max());
           else if (f.next == 3) p.mp2 = ReadUnsigned(v, fp, std::numeric_limits<std::uintptr_t>::max());
@@ -468,7 +468,7 @@ class Loader : public nlohmann::json_sax<Json> {
   }
 
   bool WindowField(std::size_t idx, const std::string& key, const Json& v, const std::string& fp) {
-    SimWindow& w = d_.windows[idx];
+    SimWindow& w = d_.windows.Record(idx);
     if (key == "comment") { std::string c = ReadComment(v, fp); if (!c.empty() || w.more) d_.Texts(w).comment = std::move(c); }
     else if (key == "hwnd") {
       w.hwnd = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
@@ -500,7 +500,7 @@ class Loader : public nlohmann::json_sax<Json> {
   }
 
   bool StateWord(std::size_t idx, const Json& v, const std::string& fp) {
-    SimWindow& w = d_.windows[idx];
+    SimWindow& w = d_.windows.Record(idx);
     const std::string* s = v.is_string() ? &v.get_ref<const std::string&>() : nullptr;
     if (s && *s == "minimized") w.Set(SimWindow::kMinimized, true);
     else if (s && *s == "maximized") w.Set(SimWindow::kMaximized, true);
@@ -511,7 +511,7 @@ class Loader : public nlohmann::json_sax<Json> {
   }
 
   bool ItemField(std::size_t menu, std::size_t pos, const std::string& key, const Json& v, const std::string& fp) {
-    SimMenuItem& item = d_.MutableItems(d_.windows[menu])[pos];
+    SimMenuItem& item = d_.MutableItems(d_.windows.Record(menu))[pos];
     if (key == "comment") { std::string c = ReadComment(v, fp); if (!c.empty() || item.texts) d_.MutableItemTexts(item).comment = std::move(c); }
     else if (key == "id") item.id = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
     else if (key == "text") { std::string t = ReadText(v, fp); if (!t.empty() || item.texts) d_.MutableItemTexts(item).text = std::move(t); item.hasText = true; }
@@ -593,7 +593,7 @@ class Loader : public nlohmann::json_sax<Json> {
   bool Finish() {
     HWND next = 0x80000001u;
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
-      SimWindow& w = d_.windows[i];
+      SimWindow& w = d_.windows.Record(i);
       if (!explicit_[i]) {
         while (d_.index.Contains(next)) ++next;
         w.hwnd = next++;
@@ -601,7 +601,7 @@ class Loader : public nlohmann::json_sax<Json> {
       }
       // Holders come before what they hold in document order, so theirs are final.
       bool top = SlotOf(i) == Slot::kTop;
-      const SimWindow* holder = top ? nullptr : &d_.windows[Holder(i)];
+      const SimWindow* holder = top ? nullptr : &d_.windows.Record(Holder(i));
       ULONG pid = holder ? d_.Pid(*holder) : 1, tid = holder ? d_.Tid(*holder) : 1;
       if (!given_.empty()) {
         auto g = given_.find((std::uint32_t)i);
@@ -618,7 +618,7 @@ class Loader : public nlohmann::json_sax<Json> {
       if (r.hwnd == 0 && !r.needMenu) continue;
       std::size_t at = d_.index.Find(r.hwnd);
       if (at == SimHandleIndex::npos) return Refuse(RefPath(r), "handle " + JHex(r.hwnd) + " names no window");
-      if (r.needMenu && !d_.windows[at].isMenu())
+      if (r.needMenu && !d_.windows.Record(at).isMenu())
         return Refuse(RefPath(r), "window " + JHex(r.hwnd) + " is not a menu window (it has no \"items\")");
     }
     return true;
@@ -641,27 +641,27 @@ class Loader : public nlohmann::json_sax<Json> {
     {
       std::vector<std::pair<HWND, std::uint32_t>> byHandle;
       byHandle.reserve(counts.size());
-      for (const auto& [holder, n] : counts) byHandle.emplace_back(d_.windows[holder].hwnd, n);
+      for (const auto& [holder, n] : counts) byHandle.emplace_back(d_.windows.Record(holder).hwnd, n);
       std::unordered_map<std::uint32_t, std::uint32_t>().swap(counts);
       d_.children.Make(std::move(byHandle));
     }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
-      SimWindow& w = d_.windows[i];
+      SimWindow& w = d_.windows.Record(i);
       Slot slot = SlotOf(i);
       if (slot == Slot::kTop) d_.top.push_back(w.hwnd);
-      else if (slot == Slot::kChild) d_.children.Get(d_.windows[Holder(i)].hwnd).push_back(w.hwnd);
+      else if (slot == Slot::kChild) d_.children.Get(d_.windows.Record(Holder(i)).hwnd).push_back(w.hwnd);
     }
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
-      SimWindow& w = d_.windows[i];
+      SimWindow& w = d_.windows.Record(i);
       Slot slot = SlotOf(i);
-      w.parent = slot == Slot::kTop ? HWND_DESKTOP : slot == Slot::kSubmenu ? 0 : d_.windows[Holder(i)].hwnd;
+      w.parent = slot == Slot::kTop ? HWND_DESKTOP : slot == Slot::kSubmenu ? 0 : d_.windows.Record(Holder(i)).hwnd;
     }
-    for (const Inline& in : inline_) d_.MutableItems(d_.windows[in.win])[in.item].submenu = d_.windows[in.sub].hwnd;
+    for (const Inline& in : inline_) d_.MutableItems(d_.windows.Record(in.win))[in.item].submenu = d_.windows.Record(in.sub).hwnd;
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
-      SimWindow& w = d_.windows[i];
+      SimWindow& w = d_.windows.Record(i);
       HWND owner = d_.Info(w).owner;
       if (frameOwnerGiven_[i] || !owner) continue;
-      const SimWindow& ownerWin = d_.windows[d_.index.Find(owner)];
+      const SimWindow& ownerWin = d_.windows.Record(d_.index.Find(owner));
       HWND frameOwner = ownerWin.parent == w.parent ? owner : 0;
       if (frameOwner) d_.More(w).frameOwner = frameOwner;
     }

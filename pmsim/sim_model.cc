@@ -54,17 +54,20 @@ void SimHandleIndex::Add(HWND h, std::size_t pos) {
   runs_.push_back({h, (std::uint32_t)pos, 1});
 }
 
-std::size_t SimWindowItems::size() const {
-  const auto* w = reinterpret_cast<const SimWindow*>(reinterpret_cast<const char*>(this) - offsetof(SimWindow, items));
-  const SimWindowMore* more = w->more.get();
-  return more && more->lists ? more->lists.get()->items.size() : 0;
+SimWindowRef SimWindowList::operator[](std::size_t i) {
+  SimWindow& w = records_[i];
+  const SimWindowMore* m = w.more ? &more[w.more - 1] : nullptr;
+  return {w, m && m->lists ? m->lists.get()->items : kNoLists.items};
 }
 
-const SimWindowMore& SimDesktop::Info(const SimWindow& w) const { return w.more ? *w.more.get() : kNoMore; }
+const SimWindowMore& SimDesktop::Info(const SimWindow& w) const { return w.more ? windows.more[w.more - 1] : kNoMore; }
 
 SimWindowMore& SimDesktop::More(SimWindow& w) {
-  if (!w.more) w.more.set(&more.emplace_back());
-  return *w.more.get();
+  if (!w.more) {
+    windows.more.emplace_back();
+    w.more = (std::uint32_t)windows.more.size();
+  }
+  return windows.more[w.more - 1];
 }
 
 const std::string& SimDesktop::Text(const SimWindow& w) const {
@@ -163,16 +166,13 @@ SimTexts& SimDesktop::MutableItemTexts(SimMenuItem& item) {
   return itemTexts[item.texts - 1];
 }
 
-std::size_t SimDesktop::AddWindow(SimWindow w) {
-  windows.push_back(w);
-  return windows.size() - 1;
-}
+std::size_t SimDesktop::AddWindow(SimWindow w) { return windows.Add(w); }
 
 // Returns the live window with this handle, or nullptr.
 SimWindow* FindLiveWindow(SimDesktop& desk, HWND hwnd) {
   std::size_t at = desk.index.Find(hwnd);
   if (at == SimHandleIndex::npos) return nullptr;
-  SimWindow& win = desk.windows[at];
+  SimWindow& win = desk.windows.Record(at);
   return win.destroyed() ? nullptr : &win;
 }
 
@@ -241,9 +241,9 @@ void DestroyUnreachableMenus(SimDesktop& desk) {
     HWND h = pending.back();
     pending.pop_back();
     std::size_t at = desk.index.Find(h);
-    if (at == SimHandleIndex::npos || desk.windows[at].destroyed() || reached[at]) continue;
+    if (at == SimHandleIndex::npos || desk.windows.Record(at).destroyed() || reached[at]) continue;
     reached[at] = 1;
-    const SimWindow& win = desk.windows[at];
+    const SimWindow& win = desk.windows.Record(at);
     const std::vector<HWND>& children = desk.Children(win);
     pending.insert(pending.end(), children.begin(), children.end());
     for (const SimMenuItem& item : desk.Items(win))
@@ -251,7 +251,7 @@ void DestroyUnreachableMenus(SimDesktop& desk) {
   }
   bool any = false;
   for (std::size_t i = 0; i < desk.windows.size(); ++i) {
-    SimWindow& win = desk.windows[i];
+    SimWindow& win = desk.windows.Record(i);
     if (!win.destroyed() && win.parent == 0 && !reached[i]) {
       DestroyWindowTree(desk, win.hwnd);
       any = true;

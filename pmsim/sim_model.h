@@ -195,18 +195,10 @@ struct SimWindowMore {
   SimPtr<SimWindowLists> lists;  // in desk.lists, or none
 };
 
-// The menu items of the window that holds this (in its optional block):
-// their count, for a look without the desktop at hand.
-struct SimWindowItems {
-  std::size_t size() const;
-  bool empty() const { return size() == 0; }
-};
-
 // One window. parent is HWND_DESKTOP for top-level windows and 0 for a
 // sub-menu that belongs to no parent (it hangs below the object window).
 // Its process and thread are desk.procs[proc()]; the rest of it is in its
-// optional block *more (all zero and empty while there is none), which the
-// desktop's pool desk.more holds.
+// optional block desk.windows.more[more - 1] (all zero and empty while more is 0).
 struct SimWindow {
   enum Flag : std::uint32_t {
     kMinimized = 1u << 24,
@@ -223,8 +215,7 @@ struct SimWindow {
   HWND hwnd = 0;
   HWND parent = 0;
   std::uint32_t bits = 0;  // the process's place (low 24 bits) and the flags
-  SimPtr<SimWindowMore> more;
-  [[no_unique_address]] SimWindowItems items;
+  std::uint32_t more = 0;
 
   bool Has(Flag f) const { return (bits & f) != 0; }
   void Set(Flag f, bool on) { bits = on ? bits | f : bits & ~(std::uint32_t)f; }
@@ -238,6 +229,47 @@ struct SimWindow {
   bool destroyed() const { return Has(kDestroyed); }
   std::uint32_t proc() const { return bits & kProcMask; }
   void setProc(std::uint32_t p) { bits = (bits & ~kProcMask) | (p & kProcMask); }
+};
+
+// The records that a desktop has millions of: a window in four 32-bit
+// fields, an item in five and its three 16-bit ones.
+static_assert(sizeof(SimWindow) == 16);
+static_assert(sizeof(SimMenuItem) == 20);
+
+// A window with its items, as windows[i] gives it for a look.
+struct SimWindowRef {
+  SimWindow& window;
+  const SimItemList& items;
+  operator SimWindow&() const { return window; }
+};
+
+// Every window, in document order, and the optional blocks of those that
+// have one. Deques: they grow without ever holding their records twice over,
+// as a vector does while it moves them, and never move what they hold.
+class SimWindowList {
+ public:
+  using iterator = std::deque<SimWindow>::iterator;
+  using const_iterator = std::deque<SimWindow>::const_iterator;
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  SimWindow& Record(std::size_t i) { return records_[i]; }
+  const SimWindow& Record(std::size_t i) const { return records_[i]; }
+  SimWindowRef operator[](std::size_t i);
+  iterator begin() { return records_.begin(); }
+  iterator end() { return records_.end(); }
+  const_iterator begin() const { return records_.begin(); }
+  const_iterator end() const { return records_.end(); }
+  // Adds a window and returns its place.
+  std::size_t Add(const SimWindow& w) {
+    records_.push_back(w);
+    return records_.size() - 1;
+  }
+
+  std::deque<SimWindowMore> more;
+
+ private:
+  std::deque<SimWindow> records_;
 };
 
 // Where each window is, by handle. The handles that the reader gives are
@@ -309,9 +341,7 @@ struct SimFault {
 // The whole desktop: HWND_DESKTOP's children and everything below them.
 struct SimDesktop {
   std::string comment;
-  // Every window, in document order. A deque: it grows without ever holding
-  // its windows twice over, as a vector does while it moves them.
-  std::deque<SimWindow> windows;
+  SimWindowList windows;
   SimHandleIndex index;  // handle -> position in windows
   std::vector<HWND> top;  // HWND_DESKTOP's children, in enumeration order
   // The children of the windows that have any, in enumeration order.
@@ -319,7 +349,6 @@ struct SimDesktop {
   // The pools of what windows and items have beyond their records: each
   // grows by one for each window or item that gets some, and never moves
   // what it holds. A desktop is therefore moved, never copied.
-  std::deque<SimWindowMore> more;
   std::deque<SimTexts> windowTexts, itemTexts;
   std::deque<SimWindowLists> lists;
   // The (process, thread) pairs of the windows, each once; the first is (1, 1).
