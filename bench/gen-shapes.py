@@ -13,6 +13,8 @@ The first window is titled "First" so that a run can select it. Shapes:
   titled     windows with a one-letter text
   process    one window of process 2 with empty children (which inherit it)
   named      windows that name their handles
+  menus      menu windows of one empty item each
+  posted     windows with one posted message each
 """
 import sys
 
@@ -44,6 +46,10 @@ def chunks(shape, budget):
             menus.append('{"items":[' + ",".join([item] * k) + "]}")
             total -= k + 1
         return head + "," + ",".join(menus) + "]}\n"
+    if shape in ("menus", "posted"):
+        one = '{"items":[{}]}' if shape == "menus" else '{"posted":[[1,2,3]]}'
+        n = (budget - 64) // (len(one) + 1)
+        return head + "," + ",".join([one] * n) + "]}\n"
     if shape in ("moved", "titled", "named"):
         if shape == "named":
             parts, size, h = [], len(head) + 4, 6

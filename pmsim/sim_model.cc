@@ -57,7 +57,7 @@ void SimHandleIndex::Add(HWND h, std::size_t pos) {
 SimWindowRef SimWindowList::operator[](std::size_t i) {
   SimWindow& w = records_[i];
   const SimWindowMore* m = w.more ? &more[w.more - 1] : nullptr;
-  return {w, m && m->lists ? m->lists.get()->items : kNoLists.items};
+  return {w, m && m->lists ? lists[m->lists - 1].items : kNoLists.items};
 }
 
 const SimWindowMore& SimDesktop::Info(const SimWindow& w) const { return w.more ? windows.more[w.more - 1] : kNoMore; }
@@ -91,23 +91,26 @@ SimTexts& SimDesktop::Texts(SimWindow& w) {
 
 const SimItemList& SimDesktop::Items(const SimWindow& w) const {
   const SimWindowMore& m = Info(w);
-  return m.lists ? m.lists.get()->items : kNoLists.items;
+  return m.lists ? windows.lists[m.lists - 1].items : kNoLists.items;
 }
 
 SimItemList& SimDesktop::MutableItems(SimWindow& w) {
   SimWindowMore& m = More(w);
-  if (!m.lists) m.lists.set(&lists.emplace_back());
-  return m.lists.get()->items;
+  if (!m.lists) {
+    windows.lists.emplace_back();
+    m.lists = (std::uint32_t)windows.lists.size();
+  }
+  return windows.lists[m.lists - 1].items;
 }
 
 const SimSparseVector<SimPosted>& SimDesktop::Posted(const SimWindow& w) const {
   const SimWindowMore& m = Info(w);
-  return m.lists ? m.lists.get()->posted : kNoLists.posted;
+  return m.lists ? windows.lists[m.lists - 1].posted : kNoLists.posted;
 }
 
 SimSparseVector<SimPosted>& SimDesktop::MutablePosted(SimWindow& w) {
   MutableItems(w);
-  return Info(w).lists.get()->posted;
+  return windows.lists[Info(w).lists - 1].posted;
 }
 
 const std::vector<HWND>* SimChildTable::Find(HWND parent) const {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -97,24 +96,6 @@ class SimSparseVector {
   std::unique_ptr<std::vector<T>> v_;
 };
 
-// A pointer kept in room aligned as a 32-bit number, so that the records
-// that hold one next to 32-bit fields need no padding. It points into one of
-// the desktop's pools and owns nothing.
-template <typename T>
-class SimPtr {
- public:
-  T* get() const {
-    T* p;
-    std::memcpy(&p, raw_, sizeof p);
-    return p;
-  }
-  void set(T* p) { std::memcpy(raw_, &p, sizeof p); }
-  explicit operator bool() const { return get() != nullptr; }
-
- private:
-  std::uint32_t raw_[sizeof(T*) / sizeof(std::uint32_t)] = {};
-};
-
 // A text and a comment of a window or menu item.
 struct SimTexts {
   std::string text;
@@ -135,11 +116,11 @@ struct SimMenuItem {
 
 // The items of a menu, in position order: a vector that deletes its first
 // item without moving the others (REMOVEMENU deletes the first item over and
-// over), and that takes no memory while empty (most windows are no menus).
+// over). It is in the optional block of a window, so most windows have none.
 class SimItemList {
  public:
-  using iterator = SimSparseVector<SimMenuItem>::iterator;
-  using const_iterator = SimSparseVector<SimMenuItem>::const_iterator;
+  using iterator = std::vector<SimMenuItem>::iterator;
+  using const_iterator = std::vector<SimMenuItem>::const_iterator;
 
   std::size_t size() const { return items_.size() - head_; }
   bool empty() const { return size() == 0; }
@@ -169,8 +150,8 @@ class SimItemList {
   }
 
  private:
-  SimSparseVector<SimMenuItem> items_;
-  std::size_t head_ = 0;  // items_[0, head_) were deleted
+  std::vector<SimMenuItem> items_;
+  std::uint32_t head_ = 0;  // items_[0, head_) were deleted
 };
 
 // A message posted to a window and not yet handled.
@@ -192,7 +173,7 @@ struct SimWindowMore {
   ULONG id = 0;
   LONG x = 0, y = 0, cx = 0, cy = 0;
   std::uint32_t texts = 0;  // 1 + its place in desk.windowTexts, 0: none
-  SimPtr<SimWindowLists> lists;  // in desk.lists, or none
+  std::uint32_t lists = 0;  // 1 + its place in desk.windows.lists, 0: none
 };
 
 // One window. parent is HWND_DESKTOP for top-level windows and 0 for a
@@ -235,6 +216,7 @@ struct SimWindow {
 // fields, an item in five and its three 16-bit ones.
 static_assert(sizeof(SimWindow) == 16);
 static_assert(sizeof(SimMenuItem) == 20);
+static_assert(sizeof(SimWindowMore) == 36);
 
 // A window with its items, as windows[i] gives it for a look.
 struct SimWindowRef {
@@ -267,6 +249,7 @@ class SimWindowList {
   }
 
   std::deque<SimWindowMore> more;
+  std::deque<SimWindowLists> lists;
 
  private:
   std::deque<SimWindow> records_;
@@ -350,7 +333,6 @@ struct SimDesktop {
   // grows by one for each window or item that gets some, and never moves
   // what it holds. A desktop is therefore moved, never copied.
   std::deque<SimTexts> windowTexts, itemTexts;
-  std::deque<SimWindowLists> lists;
   // The (process, thread) pairs of the windows, each once; the first is (1, 1).
   std::vector<std::pair<ULONG, ULONG>> procs{{1, 1}};
   std::unordered_map<std::uint64_t, std::uint32_t> procIndex;
