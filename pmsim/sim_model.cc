@@ -56,61 +56,93 @@ void SimHandleIndex::Add(HWND h, std::size_t pos) {
 
 SimWindowRef SimWindowList::operator[](std::size_t i) {
   SimWindow& w = records_[i];
-  const SimWindowMore* m = w.more ? &more[w.more - 1] : nullptr;
-  return {w, m && m->lists ? lists[m->lists - 1].items : kNoLists.items};
+  std::uint32_t l = w.Has(SimWindow::kDirectLists) ? w.more
+                    : w.more && !w.Has(SimWindow::kDirectTexts) ? more[w.more - 1].lists : 0;
+  return {w, l ? lists[l - 1].items : kNoLists.items};
 }
 
-const SimWindowMore& SimDesktop::Info(const SimWindow& w) const { return w.more ? windows.more[w.more - 1] : kNoMore; }
+namespace {
+
+bool Direct(const SimWindow& w) { return w.Has(SimWindow::kDirectTexts) || w.Has(SimWindow::kDirectLists); }
+
+}  // namespace
+
+const SimWindowMore& SimDesktop::Info(const SimWindow& w) const {
+  return w.more && !Direct(w) ? windows.more[w.more - 1] : kNoMore;
+}
 
 SimWindowMore& SimDesktop::More(SimWindow& w) {
-  if (!w.more) {
-    windows.more.emplace_back();
+  if (!w.more || Direct(w)) {
+    // A window that numbers its texts or lists directly gets its block now, which numbers them instead.
+    SimWindowMore& m = windows.more.emplace_back();
+    if (w.Has(SimWindow::kDirectTexts)) m.texts = w.more;
+    if (w.Has(SimWindow::kDirectLists)) m.lists = w.more;
+    w.Set(SimWindow::kDirectTexts, false);
+    w.Set(SimWindow::kDirectLists, false);
     w.more = (std::uint32_t)windows.more.size();
   }
   return windows.more[w.more - 1];
 }
 
+// The place (+ 1) of the window's texts, or 0.
+static std::uint32_t TextsOf(const SimDesktop& desk, const SimWindow& w) {
+  return w.Has(SimWindow::kDirectTexts) ? w.more : desk.Info(w).texts;
+}
+
+// The place (+ 1) of the window's lists, or 0.
+static std::uint32_t ListsOf(const SimDesktop& desk, const SimWindow& w) {
+  return w.Has(SimWindow::kDirectLists) ? w.more : desk.Info(w).lists;
+}
+
 const std::string& SimDesktop::Text(const SimWindow& w) const {
-  std::uint32_t t = Info(w).texts;
+  std::uint32_t t = TextsOf(*this, w);
   return t ? windowTexts[t - 1].text : kNoTexts.text;
 }
 
 const SimComment& SimDesktop::Comment(const SimWindow& w) const {
-  std::uint32_t t = Info(w).texts;
+  std::uint32_t t = TextsOf(*this, w);
   return t ? windowTexts[t - 1].comment : kNoTexts.comment;
 }
 
 SimTexts& SimDesktop::Texts(SimWindow& w) {
-  SimWindowMore& m = More(w);
-  if (!m.texts) {
-    windowTexts.emplace_back();
-    m.texts = (std::uint32_t)windowTexts.size();
+  if (std::uint32_t t = TextsOf(*this, w)) return windowTexts[t - 1];
+  windowTexts.emplace_back();
+  auto t = (std::uint32_t)windowTexts.size();
+  if (!w.more) {
+    w.more = t;
+    w.Set(SimWindow::kDirectTexts, true);
+  } else {
+    More(w).texts = t;
   }
-  return windowTexts[m.texts - 1];
+  return windowTexts[t - 1];
 }
 
 const SimItemList& SimDesktop::Items(const SimWindow& w) const {
-  const SimWindowMore& m = Info(w);
-  return m.lists ? windows.lists[m.lists - 1].items : kNoLists.items;
+  std::uint32_t l = ListsOf(*this, w);
+  return l ? windows.lists[l - 1].items : kNoLists.items;
 }
 
 SimItemList& SimDesktop::MutableItems(SimWindow& w) {
-  SimWindowMore& m = More(w);
-  if (!m.lists) {
-    windows.lists.emplace_back();
-    m.lists = (std::uint32_t)windows.lists.size();
+  if (std::uint32_t l = ListsOf(*this, w)) return windows.lists[l - 1].items;
+  windows.lists.emplace_back();
+  auto l = (std::uint32_t)windows.lists.size();
+  if (!w.more) {
+    w.more = l;
+    w.Set(SimWindow::kDirectLists, true);
+  } else {
+    More(w).lists = l;
   }
-  return windows.lists[m.lists - 1].items;
+  return windows.lists[l - 1].items;
 }
 
 const SimSparseVector<SimPosted>& SimDesktop::Posted(const SimWindow& w) const {
-  const SimWindowMore& m = Info(w);
-  return m.lists ? windows.lists[m.lists - 1].posted : kNoLists.posted;
+  std::uint32_t l = ListsOf(*this, w);
+  return l ? windows.lists[l - 1].posted : kNoLists.posted;
 }
 
 SimSparseVector<SimPosted>& SimDesktop::MutablePosted(SimWindow& w) {
   MutableItems(w);
-  return windows.lists[Info(w).lists - 1].posted;
+  return windows.lists[ListsOf(*this, w) - 1].posted;
 }
 
 const std::vector<HWND>* SimChildTable::Find(HWND parent) const {

@@ -179,9 +179,14 @@ struct SimWindowMore {
 // One window. parent is HWND_DESKTOP for top-level windows and 0 for a
 // sub-menu that belongs to no parent (it hangs below the object window).
 // Its process and thread are desk.procs[proc()]; the rest of it is in its
-// optional block desk.windows.more[more - 1] (all zero and empty while more is 0).
+// optional block desk.windows.more[more - 1] (all zero and empty while more
+// is 0), unless a kDirect flag says that more numbers its texts or lists.
 struct SimWindow {
   enum Flag : std::uint32_t {
+    // A window whose only rare things are its texts, or its items and
+    // posted messages, has no block of its own: more numbers those directly.
+    kDirectTexts = 1u << 22,
+    kDirectLists = 1u << 23,
     kMinimized = 1u << 24,
     kMaximized = 1u << 25,
     kHidden = 1u << 26,
@@ -191,7 +196,9 @@ struct SimWindow {
     kIsMenu = 1u << 30,  // the file gave "items" (or the window is an inline sub-menu)
     kDestroyed = 1u << 31,
   };
-  static constexpr std::uint32_t kProcMask = (1u << 24) - 1;
+  // Room for more pairs than a desktop file can give: each distinct one
+  // takes a "pid" or "tid" of its own, some ten bytes at least.
+  static constexpr std::uint32_t kProcMask = (1u << 22) - 1;
 
   HWND hwnd = 0;
   HWND parent = 0;
