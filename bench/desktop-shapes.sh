@@ -42,7 +42,7 @@ python3 "$here/gen-desktop.py" items $(((limit - 16384) / 3)) "$work/items.json"
 
 # The other costly shapes (bench/gen-shapes.py): wide and deep trees of
 # windows and of sub-menus, and windows with one small field each.
-shapes="children chain subitems subchain moved titled process named"
+shapes="children chain subitems subchain moved titled process named menus posted"
 for shape in $shapes; do python3 "$here/gen-shapes.py" "$shape" "$work/$shape.json"; done
 
 printf '%-12s %10s  %-12s %10s %8s %8s\n' shape "file KiB" run "peak KiB" "x file" seconds

@@ -197,7 +197,7 @@ class Loader : public nlohmann::json_sax<Json> {
         if (f.key == "sysValues") { stack_.push_back(Frame(Ctx::kSysValues)); return true; }
         break;
       case Ctx::kWindowList:
-        return StartWindow(f.win == kDesktop ? Slot::kTop : Slot::kChild, f.win, f.next - 1, f.depth);
+        return StartWindow(f.win == kDesktop ? Slot::kTop : Slot::kChild, f.win, f.depth);
       case Ctx::kItems: {
         // PM gives an item's position as a signed 16-bit number, so a larger
         // menu could not be answered rightly: it is refused, not cut.
@@ -216,7 +216,7 @@ class Loader : public nlohmann::json_sax<Json> {
       case Ctx::kItem:
         if (f.key == "submenu") {
           std::size_t item = f.item;
-          if (!StartWindow(Slot::kSubmenu, f.win, item, f.depth + 1)) return false;
+          if (!StartWindow(Slot::kSubmenu, f.win, f.depth + 1)) return false;
           std::size_t sub = stack_.back().win;
           d_.windows.Record(sub).Set(SimWindow::kIsMenu, true);  // an inline sub-menu is a menu window even without items
           inline_.push_back({(std::uint32_t)stack_[stack_.size() - 2].win, (std::uint32_t)item, (std::uint32_t)sub});
@@ -411,11 +411,10 @@ class Loader : public nlohmann::json_sax<Json> {
     }
   }
 
-  // A new window, the place-th of its list (or of the menu's items).
-  bool StartWindow(Slot slot, std::size_t holder, std::size_t place, int depth) {
+  // A new window, the next of its holder's list (or held by a menu's item).
+  bool StartWindow(Slot slot, std::size_t holder, int depth) {
     if (depth > kMaxNesting)
       return Refuse(Here(stack_.size()), "windows and sub-menus are nested deeper than " + std::to_string(kMaxNesting));
-    (void)place;
     SimWindow w;
     w.parent = slot == Slot::kTop ? kDesktop : slot == Slot::kSubmenu ? (std::uint32_t)holder | kSubmenuBit : (std::uint32_t)holder;
     std::size_t idx = d_.AddWindow(w);

@@ -2,7 +2,6 @@
 #include "sim_model.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <unordered_set>
 
 namespace {
