@@ -245,8 +245,8 @@ bool WmSupports(xcb_atom_t atom) {
   return false;
 }
 
-void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2,
-                std::uint32_t d3, std::uint32_t d4) {
+void SendClientMessage(xcb_window_t to, std::uint32_t mask, xcb_window_t window, xcb_atom_t type,
+                       const std::uint32_t (&data)[5]) {
   X11Display& d = g_display;
   xcb_client_message_event_t event;
   std::memset(&event, 0, sizeof event);
@@ -254,14 +254,15 @@ void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uin
   event.format = 32;
   event.window = window;
   event.type = type;
-  event.data.data32[0] = d0;
-  event.data.data32[1] = d1;
-  event.data.data32[2] = d2;
-  event.data.data32[3] = d3;
-  event.data.data32[4] = d4;
-  xcb_send_event(d.c, 0, d.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 (const char*)&event);
+  std::memcpy(event.data.data32, data, sizeof data);
+  xcb_send_event(d.c, 0, to, mask, (const char*)&event);
   d.changed = true;
+}
+
+void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2,
+                std::uint32_t d3, std::uint32_t d4) {
+  SendClientMessage(g_display.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
+                    type, {d0, d1, d2, d3, d4});
 }
 
 // Hands xcb's buffer to the server.

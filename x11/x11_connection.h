@@ -141,6 +141,10 @@ void CloseDisplay();
 
 // Whether the EWMH window manager says it understands atom.
 bool WmSupports(xcb_atom_t atom);
+// Sends a 32-bit ClientMessage of type about window to the window to, for
+// the clients that selected mask there (none: to's own client only).
+void SendClientMessage(xcb_window_t to, std::uint32_t mask, xcb_window_t window, xcb_atom_t type,
+                       const std::uint32_t (&data)[5]);
 // Sends a client message about window to the root, as ICCCM and EWMH ask
 // window-manager requests to be sent.
 void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0, std::uint32_t d2 = 0,

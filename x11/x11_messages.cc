@@ -4,8 +4,6 @@
 // have no X11 counterpart.
 #include <unistd.h>
 
-#include <cstring>
-
 #include "client_message.h"
 #include "error_record.h"
 #include "x11_desktop.h"
@@ -16,15 +14,7 @@ namespace {
 
 // Sends a 32-bit ClientMessage straight to the client that made window.
 void SendToClient(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5]) {
-  xcb_client_message_event_t event;
-  std::memset(&event, 0, sizeof event);
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = window;
-  event.type = type;
-  std::memcpy(event.data.data32, data, sizeof data);
-  xcb_send_event(Xd().c, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char*)&event);
-  Xd().changed = true;
+  SendClientMessage(window, XCB_EVENT_MASK_NO_EVENT, window, type, data);
 }
 
 // One close request per window and run: WM_DELETE_WINDOW when the window
