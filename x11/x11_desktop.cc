@@ -475,8 +475,8 @@ namespace {
 
 // Asks X-Resource for the process of the client that made window.
 void AskClientPid(WindowFacts& f) {
-  xcb_res_client_id_spec_t spec = {f.window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  f.clientPid.Ask(xcb_res_query_client_ids(Xd().c, 1, &spec).sequence);
+  xcb_res_client_id_spec_t wanted = {f.window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  f.clientPid.Ask(xcb_res_query_client_ids(Xd().c, 1, &wanted).sequence);
 }
 
 // Whether the window's _NET_WM_PID answer came back without a value (a gone window does not count).

@@ -97,7 +97,7 @@ void SetProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint
 
 // What the client keeps of each window it made.
 struct MadeWindow {
-  WindowSpec spec;
+  WindowDescription desc;
   xcb_window_t id = 0;
   bool mapped = false;
   bool has_wm_state = false;
@@ -109,47 +109,47 @@ void MakeWindows(std::vector<MadeWindow>* windows) {
   xcb_atom_t wm_protocols = Atom("WM_PROTOCOLS"), wm_delete = Atom("WM_DELETE_WINDOW");
   xcb_atom_t net_wm_name = Atom("_NET_WM_NAME"), utf8 = Atom("UTF8_STRING"), net_wm_pid = Atom("_NET_WM_PID");
   for (MadeWindow& made : *windows) {
-    const WindowSpec& spec = made.spec;
+    const WindowDescription& desc = made.desc;
     made.id = xcb_generate_id(connection);
-    xcb_window_t parent = spec.parent >= 0 ? (*windows)[spec.parent].id : screen->root;
+    xcb_window_t parent = desc.parent >= 0 ? (*windows)[desc.parent].id : screen->root;
     uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                                   XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, made.id, parent, (int16_t)spec.x, (int16_t)spec.y,
-                      (uint16_t)spec.w, (uint16_t)spec.h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, made.id, parent, (int16_t)desc.x, (int16_t)desc.y,
+                      (uint16_t)desc.w, (uint16_t)desc.h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    if (spec.wmname)
-      SetProperty(made.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, spec.wmname->size(), spec.wmname->data());
-    if (spec.netname) SetProperty(made.id, net_wm_name, utf8, 8, spec.netname->size(), spec.netname->data());
+    if (desc.wmname)
+      SetProperty(made.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, desc.wmname->size(), desc.wmname->data());
+    if (desc.netname) SetProperty(made.id, net_wm_name, utf8, 8, desc.netname->size(), desc.netname->data());
     const char wm_class[] = "x11_test_client\0X11TestClient";
     SetProperty(made.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wm_class, wm_class);
-    if (spec.parent < 0) {
-      if (spec.takes_delete) SetProperty(made.id, wm_protocols, XCB_ATOM_ATOM, 32, 1, &wm_delete);
-      uint32_t pid = spec.own_pid ? (uint32_t)getpid() : spec.pid.value_or(0);
-      if (spec.own_pid || spec.pid) SetProperty(made.id, net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
-      if (spec.above) {
+    if (desc.parent < 0) {
+      if (desc.takes_delete) SetProperty(made.id, wm_protocols, XCB_ATOM_ATOM, 32, 1, &wm_delete);
+      uint32_t pid = desc.own_pid ? (uint32_t)getpid() : desc.pid.value_or(0);
+      if (desc.own_pid || desc.pid) SetProperty(made.id, net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+      if (desc.above) {
         xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
         SetProperty(made.id, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
       }
-      if (spec.owner >= 0 || spec.transient) {
-        xcb_window_t owner = spec.owner >= 0 ? (*windows)[spec.owner].id : *spec.transient;
+      if (desc.owner >= 0 || desc.transient) {
+        xcb_window_t owner = desc.owner >= 0 ? (*windows)[desc.owner].id : *desc.transient;
         SetProperty(made.id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
       }
       // WM_HINTS: input, initial state; WM_NORMAL_HINTS: the position and size
       // asked for by the user, so that a window manager keeps them.
-      uint32_t hints[9] = {kStateHint | 1, 1, spec.iconic ? kIconicState : kNormalState, 0, 0, 0, 0, 0, 0};
+      uint32_t hints[9] = {kStateHint | 1, 1, desc.iconic ? kIconicState : kNormalState, 0, 0, 0, 0, 0, 0};
       SetProperty(made.id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
-      uint32_t size_hints[18] = {kUSPosition | kUSSize, (uint32_t)spec.x, (uint32_t)spec.y, (uint32_t)spec.w,
-                                 (uint32_t)spec.h};
+      uint32_t size_hints[18] = {kUSPosition | kUSSize, (uint32_t)desc.x, (uint32_t)desc.y, (uint32_t)desc.w,
+                                 (uint32_t)desc.h};
       SetProperty(made.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, size_hints);
     }
   }
   // Children first, so that a top-level window shows them as soon as it maps.
   for (MadeWindow& made : *windows)
-    if (made.spec.parent >= 0 && made.spec.mapped) xcb_map_window(connection, made.id);
+    if (made.desc.parent >= 0 && made.desc.mapped) xcb_map_window(connection, made.id);
   // An iconic window is mapped too: that hands it to the window manager
   // (ICCCM), which then keeps it unmapped with WM_STATE Iconic.
   for (MadeWindow& made : *windows)
-    if (made.spec.parent < 0 && made.spec.mapped) xcb_map_window(connection, made.id);
+    if (made.desc.parent < 0 && made.desc.mapped) xcb_map_window(connection, made.id);
   xcb_flush(connection);
 }
 
@@ -164,9 +164,9 @@ MadeWindow* Find(std::vector<MadeWindow>* windows, xcb_window_t id) {
 // manager, managed (WM_STATE set).
 bool AllReady(const std::vector<MadeWindow>& windows, bool managed) {
   for (const MadeWindow& made : windows) {
-    if (!made.spec.mapped) continue;  // up as soon as it is made
-    bool top = made.spec.parent < 0;
-    if (!made.mapped && !(top && made.spec.iconic && managed)) return false;
+    if (!made.desc.mapped) continue;  // up as soon as it is made
+    bool top = made.desc.parent < 0;
+    if (!made.mapped && !(top && made.desc.iconic && managed)) return false;
     if (top && managed && !made.has_wm_state) return false;
   }
   return true;
@@ -174,10 +174,10 @@ bool AllReady(const std::vector<MadeWindow>& windows, bool managed) {
 
 // Closes a window on a delete request: its children go with it.
 void CloseWindow(std::vector<MadeWindow>* windows, MadeWindow* made) {
-  Log("close " + made->spec.name);
+  Log("close " + made->desc.name);
   made->closed = true;
   for (MadeWindow& other : *windows)
-    if (other.spec.parent >= 0 && (*windows)[other.spec.parent].id == made->id) other.closed = true;
+    if (other.desc.parent >= 0 && (*windows)[other.desc.parent].id == made->id) other.closed = true;
   xcb_destroy_window(connection, made->id);
   xcb_flush(connection);
 }
@@ -192,7 +192,7 @@ int RunClient(std::vector<MadeWindow>* windows, bool managed) {
     if (!ready && AllReady(*windows, managed)) {
       // The log first: whoever waits for "ready" on stdout finds the log past it.
       Log("ready");
-      for (const MadeWindow& made : *windows) std::printf("window %s 0x%08x\n", made.spec.name.c_str(), made.id);
+      for (const MadeWindow& made : *windows) std::printf("window %s 0x%08x\n", made.desc.name.c_str(), made.id);
       std::printf("ready\n");
       std::fflush(stdout);
       ready = true;
@@ -224,14 +224,14 @@ int RunClient(std::vector<MadeWindow>* windows, bool managed) {
         auto* expose = (xcb_expose_event_t*)event;
         // One line per exposure, not per rectangle of it.
         if (ready && expose->count == 0)
-          if (MadeWindow* made = Find(windows, expose->window)) Log("expose " + made->spec.name);
+          if (MadeWindow* made = Find(windows, expose->window)) Log("expose " + made->desc.name);
         break;
       }
       case XCB_FOCUS_IN: {
         auto* focus = (xcb_focus_in_event_t*)event;
         // The focus moving between a window and its own children is no news.
         if (ready && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER)
-          if (MadeWindow* made = Find(windows, focus->event)) Log("focus " + made->spec.name);
+          if (MadeWindow* made = Find(windows, focus->event)) Log("focus " + made->desc.name);
         break;
       }
       case XCB_CLIENT_MESSAGE: {
@@ -241,7 +241,7 @@ int RunClient(std::vector<MadeWindow>* windows, bool managed) {
           break;
         }
         MadeWindow* made = Find(windows, message->window);
-        std::string line = "client-message " + (made ? made->spec.name : std::to_string(message->window)) + " " +
+        std::string line = "client-message " + (made ? made->desc.name : std::to_string(message->window)) + " " +
                            AtomName(message->type);
         for (int i = 0; i < 5; ++i) {
           uint32_t item = message->data.data32[i];
@@ -350,7 +350,7 @@ int SendToWindow(const std::string& id_text, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<WindowSpec> specs;
+  std::vector<WindowDescription> descriptions;
   std::string log_path, error, send_window, send_what;
   bool managed = false, focus = false;
   double wait_manager = -1;
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
         int number = 0;
         while (std::getline(file, line)) {
           ++number;
-          if (!ParseWindowLine(line, &specs, &error)) {
+          if (!ParseWindowLine(line, &descriptions, &error)) {
             std::fprintf(stderr, "x11_test_client: %s:%d: %s\n", value.c_str(), number, error.c_str());
             return 2;
           }
@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
       focus = true;
     } else if (arg == "--managed") {
       managed = true;
-    } else if (!ParseWindowLine(arg, &specs, &error)) {
+    } else if (!ParseWindowLine(arg, &descriptions, &error)) {
       std::fprintf(stderr, "x11_test_client: %s\n", error.c_str());
       return 2;
     }
@@ -419,6 +419,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<MadeWindow> windows;
-  for (const WindowSpec& spec : specs) windows.push_back({spec});
+  for (const WindowDescription& desc : descriptions) windows.push_back({desc});
   return RunClient(&windows, managed);
 }

@@ -40,22 +40,22 @@ bool ParseInt(const std::string& text, long* value) {
 }
 
 // The index of the window called `name` among the earlier ones, or -1.
-int FindWindow(const std::vector<WindowSpec>& specs, const std::string& name) {
-  for (size_t i = 0; i < specs.size(); ++i)
-    if (specs[i].name == name) return (int)i;
+int FindWindow(const std::vector<WindowDescription>& descriptions, const std::string& name) {
+  for (size_t i = 0; i < descriptions.size(); ++i)
+    if (descriptions[i].name == name) return (int)i;
   return -1;
 }
 
 }  // namespace
 
-bool ParseWindowLine(const std::string& line, std::vector<WindowSpec>* specs, std::string* error) {
+bool ParseWindowLine(const std::string& line, std::vector<WindowDescription>* descriptions, std::string* error) {
   std::istringstream words(line);
   std::string word;
   if (!(words >> word) || word[0] == '#') return true;
-  WindowSpec spec;
-  spec.name = word;
-  if (FindWindow(*specs, spec.name) >= 0) {
-    *error = "the window name " + spec.name + " is used twice";
+  WindowDescription desc;
+  desc.name = word;
+  if (FindWindow(*descriptions, desc.name) >= 0) {
+    *error = "the window name " + desc.name + " is used twice";
     return false;
   }
   while (words >> word) {
@@ -71,33 +71,33 @@ bool ParseWindowLine(const std::string& line, std::vector<WindowSpec>* specs, st
     }
     long number = 0;
     if (key == "title") {
-      spec.wmname = text;
-      spec.netname = text;
+      desc.wmname = text;
+      desc.netname = text;
     } else if (key == "wmname") {
-      spec.wmname = text;
+      desc.wmname = text;
     } else if (key == "netname") {
-      spec.netname = text;
+      desc.netname = text;
     } else if (key == "x" || key == "y" || key == "w" || key == "h") {
       if (!ParseInt(text, &number) || number < -32768 || number > 32767 ||
           ((key == "w" || key == "h") && number < 1)) {
         *error = "a bad number in " + word;
         return false;
       }
-      (key == "x" ? spec.x : key == "y" ? spec.y : key == "w" ? spec.w : spec.h) = (int)number;
+      (key == "x" ? desc.x : key == "y" ? desc.y : key == "w" ? desc.w : desc.h) = (int)number;
     } else if (key == "owner" || key == "parent") {
-      int index = FindWindow(*specs, text);
+      int index = FindWindow(*descriptions, text);
       if (index < 0) {
         *error = "no earlier window called " + text + " in " + word;
         return false;
       }
-      (key == "owner" ? spec.owner : spec.parent) = index;
+      (key == "owner" ? desc.owner : desc.parent) = index;
     } else if (key == "delete" || key == "iconic" || key == "above" || key == "map") {
       if (text != "yes" && text != "no") {
         *error = "expected yes or no in " + word;
         return false;
       }
-      bool& flag = key == "delete" ? spec.takes_delete : key == "iconic" ? spec.iconic : key == "above" ? spec.above
-                                                                                                    : spec.mapped;
+      bool& flag = key == "delete" ? desc.takes_delete : key == "iconic" ? desc.iconic : key == "above" ? desc.above
+                                                                                                    : desc.mapped;
       flag = text == "yes";
     } else if (key == "transient") {
       char* end = nullptr;
@@ -107,13 +107,13 @@ bool ParseWindowLine(const std::string& line, std::vector<WindowSpec>* specs, st
         *error = "a bad window id in " + word;
         return false;
       }
-      spec.transient = (unsigned)id;
+      desc.transient = (unsigned)id;
     } else if (key == "pid") {
-      spec.own_pid = false;
+      desc.own_pid = false;
       if (text == "none") {
-        spec.pid.reset();
+        desc.pid.reset();
       } else if (ParseInt(text, &number) && number >= 0 && number <= 0xFFFFFFFFL) {
-        spec.pid = (unsigned)number;
+        desc.pid = (unsigned)number;
       } else {
         *error = "a bad pid in " + word;
         return false;
@@ -123,6 +123,6 @@ bool ParseWindowLine(const std::string& line, std::vector<WindowSpec>* specs, st
       return false;
     }
   }
-  specs->push_back(spec);
+  descriptions->push_back(desc);
   return true;
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 // One window to make.
-struct WindowSpec {
+struct WindowDescription {
   std::string name;                   // how the description and the log call it
   std::optional<std::string> wmname;  // WM_NAME bytes; absent: no property
   std::optional<std::string> netname; // _NET_WM_NAME bytes; absent: no property
@@ -38,6 +38,6 @@ struct WindowSpec {
   bool mapped = true;                 // mapped at all
 };
 
-// Adds the window of one description line to `specs`; false with *error when
+// Adds the window of one description line to `descriptions`; false with *error when
 // the line is not understood (an unknown field, a bad number, an unknown name).
-bool ParseWindowLine(const std::string& line, std::vector<WindowSpec>* specs, std::string* error);
+bool ParseWindowLine(const std::string& line, std::vector<WindowDescription>* descriptions, std::string* error);
