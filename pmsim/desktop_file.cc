@@ -174,6 +174,8 @@ bool MayWrite(const std::string& real, const struct stat& st) {
 
 }  // namespace
 
+std::string DesktopFileMessage(const std::string& path, const std::string& reason) { return Say(path, reason); }
+
 bool ReadDesktopFile(const std::string& path, DesktopFile* file, std::string* text, std::string* error) {
   ReleaseDesktopFile(file);
   // Another run may rename its saved file over the path between the open and
@@ -257,15 +259,7 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
   const std::string& real = file->real;
   if (!file->unusable.empty()) { *error = file->unusable; return false; }
   if (file->fd < 0) { *error = Say(path, "was not read, so it is not saved"); return false; }
-  if (!file->locked) {
-    bool reread = false;
-    std::string fresh;
-    if (!LockDesktopFile(file, &reread, &fresh, error)) return false;
-    if (reread) {
-      *error = Say(path, "was saved by another run meanwhile; this run's changes were not saved");
-      return false;
-    }
-  }
+  if (!LockForSave(file, error)) return false;
   // The file at the path must still be the one this run read and changed.
   struct stat now, held;
   if (stat(real.c_str(), &now) < 0) {

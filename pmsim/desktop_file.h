@@ -48,6 +48,14 @@ bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::st
 // ReadDesktopFile followed by LockDesktopFile: the file read and held.
 bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* text, std::string* error);
 
+// At the save of a run that changed the desktop without the lock: takes it,
+// and refuses the save (false, *error set) when another run saved meanwhile.
+bool LockForSave(DesktopFile* file, std::string* error);
+
+// A message about the desktop file at path, with its reason, in the form of
+// the system's file layer.
+std::string DesktopFileMessage(const std::string& path, const std::string& reason);
+
 // Saves text over the file the run read, under the lock (taken now if the
 // run has not taken it). Refuses, leaving the file as it is, when the file
 // at the path is no longer the one read (someone else's change is kept),

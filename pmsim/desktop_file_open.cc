@@ -1,5 +1,6 @@
-// The read and lock together, the same on every system: built on the
-// system's own layer (desktop_file.cc, or desktop_file_win32.cc on Windows).
+// The read and lock together, and the lock taken for a save, the same on
+// every system: built on the system's own layer (desktop_file.cc, or
+// desktop_file_win32.cc on Windows).
 #include "desktop_file.h"
 
 // The text of the file as it is under the lock: read again when another run
@@ -10,5 +11,17 @@ bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* 
   if (!ReadDesktopFile(path, file, text, error)) return false;
   if (!LockDesktopFile(file, &reread, &fresh, error)) { ReleaseDesktopFile(file); return false; }
   if (reread) text->swap(fresh);
+  return true;
+}
+
+bool LockForSave(DesktopFile* file, std::string* error) {
+  if (file->locked) return true;
+  bool reread = false;
+  std::string fresh;
+  if (!LockDesktopFile(file, &reread, &fresh, error)) return false;
+  if (reread) {
+    *error = DesktopFileMessage(file->path, "was saved by another run meanwhile; this run's changes were not saved");
+    return false;
+  }
   return true;
 }

@@ -187,6 +187,8 @@ int NewFileBeside(const std::string& real, std::string* tmp, unsigned long* code
 
 }  // namespace
 
+std::string DesktopFileMessage(const std::string& path, const std::string& reason) { return Head(path) + reason; }
+
 bool ReadDesktopFile(const std::string& path, DesktopFile* file, std::string* text, std::string* error) {
   ReleaseDesktopFile(file);
   unsigned long code = 0;
@@ -296,15 +298,7 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
   const std::string& real = file->real;
   if (!file->unusable.empty()) { *error = file->unusable; return false; }
   if (real.empty()) { *error = Head(path) + "was not read, so it is not saved"; return false; }
-  if (!file->locked) {
-    bool reread = false;
-    std::string fresh;
-    if (!LockDesktopFile(file, &reread, &fresh, error)) return false;
-    if (reread) {
-      *error = Head(path) + "was saved by another run meanwhile; this run's changes were not saved";
-      return false;
-    }
-  }
+  if (!LockForSave(file, error)) return false;
   int old = CheckBeforeSave(*file, text, error);
   if (old < 0) return false;
   RemoveStaleNewFiles(real);
