@@ -342,12 +342,15 @@ class Loader : public nlohmann::json_sax<Json> {
     return Scalar(v);
   }
 
+  // Whether a level of this context is an array, whose elements are counted.
+  static bool IsArray(Ctx ctx) {
+    return ctx == Ctx::kWindowList || ctx == Ctx::kItems || ctx == Ctx::kState || ctx == Ctx::kPosted ||
+           ctx == Ctx::kEntry || ctx == Ctx::kFaults;
+  }
+
   // Counts one more element of the array being read.
   void Begin() {
-    if (!stack_.empty() && (stack_.back().ctx == Ctx::kWindowList || stack_.back().ctx == Ctx::kItems ||
-                            stack_.back().ctx == Ctx::kState || stack_.back().ctx == Ctx::kPosted ||
-                            stack_.back().ctx == Ctx::kEntry || stack_.back().ctx == Ctx::kFaults))
-      ++stack_.back().next;
+    if (!stack_.empty() && IsArray(stack_.back().ctx)) ++stack_.back().next;
   }
 
   // The JSON path of the place that the first n levels lead to. Built only
@@ -356,9 +359,7 @@ class Loader : public nlohmann::json_sax<Json> {
     std::string path;
     for (std::size_t i = 0; i < n && i < stack_.size(); ++i) {
       const Frame& f = stack_[i];
-      bool isArray = f.ctx == Ctx::kWindowList || f.ctx == Ctx::kItems || f.ctx == Ctx::kState ||
-                     f.ctx == Ctx::kPosted || f.ctx == Ctx::kEntry || f.ctx == Ctx::kFaults;
-      if (isArray) path.append("[").append(std::to_string(f.next ? f.next - 1 : 0)).append("]");
+      if (IsArray(f.ctx)) path.append("[").append(std::to_string(f.next ? f.next - 1 : 0)).append("]");
       else path.append(path.empty() ? "" : ".").append(f.key);
     }
     return path;

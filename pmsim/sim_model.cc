@@ -53,13 +53,6 @@ void SimHandleIndex::Add(HWND h, std::size_t pos) {
   runs_.push_back({h, (std::uint32_t)pos, 1});
 }
 
-SimWindowRef SimWindowList::operator[](std::size_t i) {
-  SimWindow& w = records_[i];
-  std::uint32_t l = w.Has(SimWindow::kDirectLists) ? w.more
-                    : w.more && !w.Has(SimWindow::kDirectTexts) ? more[w.more - 1].lists : 0;
-  return {w, l ? lists[l - 1].items : kNoLists.items};
-}
-
 namespace {
 
 bool Direct(const SimWindow& w) { return w.Has(SimWindow::kDirectTexts) || w.Has(SimWindow::kDirectLists); }

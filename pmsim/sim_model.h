@@ -84,9 +84,6 @@ class SimSparseVector {
   const_iterator end() const { return v_ ? v_->cend() : const_iterator(); }
   void push_back(const T& value) { Make().push_back(value); }
   T& emplace_back() { return Make().emplace_back(); }
-  // Removes the elements [first, last).
-  void erase(iterator first, iterator last) { v_->erase(first, last); }
-  void erase(iterator it) { v_->erase(it); }
 
  private:
   std::vector<T>& Make() {
@@ -202,7 +199,7 @@ struct SimWindow {
 
   HWND hwnd = 0;
   HWND parent = 0;
-  std::uint32_t bits = 0;  // the process's place (low 24 bits) and the flags
+  std::uint32_t bits = 0;  // the process's place (low 22 bits) and the flags
   std::uint32_t more = 0;
 
   bool Has(Flag f) const { return (bits & f) != 0; }
@@ -225,13 +222,6 @@ static_assert(sizeof(SimWindow) == 16);
 static_assert(sizeof(SimMenuItem) == 20);
 static_assert(sizeof(SimWindowMore) == 36);
 
-// A window with its items, as windows[i] gives it for a look.
-struct SimWindowRef {
-  SimWindow& window;
-  const SimItemList& items;
-  operator SimWindow&() const { return window; }
-};
-
 // Every window, in document order, and the optional blocks of those that
 // have one. Deques: they grow without ever holding their records twice over,
 // as a vector does while it moves them, and never move what they hold.
@@ -244,7 +234,6 @@ class SimWindowList {
   bool empty() const { return records_.empty(); }
   SimWindow& Record(std::size_t i) { return records_[i]; }
   const SimWindow& Record(std::size_t i) const { return records_[i]; }
-  SimWindowRef operator[](std::size_t i);
   iterator begin() { return records_.begin(); }
   iterator end() { return records_.end(); }
   const_iterator begin() const { return records_.begin(); }

@@ -127,7 +127,7 @@ TEST(PmsimLoad, AMenuTooLongForPmsPositionsIsRefused) {
   std::string error;
   std::string most = menu(kMaxMenuItems);
   EXPECT_TRUE(ParseDesktop(most.data(), most.size(), "d", &desk, &error)) << error;
-  EXPECT_EQ(desk.windows[0].items.size(), kMaxMenuItems);
+  EXPECT_EQ(desk.Items(desk.windows.Record(0)).size(), kMaxMenuItems);
   std::string over = menu(65536);
   EXPECT_FALSE(ParseDesktop(over.data(), over.size(), "d", &desk, &error));
   EXPECT_EQ(error, "Desktop file \"d\", windows[0].items[32767]: a menu has at most 32767 items, since PM numbers their positions from 0 to 32766");
