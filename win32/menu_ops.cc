@@ -165,9 +165,7 @@ void AnswerMenuOp(HWND owner, MenuOp op, unsigned flags, unsigned arg, HMENU men
       if (!f.menu || textSize == 0) return;
       std::string text = ItemText(f.menu, f.pos);
       std::size_t room = (textSize < kReplyText ? textSize : kReplyText) - 1;
-      std::size_t n = text.size() < room ? text.size() : room;
-      // Never cut a character of several bytes in two.
-      while (n > 0 && n < text.size() && ((unsigned char)text[n] & 0xC0) == 0x80) --n;
+      std::size_t n = Utf8CutLength(text.data(), text.size(), room);
       text.copy(reply->text, n);
       reply->text[n] = '\0';
       reply->ok = 1;

@@ -7,6 +7,7 @@
 #include "menu_owner.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "menu_ops.h"
@@ -35,8 +36,8 @@ std::map<DWORD, HHOOK>& Hooks() {
 }
 // The threads that let a request go unanswered: asked again, they would
 // cost the whole wait again for every item of a menu.
-std::map<DWORD, bool>& Silent() {
-  static std::map<DWORD, bool> silent;
+std::set<DWORD>& Silent() {
+  static std::set<DWORD> silent;
   return silent;
 }
 
@@ -147,7 +148,7 @@ bool AskMenu(const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::u
   SendMessageTimeoutW(ref.owner, g_requestMessage, w, l, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &ignored);
   g_asked = nullptr;
   if (!g_answered) {
-    Silent()[thread] = true;
+    Silent().insert(thread);
     return Fail(kErrNoAnswer), false;
   }
   *reply = g_reply;

@@ -29,11 +29,7 @@ std::uintptr_t Count(const Reply& reply) { return (std::uintptr_t)(reply.value <
 std::size_t TextLength(const Reply& reply, unsigned room) {
   std::size_t n = strnlen(reply.text, kReplyText - 1);
   if (reply.value < n) n = (std::size_t)reply.value;
-  if (n > room - 1) {
-    n = room - 1;
-    while (n > 0 && ((unsigned char)reply.text[n] & 0xC0) == 0x80) --n;
-  }
-  return n;
+  return Utf8CutLength(reply.text, n, room - 1);
 }
 
 }  // namespace

@@ -108,11 +108,7 @@ bool WindowText(std::uint32_t hwnd, std::size_t max, std::string* text) {
   int got = GetWindowTextW(Win(hwnd), wide.data(), length + 1);
   wide.resize(got > 0 ? (std::size_t)got : 0);
   *text = Utf8FromWide(wide);
-  if (text->size() > max) {
-    std::size_t n = max;
-    while (n > 0 && ((unsigned char)(*text)[n] & 0xC0) == 0x80) --n;
-    text->resize(n);
-  }
+  text->resize(Utf8CutLength(text->data(), text->size(), max));
   return true;
 }
 
@@ -253,7 +249,6 @@ bool SetPosition(std::uint32_t hwnd, std::uint32_t insertBehind, std::int32_t x,
   if (changed) Settle(w);
   if ((fl & kSwpActivate) && !SetForegroundWindow(w)) return Fail(kErrNoForeground), false;
   // PM's SWP_DEACTIVATE has no Win32 counterpart that acts on one window: it is left alone.
-  (void)kSwpDeactivate;
   return true;
 }
 
