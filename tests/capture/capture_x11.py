@@ -31,7 +31,7 @@ import time
 
 # The questions to the server (xprop, xwininfo) are the X11 cases' own.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
-from x11_case import CaseError, Server  # noqa: E402
+from x11_case import CaseError, Server, free_display  # noqa: E402
 
 # The test client's windows: titled and untitled, nested, owned, iconic, a
 # title outside ASCII, one with WM_NAME only, one without _NET_WM_PID, one
@@ -296,14 +296,6 @@ def main(argv):
 def diff(expected, got):
     import difflib
     return "\n".join(difflib.unified_diff(expected, got, "real", "rehearsed", lineterm="", n=2))
-
-
-def free_display():
-    """A display number that no server on this machine serves."""
-    for number in range(90, 400):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-            return ":%d" % number
-    raise Fault("no free display number")
 
 
 def report(faults, opts):

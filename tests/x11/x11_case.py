@@ -587,7 +587,6 @@ def main(argv):
                 run.run_step(number, step)
         except SkipCase as skip:
             print("x11_case: skipped: %s" % skip)
-            run.stop_clients()
             return 77
         except CaseError as error:
             run.faults.append(str(error))
