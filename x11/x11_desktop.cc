@@ -105,7 +105,7 @@ std::vector<xcb_window_t> ListedOnce(PropertyAnswer* answer) {
   return windows;
 }
 
-// Whether an answered mark property is there (a gone window has none).
+// Whether an answered property (a mark, WM_STATE) is there; a gone window has none.
 bool HasMark(PropertyAnswer& mark) {
   xcb_get_property_reply_t* r = mark.Get();
   return r && r->type != XCB_ATOM_NONE;
@@ -211,12 +211,6 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
   return true;
 }
 
-// Whether the answered WM_STATE property exists.
-bool HasWmState(WindowFacts& f) {
-  xcb_get_property_reply_t* r = f.wmState.Get();
-  return r && r->type != XCB_ATOM_NONE;
-}
-
 // The clients found below the root's children: each root child's first
 // window with WM_STATE, level by level; with no window manager, the mapped
 // root children themselves. Withdrawn windows of ours are clients too.
@@ -241,7 +235,7 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
     for (const Probe& p : probes) {
       if (found.count(p.rootChild)) continue;
       WindowFacts& f = Facts(p.window);
-      if (HasWmState(f)) {
+      if (HasMark(f.wmState)) {
         found[p.rootChild] = p.window;
         continue;
       }
@@ -256,10 +250,13 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
     }
     probes.swap(next);
   }
+  // Each client's frame is the root child it was found below (or itself).
+  std::vector<xcb_window_t> frames;
   for (xcb_window_t r : roots) {
     auto it = found.find(r);
     if (it != found.end()) {
       clients->push_back(it->second);
+      frames.push_back(r);
       continue;
     }
     xcb_get_window_attributes_reply_t* a = Facts(r).attributes.Get();
@@ -267,14 +264,14 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
     bool ours = Contains(HiddenByUs(), r);
     bool plain = !d.wmRunning && !a->override_redirect && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
                  a->map_state != XCB_MAP_STATE_UNMAPPED;
-    if (ours || plain) clients->push_back(r);
+    if (ours || plain) {
+      clients->push_back(r);
+      frames.push_back(r);
+    }
   }
-  for (xcb_window_t w : *clients) {
-    xcb_window_t frame = w;
-    for (xcb_window_t r : roots)
-      if (found.count(r) && found[r] == w) frame = r;
+  for (std::size_t i = 0; i < clients->size(); ++i) {
     // Met as a probe: now the client gets its place.
-    AskAbout(Learn(w, d.root, 0, true, frame));
+    AskAbout(Learn((*clients)[i], d.root, 0, true, frames[i]));
   }
 }
 
