@@ -5,8 +5,9 @@
 #
 #   build            makes the Debian package of BUILD_DIR with cpack in
 #                    WORK_DIR/out and unpacks it into WORK_DIR/root (dpkg -x)
-#   files            its name, that dpkg-shlibdeps gave it dependencies, and
-#                    its list of entries, exactly as files.txt has it
+#   files            its name, that dpkg-shlibdeps gave it dependencies, its
+#                    list of entries, exactly as files.txt has it, and that
+#                    cmake --install puts the same entries under its prefix
 #   programs         the installed tembrial lists the sample desktop as the
 #                    README shows it, and so does it on the installed
 #                    tembrial-capture's copy of that desktop
@@ -58,6 +59,12 @@ files)
   # Type and permissions, path, and a link's target.
   dpkg-deb -c "$deb" | awk '{ $2 = $3 = $4 = $5 = ""; print }' | tr -s ' ' >"$work/files.now"
   diff -u "$source/tests/package/files.txt" "$work/files.now" || fail "the package's entries differ from files.txt"
+  # cmake --install puts the same files in the same places under its prefix.
+  rm -rf "$work/prefix"
+  cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+  (cd "$work/prefix" && find . -mindepth 1 \( -type d -printf '%p/\n' -o -print \) | sort) >"$work/installed.now"
+  sed -n 's|^[^ ]* \./usr/\([^ ][^ ]*\).*|./\1|p' "$work/files.now" | sort >"$work/installed.expected"
+  diff -u "$work/installed.expected" "$work/installed.now" || fail "cmake --install puts other files than the package holds"
   ;;
 
 programs)
