@@ -12,7 +12,8 @@
 #                    README shows it, and so does it on the installed
 #                    tembrial-capture's copy of that desktop
 #   bash-completion  the installed bash completion's answers (the cases below)
-#   zsh-completion   the installed zsh completion parses (skipped without zsh)
+#   zsh-completion   the installed zsh completion's answers, in an interactive
+#                    zsh (zsh-complete.zsh; skipped without zsh)
 #   lintian          lintian finds no error in the package
 #   zip              the zip of the Windows build BUILD_DIR (made in WORK_DIR):
 #                    its entries, and the README as CR LF text
@@ -134,7 +135,27 @@ bash-completion)
 
 zsh-completion)
   command -v zsh >/dev/null || { echo "zsh not installed: skipped"; exit 77; }
-  zsh -n "$work/root/usr/share/zsh/vendor-completions/_tembrial" || fail "the zsh completion does not parse"
+  # Each case: the line exactly as typed before the Tab, "|", the matches in
+  # sorted order. BACKENDS (from the test's environment) are the backends built in.
+  cases=(
+    "tembrial MINI|MINIMISE MINIMIZE"
+    "tembrial !dumpm|DUMPMENU"
+    "tembrial \\!Set|SETFOCUS SETSYSVALUE"
+    "tembrial HIDE win|WINDOW-LIST"
+    "tembrial flash x |OFF ON"
+    "tembrial MOVE x |"
+    "TEMBRIAL_BACKEND=|${BACKENDS:?}"
+    "PMSIM_DESKTOP=de|desk.json desks"
+    "tembrial-capture de|desk.json desks"
+  )
+  mkdir -p "$work/zsh/desks" && : >"$work/zsh/desk.json" && : >"$work/zsh/desk.txt" || exit 1
+  mapfile -t answers < <(zsh -f "$source/tests/package/zsh-complete.zsh" \
+    "$work/root/usr/share/zsh/vendor-completions" "$work/zsh" "${cases[@]%%|*}")
+  for i in "${!cases[@]}"; do
+    line=${cases[i]%%|*} expected=${cases[i]#*|}
+    [ "${answers[i]-(none)}" = "$expected" ] ||
+      fail "zsh, \"$line\": answers \"${answers[i]-(none)}\", expected \"$expected\""
+  done
   ;;
 
 lintian)
