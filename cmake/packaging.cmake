@@ -9,7 +9,7 @@
 set(CPACK_PACKAGE_NAME tembrial)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the TEMBRIAL developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "act on desktop windows by title, as the OS/2 PM utility does")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "act on desktop windows chosen by title, in Presentation Manager terms")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
