@@ -98,13 +98,15 @@ foreach(script tembrial.bash _tembrial.zsh)
 endforeach()
 add_custom_target(tembrial-package-files ALL DEPENDS ${TEMBRIAL_PACKAGE_FILES})
 
-set(bash_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES ${TEMBRIAL_PACKAGING_DIR}/completions/bash/tembrial DESTINATION ${bash_dir})
-# bash looks a command's completion up by the command's name; one script serves both.
+set(bash_files ${TEMBRIAL_PACKAGING_DIR}/completions/bash/tembrial)
+# bash looks a command's completion up by the command's name: one script
+# serves both programs, under the second name as a link (installed as a link).
 if(TARGET tembrial-capture)
-  install(CODE "file(CREATE_LINK tembrial \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bash_dir}/tembrial-capture\" SYMBOLIC)
-    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${bash_dir}/tembrial-capture -> tembrial\")")
+  file(MAKE_DIRECTORY ${TEMBRIAL_PACKAGING_DIR}/completions/bash)
+  file(CREATE_LINK tembrial ${TEMBRIAL_PACKAGING_DIR}/completions/bash/tembrial-capture SYMBOLIC)
+  list(APPEND bash_files ${TEMBRIAL_PACKAGING_DIR}/completions/bash/tembrial-capture)
 endif()
+install(FILES ${bash_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${TEMBRIAL_PACKAGING_DIR}/completions/zsh/_tembrial
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
