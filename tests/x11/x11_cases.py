@@ -644,5 +644,10 @@ CASES = [
              '(Connection refused)\n' % NO_DISPLAY, env={"DISPLAY": "{free_display}"}),
         Step(["DUMP", "*"], 200, "WinCreateMsgQueue() returned %s: DISPLAY is not set\n" % NO_DISPLAY,
              env={"DISPLAY": None}),
+        # A display name too long for the message gives up its middle, between
+        # characters, and the reason stays whole.
+        Step(["DUMP", "*"], 200,
+             'WinCreateMsgQueue() returned %s "%s...%s": not a display name that X understands\n'
+             % (NO_DISPLAY, "é" * 35, "é" * 70), env={"DISPLAY": "é" * 150}),
     ]),
 ]
