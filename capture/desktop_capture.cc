@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "error_record.h"
+#include "known_refusals.h"
 
 namespace {
 
@@ -173,6 +174,29 @@ class Walker {
   std::vector<char> buffer_;
 };
 
+// Keeps what the backend would refuse on the captured windows as staged
+// faults of the copy, in the backend's order, so that a rehearsed call fails
+// where the real one would, with the same error id and text.
+void KeepRefusals(SimDesktop* desk) {
+  std::vector<HWND> windows;
+  windows.reserve(desk->windows.size());
+  for (const SimWindow& w : desk->windows) windows.push_back(w.hwnd);
+  for (KnownRefusal& r : KnownRefusals(windows)) {
+    SimFault f;
+    f.call = std::move(r.call);
+    f.hasHwnd = r.hwnd != 0;
+    f.hwnd = r.hwnd;
+    f.hasMsg = r.hasMsg;
+    f.msg = r.msg;
+    f.fl = r.fl;
+    f.hasId = r.hasId;
+    f.id = r.id;
+    f.error = r.error;
+    f.message = std::move(r.message);
+    desk->faults.push_back(std::move(f));
+  }
+}
+
 }  // namespace
 
 bool TakePmError(HAB hab, std::string* text, ERRORID* id) {
@@ -201,6 +225,7 @@ bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::strin
   }
   TakePmError(hab, &ignored);  // a backend that does not know the size: none is written
   if (!Walker(hab, desk, report).Capture(error)) return false;
+  KeepRefusals(desk);
   // PM has no question for the active window: it is the window at the top of
   // the stacking order that is shown and not deactivated, which is exact
   // where the backend marks every other window deactivated.

@@ -145,7 +145,7 @@ const char* const kTopFields[] = {"comment", "windows", "active", "sysModal", "s
 const char* const kWindowFields[] = {"comment", "hwnd", "text", "id", "pid", "tid", "owner", "frameOwner", "x", "y",
                                      "cx", "cy", "state", "flashing", "vanishes", "posted", "children", "items", nullptr};
 const char* const kItemFields[] = {"comment", "id", "text", "style", "kind", "attribute", "hItem", "submenu", nullptr};
-const char* const kFaultFields[] = {"comment", "call", "hwnd", "msg", "error", "message", "rc", "times", nullptr};
+const char* const kFaultFields[] = {"comment", "call", "hwnd", "msg", "fl", "id", "error", "message", "rc", "times", nullptr};
 
 // The bit of key among fields, or -1 for an unknown field.
 int FieldBit(const char* const* fields, const std::string& key) {
@@ -537,6 +537,10 @@ class Loader : public nlohmann::json_sax<Json> {
       f.call = v.get<std::string>();
     } else if (key == "hwnd") { f.hasHwnd = true; f.hwnd = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
     else if (key == "msg") { f.hasMsg = true; f.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == "fl") {
+      f.fl = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+      if (f.fl == 0) Fail(fp, "expected flags other than 0: a fault's flags name the calls it takes");
+    } else if (key == "id") { f.hasId = true; f.id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
     else if (key == "error") { faultHasError_ = true; f.error = (ERRORID)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
     else if (key == "message") { f.message = ReadText(v, fp); faultHasMessage_ = true; }
     else if (key == "rc") { faultHasRc_ = true; f.rc = (APIRET)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
@@ -557,6 +561,8 @@ class Loader : public nlohmann::json_sax<Json> {
     if (!dos && faultHasRc_) return Refuse(Field(path, "rc"), "a PM call fails with \"error\" and \"message\", not an rc");
     if (f.hasMsg && f.call != "WinPostMsg" && f.call != "WinSendMsg")
       return Refuse(Field(path, "msg"), "only WinPostMsg and WinSendMsg faults take a message");
+    if (f.fl != 0 && f.call != "WinSetWindowPos") return Refuse(Field(path, "fl"), "only WinSetWindowPos faults take flags");
+    if (f.hasId && f.call != "WinWindowFromID") return Refuse(Field(path, "id"), "only WinWindowFromID faults take an id");
     d_.faults.push_back(std::move(fault_));
     return true;
   }

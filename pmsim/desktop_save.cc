@@ -303,6 +303,8 @@ class Writer {
       else Handle(f.hwnd);
     }
     if (f.hasMsg) { Key("msg"); Handle(f.msg); }
+    if (f.fl != 0) { Key("fl"); Handle(f.fl); }
+    if (f.hasId) { Key("id"); Handle(f.id); }
     if (IsControlProgramCall(f.call)) { Key("rc"); Number(f.rc); }
     else {
       Key("error");

@@ -181,7 +181,10 @@ BOOL SimQueryWindowPos(HWND hwnd, PSWP pswp) {
 HWND SimWindowFromID(HWND hwndParent, ULONG id) {
   SimState& s = Sim();
   HWND found = 0;
-  if (!PmCallFails("WinWindowFromID", hwndParent)) {
+  SimCallDetail detail;
+  detail.hasId = true;
+  detail.id = id;
+  if (!PmCallFails("WinWindowFromID", hwndParent, detail)) {
     const std::vector<HWND>* children = nullptr;
     if (hwndParent == HWND_DESKTOP) children = &s.desk.top;
     else if (hwndParent != HWND_OBJECT)
@@ -218,7 +221,9 @@ BOOL SimQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
 BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   SimState& s = Sim();
   BOOL ok = FALSE;
-  if (!PmCallFails("WinSetWindowPos", hwnd)) {
+  SimCallDetail detail;
+  detail.fl = fl;
+  if (!PmCallFails("WinSetWindowPos", hwnd, detail)) {
     if (SimWindow* win = WindowOrError(hwnd)) {
       std::vector<HWND>* siblings = SiblingList(s.desk, *win);
       bool placeable = true;

@@ -308,6 +308,11 @@ struct SimFault {
   ULONG hwnd = 0;  // for DosGiveSharedMem: the process id
   bool hasMsg = false;
   ULONG msg = 0;
+  // WinSetWindowPos: only calls whose fl has any of these bits (0: any call).
+  ULONG fl = 0;
+  // WinWindowFromID: only calls for this id.
+  bool hasId = false;
+  ULONG id = 0;
   ERRORID error = 0;
   std::string message;
   APIRET rc = 0;

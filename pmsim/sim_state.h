@@ -40,10 +40,21 @@ SimState& Sim();
 // Replaces the last error (the one record of error_record.h).
 void RecordError(ERRORID id, const std::string& message);
 
+// What a staged fault may ask of a call beyond its window: the message
+// (WinPostMsg, WinSendMsg), the flags (WinSetWindowPos), the id (WinWindowFromID).
+struct SimCallDetail {
+  bool hasMsg = false;
+  ULONG msg = 0;
+  ULONG fl = 0;
+  bool hasId = false;
+  ULONG id = 0;
+};
+
 // The first check of a PM call: true (with the error recorded) when a staged
 // fault matches and the call must fail.
 // window is the call's window argument (0 when it has none).
 bool PmCallFails(const char* call, ULONG window, bool hasMsg = false, ULONG msg = 0);
+bool PmCallFails(const char* call, ULONG window, const SimCallDetail& detail);
 
 // Takes the desktop file's lock before the run's first call that may change
 // the desktop, loading the file again if another run saved it meanwhile;

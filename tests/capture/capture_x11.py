@@ -54,8 +54,9 @@ PROGRAMS = [
     ["xclock", "-title", "clock", "-geometry", "120x120+850+50"],
     ["xterm", "-T", "term", "-geometry", "40x10+700+400", "-e", "sleep", "600"],
 ]
-# Each with its exit on the server: X11 neither minimizes nor closes the
-# child windows ("Status", "Deep"), which the rehearsal does without fault.
+# Each with its exit on the server and on the capture: X11 neither minimizes
+# nor closes the child windows ("Status", "Deep"), and the capture keeps
+# those refusals.
 COMMANDS = [
     (["MINIMIZE", "*"], 100),
     (["MOVE", "*", "30", "40"], 0),
@@ -85,8 +86,9 @@ class Desktop:
         self.client_windows = []  # the X ids of the test client's top-level windows
         self.titles = []          # the titles of the real programs
 
-    def start(self, programs):
-        argv = [self.client] + (["--managed"] if self.wm != "none" else []) + CLIENT_WINDOWS
+    def start(self, programs, windows=CLIENT_WINDOWS):
+        self.windows = windows
+        argv = [self.client] + (["--managed"] if self.wm != "none" else []) + windows
         proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.append(proc)
         self.read_ready(proc)
@@ -107,7 +109,7 @@ class Desktop:
             buffer += chunk
             if b"\nready\n" in b"\n" + buffer:
                 ids = dict(line.split()[1:] for line in buffer.decode().splitlines() if line.startswith("window "))
-                self.client_windows = [int(ids[line.split()[0]], 16) for line in CLIENT_WINDOWS
+                self.client_windows = [int(ids[line.split()[0]], 16) for line in self.windows
                                        if "parent=" not in line]
                 return
         raise Fault("the test client did not get its windows up: %r" % buffer)
@@ -278,7 +280,7 @@ def main(argv):
                     for path in (rehearsal, reality):
                         if os.path.exists(path):
                             os.unlink(path)
-                    run_ok([tembrial] + command, sim_env, rehearsal)
+                    run_ok([tembrial] + command, sim_env, rehearsal, real_exit)
                     run_ok([tembrial] + command, real_env, reality, real_exit)
                     desktop.stop()
                     expected, got = calls(reality), calls(rehearsal)

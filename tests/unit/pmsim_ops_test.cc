@@ -159,6 +159,32 @@ TEST(PmsimOps, FaultsMatchCallWindowMessageAndTimes) {
   EXPECT_EQ(TakeSimError(), "Queue full");
 }
 
+// A capture keeps a refusal of one kind of change (a child that cannot be
+// minimized, a menu id that no window has) without refusing the others.
+TEST(PmsimOps, FaultsMatchPositionFlagsAndWindowIds) {
+  SimSession sim(R"({"windows": [{"text": "A", "children": [{"text": "B"}]}], "faults": [
+    {"call": "WinSetWindowPos", "hwnd": "0x80000002", "fl": "0x1C00", "error": "0x200D", "message": "Top-level only"},
+    {"call": "WinWindowFromID", "id": "0x8005", "error": "0x2003", "message": "No menus"},
+    {"call": "WinWindowFromID", "error": "0x2004", "message": "No ids"}]})");
+  ERRORID id = 0;
+  EXPECT_TRUE(WinSetWindowPos(0x80000002, HWND_TOP, 1, 2, 0, 0, SWP_MOVE));
+  EXPECT_FALSE(WinSetWindowPos(0x80000002, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE));
+  EXPECT_EQ(TakeSimError(&id), "Top-level only");
+  EXPECT_EQ(id, 0x200Du);
+  EXPECT_FALSE(WinSetWindowPos(0x80000002, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_MOVE));  // any of the flags
+  EXPECT_TRUE(WinSetWindowPos(0x80000001, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE));             // other window
+  EXPECT_EQ(WinWindowFromID(0x80000001, FID_MENU), 0u);
+  EXPECT_EQ(TakeSimError(&id), "No menus");
+  EXPECT_EQ(WinWindowFromID(0x80000001, 7), 0u);  // the first fault that matches counts
+  EXPECT_EQ(TakeSimError(&id), "No ids");
+  sim.Stop();
+  // The save keeps both kinds as they were read.
+  nlohmann::ordered_json saved = nlohmann::ordered_json::parse(sim.SavedDesktop());
+  EXPECT_EQ(saved["faults"][0]["fl"], "0x00001C00");
+  EXPECT_EQ(saved["faults"][1]["id"], "0x00008005");
+  EXPECT_FALSE(saved["faults"][2].contains("id"));
+}
+
 TEST(PmsimOps, ErrorRecordIsLaidOutAsErrinfo) {
   SimSession sim("{}");
   EXPECT_EQ(WinGetErrorInfo(0), nullptr);

@@ -1,0 +1,77 @@
+// The X11 backend's refusals, read off the same facts as its changes read
+// them: the state changes of x11_changes.cc (ChangeState), the close request
+// of x11_messages.cc (RequestClose), and what X11 has no counterpart for at
+// all (system values, menus, window ids). Each test here is the one that
+// the operation makes, in the same order, with the same error.
+#include "x11_refusals.h"
+
+#include "x11_desktop.h"
+#include "x11_errors.h"
+#include "x11_ops.h"
+
+namespace {
+
+KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
+  KnownRefusal r;
+  r.call = call;
+  r.hwnd = hwnd;
+  r.error = error;
+  r.message = X11ErrorMessage(error);
+  return r;
+}
+
+KnownRefusal PositionRefusal(HWND hwnd, ULONG fl, ERRORID error) {
+  KnownRefusal r = Refusal("WinSetWindowPos", hwnd, error);
+  r.fl = fl;
+  return r;
+}
+
+KnownRefusal IdRefusal(ULONG id, ERRORID error) {
+  KnownRefusal r = Refusal("WinWindowFromID", 0, error);
+  r.hasId = true;
+  r.id = id;
+  return r;
+}
+
+// Whether the window takes WM_DELETE_WINDOW (its WM_PROTOCOLS lists it).
+bool TakesDelete(WindowFacts& f) {
+  X11Display& d = Xd();
+  for (std::uint32_t atom : PropertyValues(&AskAlongLevel(f, &WindowFacts::protocols, d.ewmh.WM_PROTOCOLS, 32)))
+    if (atom == d.atoms.wmDeleteWindow) return true;
+  return false;
+}
+
+}  // namespace
+
+void X11KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
+  X11Display& d = Xd();
+  constexpr ULONG kStateChanges = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
+  bool maximizes = WmSupports(d.ewmh._NET_WM_STATE_MAXIMIZED_VERT);
+  for (HWND hwnd : windows) {
+    xcb_window_t w = XWindowOf(hwnd);
+    if (w == 0 || w == d.root) continue;
+    WindowFacts& f = Facts(w);
+    if (!Exists(f)) continue;  // gone since the walk: nothing to keep
+    if (!f.topLevel) {
+      // Only top-level clients change state, whatever the manager can do.
+      refusals->push_back(PositionRefusal(hwnd, kStateChanges, kErrX11NotTopLevel));
+    } else if (!maximizes && IsMaximized(f)) {
+      // Restoring a maximized window needs the manager's maximized state.
+      refusals->push_back(PositionRefusal(hwnd, SWP_RESTORE, kErrX11NoMaximize));
+    }
+    if (!TakesDelete(f) && !(f.topLevel && WmSupports(d.ewmh._NET_CLOSE_WINDOW))) {
+      KnownRefusal close = Refusal("WinPostMsg", hwnd, kErrX11NoClose);
+      close.hasMsg = true;
+      close.msg = WM_CLOSE;
+      refusals->push_back(close);
+    }
+  }
+  // Of every window: a minimize or maximize that no manager can carry out.
+  if (!d.wmRunning) refusals->push_back(PositionRefusal(0, SWP_MINIMIZE | SWP_MAXIMIZE, kErrX11NoWindowManager));
+  else if (!maximizes) refusals->push_back(PositionRefusal(0, SWP_MAXIMIZE, kErrX11NoMaximize));
+  refusals->push_back(Refusal("WinSetSysValue", 0, kErrX11NoSysValues));
+  refusals->push_back(IdRefusal(FID_MENU, kErrX11NoMenus));
+  refusals->push_back(IdRefusal(FID_SYSMENU, kErrX11NoMenus));
+  refusals->push_back(Refusal("WinWindowFromID", 0, kErrX11NoWindowIds));
+  refusals->push_back(Refusal("WinSendMsg", 0, kErrX11NoMenuMessages));
+}
