@@ -5,12 +5,6 @@
 #include <cstring>
 
 #include "backend.h"
-#ifdef TEMBRIAL_HAVE_X11
-#include "x11_refusals.h"
-#endif
-#ifdef TEMBRIAL_HAVE_WIN32
-#include "win_refusals.h"
-#endif
 
 std::vector<KnownRefusal> KnownRefusals(const std::vector<HWND>& windows) {
   std::vector<KnownRefusal> refusals;

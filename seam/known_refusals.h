@@ -30,3 +30,8 @@ struct KnownRefusal {
 // call is the one that the backend would raise. Empty for a backend that
 // refuses nothing ahead. Asks the backend only questions, never a change.
 std::vector<KnownRefusal> KnownRefusals(const std::vector<HWND>& windows);
+
+// The lists of the backends that keep one (x11/x11_refusals.cc,
+// win32/win_refusals.cc): each appends to *refusals in the order above.
+void X11KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
+void Win32KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
