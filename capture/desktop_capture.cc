@@ -168,6 +168,8 @@ class Walker {
     if (!CaptureMenu(bar, frame, 0, &at)) return;
     d_.More(d_.windows.Record(at)).id = id;
     d_.MutableChildren(d_.windows.Record(d_.index.Find(frame))).push_back(bar);
+    // The backend's enumeration did not list it: neither does the copy's.
+    d_.unlisted.insert(bar);
   }
 
   // The block that the menus answer into, made once and given to each

@@ -143,7 +143,7 @@ enum class Ctx { kTop, kWindowList, kWindow, kItems, kItem, kState, kPosted, kEn
 // The fields each kind of object takes, in the order of their bits.
 const char* const kTopFields[] = {"comment", "windows", "active", "sysModal", "sysValues", "faults", nullptr};
 const char* const kWindowFields[] = {"comment", "hwnd", "text", "id", "pid", "tid", "owner", "frameOwner", "x", "y",
-                                     "cx", "cy", "state", "flashing", "vanishes", "posted", "children", "items", nullptr};
+                                     "cx", "cy", "state", "flashing", "vanishes", "listed", "posted", "children", "items", nullptr};
 const char* const kItemFields[] = {"comment", "id", "text", "style", "kind", "attribute", "hItem", "submenu", nullptr};
 const char* const kFaultFields[] = {"comment", "call", "hwnd", "msg", "fl", "id", "error", "message", "rc", "times", nullptr};
 
@@ -495,6 +495,10 @@ class Loader : public nlohmann::json_sax<Json> {
     else if (key == "cy") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).cy = n; }
     else if (key == "flashing") w.Set(SimWindow::kFlashing, ReadBool(v, fp));
     else if (key == "vanishes") { w.Set(SimWindow::kVanishes, ReadBool(v, fp)); d_.anyVanishes = d_.anyVanishes || w.vanishes(); }
+    else if (key == "listed") {
+      // Known by its handle only once every handle is given (Finish).
+      if (!ReadBool(v, fp)) unlisted_.push_back(idx);
+    }
     else ExpectArray(v, fp);  // state, posted, children, items
     return true;
   }
@@ -620,6 +624,7 @@ class Loader : public nlohmann::json_sax<Json> {
       else d_.SetProcess(w, pid, tid);
     }
     std::unordered_map<std::uint32_t, Given>().swap(given_);
+    for (std::size_t i : unlisted_) d_.unlisted.insert(d_.windows.Record(i).hwnd);
     for (const Ref& r : refs_) {
       if (r.hwnd == 0 && !r.needMenu) continue;
       std::size_t at = d_.index.Find(r.hwnd);
@@ -685,6 +690,7 @@ class Loader : public nlohmann::json_sax<Json> {
   std::vector<Inline> inline_;
   std::vector<bool> sysSeen_ = std::vector<bool>((std::size_t)kMaxSysValueIndex + 1);
   SimFault fault_;
+  std::vector<std::size_t> unlisted_;  // the places of the windows read with "listed": false
   bool faultHasError_ = false, faultHasRc_ = false, faultHasMessage_ = false;
   bool failed_ = false, syntax_ = false;
   std::string faultPath_, faultWhat_;

@@ -223,6 +223,7 @@ class Writer {
     }
     if (w.flashing()) { Key("flashing"); out_.append("true"); }
     if (w.vanishes()) { Key("vanishes"); out_.append("true"); }
+    if (!d_.unlisted.empty() && d_.unlisted.count(w.hwnd)) { Key("listed"); out_.append("false"); }
     const SimSparseVector<SimPosted>& posted = d_.Posted(w);
     if (!posted.empty()) {
       Key("posted");

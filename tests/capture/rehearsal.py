@@ -3,16 +3,23 @@
 on one backend's desktop:
 
     rehearsal.py x11 --state DIR --wm WM --bin BIN_DIR --client CLIENT [CASE...]
+    rehearsal.py wine --work DIR --prefix DIR --program DIR --helpers DIR [CASE...]
 
-DIR is the state folder of the running server fixture of tests/x11 (its
+x11: DIR is the state folder of the running server fixture of tests/x11 (its
 "display" file names the private server; the environment's own DISPLAY is
-never used). For each case the desktop is made afresh (the test client's
-windows and a real program), captured with tembrial-capture, the command run
-on the copy and then for real, and the desktop taken down. The two runs must
-print the same bytes, end with the same exit code and journal the same calls
-with the same results. Every case is run; the differing ones are listed.
-Exit 0 when every case holds, 1 with the faults on stderr, 77 when the
-machine lacks what the cases need.
+never used); the desktop is the test client's windows and a real program.
+wine: the Windows programs of --program under Wine, each case on a desktop
+of its own (tests/win32/real/real_case.py: an Xvfb, openbox, a copy of the
+prefix); the desktop is the real-desktop tests' test program and notepad,
+and the rehearsal is the Windows program on the copy.
+
+For each case the desktop is made afresh, captured with tembrial-capture,
+the command run on the copy and then for real, and the desktop taken down.
+The two runs must print the same bytes, end with the same exit code and
+journal the same calls with the same results. Every case is run; those that
+differ are listed, and those of KNOWN_DIFFERENCES are reported with why.
+Exit 0 when every other case holds, 1 with the faults on stderr, 77 when
+the machine lacks what the cases need.
 """
 
 import argparse
@@ -24,7 +31,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import capture_x11  # noqa: E402
 from capture_x11 import CaseError, Desktop, Fault, run  # noqa: E402
-from rehearsal_cases import CASES  # noqa: E402
+from rehearsal_cases import CASES, KNOWN_DIFFERENCES, command  # noqa: E402
+
+MM_QUERYITEM, MM_QUERYITEMTEXT = "0x00000182", "0x0000018B"
 
 # The test client's windows, all titled "TB ..." so that the commands
 # select no window of the window manager's: a top-level window with a
@@ -69,6 +78,13 @@ def journal_calls(path):
                 result = "a record"
             elif name == "WinFreeErrorInfo":
                 args = "a record"
+            elif name == "DosGiveSharedMem":
+                # The block's address is the backend's.
+                args = "a block, " + args.split(", ", 1)[1]
+            elif name == "WinSendMsg":
+                parts = args.split(", ")
+                if len(parts) == 4 and parts[1] in (MM_QUERYITEM, MM_QUERYITEMTEXT):
+                    args = ", ".join(parts[:3] + ["an address in the block"])
             out.append("%s(%s) = %s" % (name, args, result))
     return out
 
@@ -111,7 +127,8 @@ def x11_cases(opts, cases, folder):
     sim_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PMSIM_DESKTOP": captured}
     programs = [PROGRAM] if capture_x11.shutil.which(PROGRAM[0]) else []
     results = {}
-    for name, command in cases:
+    for name, args in cases:
+        argv = command(args, "x11")
         desktop = Desktop(display, opts.wm, opts.client, folder)
         real_env = dict(desktop.env, TEMBRIAL_BACKEND="x11")
         try:
@@ -120,9 +137,9 @@ def x11_cases(opts, cases, folder):
             code, _, err = run([capture, captured], real_env)
             if code != 0 or err:
                 raise Fault("capture: exit %d, stderr %r" % (code, err))
-            rehearsed = tried([tembrial] + command, sim_env, os.path.join(folder, "rehearsed.journal"))
-            real = tried([tembrial] + command, real_env, os.path.join(folder, "real.journal"))
-            results[name] = compare(command, rehearsed, real)
+            rehearsed = tried([tembrial] + argv, sim_env, os.path.join(folder, "rehearsed.journal"))
+            real = tried([tembrial] + argv, real_env, os.path.join(folder, "real.journal"))
+            results[name] = compare(argv, rehearsed, real)
         except (Fault, CaseError) as fault:
             results[name] = [str(fault)]
         finally:
@@ -130,10 +147,56 @@ def x11_cases(opts, cases, folder):
     return results
 
 
+def wine_path(path):
+    """The Windows name of a file of ours under Wine (drive Z: is the root)."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def wine_cases(opts, cases, folder):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32", "real"))
+    import real_case
+    import real_cases
+
+    capture = os.path.join(opts.program, "tembrial-capture.exe")
+    if not os.path.exists(capture):
+        raise real_case.Skip("%s is not built" % capture)
+    captured = os.path.join(folder, "captured.json")
+    results = {}
+    for name, args in cases:
+        argv = command(args, "wine")
+        desktop = None
+        try:
+            desktop = real_case.Desktop(os.path.join(opts.work, name), opts.prefix, opts.program, opts.helpers)
+            desktop.start_app()
+            desktop.start("notepad", real_cases.NOTEPAD)
+            code, out = desktop.wine(capture, wine_path(captured))
+            if code != 0 or desktop.last_stderr:
+                raise Fault("capture: exit %d, stderr %r" % (code, desktop.last_stderr))
+            real_env = dict(desktop.env)
+            runs = []
+            for journal, env in ((os.path.join(folder, "rehearsed.journal"), dict(real_env, PMSIM_DESKTOP=wine_path(captured))),
+                                 (os.path.join(folder, "real.journal"), real_env)):
+                if os.path.exists(journal):
+                    os.unlink(journal)
+                desktop.env = dict(env, PMSIM_JOURNAL=wine_path(journal))
+                code, out = desktop.tembrial(*argv)
+                if desktop.last_stderr:
+                    raise Fault("%s: stderr %r" % (" ".join(argv), desktop.last_stderr))
+                runs.append((code, out, journal_calls(journal)))
+            desktop.env = real_env
+            results[name] = compare(argv, runs[0], runs[1])
+        except (Fault, real_case.CaseError) as fault:
+            results[name] = [str(fault)]
+        finally:
+            if desktop:
+                desktop.close()
+    return results
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
-    parser.add_argument("backend", choices=["x11"])
-    for flag in ("--state", "--wm", "--bin", "--client"):
+    parser.add_argument("backend", choices=["x11", "wine"])
+    for flag in ("--state", "--wm", "--bin", "--client", "--work", "--prefix", "--program", "--helpers"):
         parser.add_argument(flag)
     parser.add_argument("cases", nargs="*")
     opts = parser.parse_intermixed_args(argv[1:])
@@ -144,13 +207,23 @@ def main(argv):
     cases = [c for c in CASES if not opts.cases or c[0] in opts.cases]
     with tempfile.TemporaryDirectory(prefix="tembrial-rehearsal-") as folder:
         try:
-            results = x11_cases(opts, cases, folder)
+            results = (x11_cases if opts.backend == "x11" else wine_cases)(opts, cases, folder)
         except Fault as fault:
             print("rehearsal: %s" % fault, file=sys.stderr)
             return 1
-    differ = [(name, faults) for name, faults in results.items() if faults]
+        except Exception as e:
+            if type(e).__name__ != "Skip":
+                raise
+            print("rehearsal: skipped: %s" % e)
+            return 77
+    known = KNOWN_DIFFERENCES.get(opts.backend, {})
+    for name, why in known.items():
+        if name in results:
+            print("rehearsal: %s %s on %s: %s" % (name, "differs" if results[name] else "holds", opts.backend, why))
+    differ = [(name, faults) for name, faults in results.items() if faults and name not in known]
     for name, faults in differ:
-        print("%s (%s):\n  %s" % (name, " ".join(dict(CASES)[name]), "\n  ".join(faults)), file=sys.stderr)
+        print("%s (%s):\n  %s" % (name, " ".join(command(dict(CASES)[name], opts.backend)), "\n  ".join(faults)),
+              file=sys.stderr)
     held = len(results) - len(differ)
     where = "%s under %s" % (opts.backend, opts.wm) if opts.wm else opts.backend
     print("rehearsal: %d of %d cases hold on %s" % (held, len(results), where))

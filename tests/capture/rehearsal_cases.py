@@ -5,6 +5,9 @@ the same results (rehearsal.py runs it on each backend).
 
 A case is (name, arguments); the desktop of a backend is the same for every
 case and made afresh for each one, so that no case sees another's changes.
+Windows are named by the backend's desktop (PLACES): {main} is a frame of
+the test program's, {menu} a program with a menu bar and {item} one of its
+menu items; "TB*" selects every window of the test program and none else.
 """
 
 # Every action of the manual page, on windows that take it and on windows
@@ -17,27 +20,50 @@ CASES = [
     ("minimize-all", ["!MINIMIZE", "TB*"]),
     ("maximize", ["MAXIMIZE", "TB*"]),
     ("restore", ["!RESTORE", "TB*"]),
-    ("hide", ["HIDE", "TB Editor"]),
+    ("hide", ["HIDE", "{main}"]),
     ("show", ["!SHOW", "TB*"]),
     ("size", ["!SIZE", "TB*", "120", "90"]),
     ("move", ["!MOVE", "TB*", "30", "40"]),
     ("close", ["!CLOSE", "TB*"]),
-    ("setfocus", ["SETFOCUS", "TB Editor"]),
+    ("setfocus", ["SETFOCUS", "{main}"]),
     ("newtitle", ["!NEWTITLE", "TB*", "Renamed"]),
-    ("rename", ["RENAME", "TB Editor", "Other name"]),
-    ("specifiedid-child", ["SPECIFIEDID", "TB Editor", "5", "0x1234", "1", "2"]),
-    ("specifiedid-nofid", ["SPECIFIEDID", "TB Editor", "NOFID", "0x1234", "1", "2"]),
+    ("rename", ["RENAME", "{main}", "Other name"]),
+    ("specifiedid-child", ["SPECIFIEDID", "{main}", "5", "0x1234", "1", "2"]),
+    ("specifiedid-nofid", ["SPECIFIEDID", "{main}", "NOFID", "0x1234", "1", "2"]),
     ("flash-on", ["!FLASH", "TB*", "ON"]),
-    ("flash-off", ["FLASH", "TB Editor", "OFF"]),
+    ("flash-off", ["FLASH", "{main}", "OFF"]),
     ("refresh", ["!REFRESH", "TB*"]),
-    ("sysmodal-on", ["SYSMODAL", "TB Editor", "ON"]),
-    ("sysmodal-off", ["SYSMODAL", "TB Editor", "OFF"]),
-    ("setsysvalue", ["SETSYSVALUE", "TB Editor", "1", "2"]),
+    ("sysmodal-on", ["SYSMODAL", "{main}", "ON"]),
+    ("sysmodal-off", ["SYSMODAL", "{main}", "OFF"]),
+    ("setsysvalue", ["SETSYSVALUE", "{main}", "1", "2"]),
     ("dumpmenu", ["!DUMPMENU", "TB*"]),
     ("dumpsysmenu", ["!DUMPSYSMENU", "TB*"]),
-    ("removemenu", ["REMOVEMENU", "TB Editor"]),
-    ("removesysmenu", ["REMOVESYSMENU", "TB Editor"]),
-    ("removemenu1", ["REMOVEMENU1", "TB Editor", "0x8004"]),
-    ("removesysmenu1", ["REMOVESYSMENU1", "TB Editor", "0x8004"]),
+    ("dumpmenu-program", ["DUMPMENU", "{menu}"]),
+    ("dumpsysmenu-program", ["DUMPSYSMENU", "{menu}"]),
+    ("removemenu", ["REMOVEMENU", "{menu}"]),
+    ("removesysmenu", ["REMOVESYSMENU", "{menu}"]),
+    ("removemenu1", ["REMOVEMENU1", "{menu}", "{item}"]),
+    ("removesysmenu1", ["REMOVESYSMENU1", "{menu}", "0x8004"]),
     ("none-selected", ["MINIMIZE", "No such window"]),
 ]
+
+# The windows of each backend's desktop that the cases name.
+PLACES = {
+    "x11": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
+    "wine": {"main": "TB Alpha", "menu": "Untitled - Notepad", "item": "0x103"},
+}
+
+# The cases whose rehearsal still differs from the real run on a backend,
+# each with why: a capture cannot hold it. They are run and reported, and do
+# not fail the measure.
+KNOWN_DIFFERENCES = {
+    "wine": {
+        "setsysvalue": "Win32 sets four of PM's system values and refuses the others by index, "
+                       "which a fault cannot name, so the copy sets every one",
+    },
+}
+
+
+def command(case_args, backend):
+    """The arguments of a case with the backend's windows put in."""
+    return [a.format(**PLACES[backend]) for a in case_args]

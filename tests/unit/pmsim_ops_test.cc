@@ -185,6 +185,24 @@ TEST(PmsimOps, FaultsMatchPositionFlagsAndWindowIds) {
   EXPECT_FALSE(saved["faults"][2].contains("id"));
 }
 
+// A menu that the enumeration leaves out is still found by its id, and the
+// save keeps it so.
+TEST(PmsimOps, UnlistedChildIsFoundButNotEnumerated) {
+  SimSession sim(R"({"windows": [{"text": "A", "children": [
+    {"text": "B"}, {"id": "0x8005", "listed": false, "items": [{"id": 1, "text": "~File"}]}]}]})");
+  HENUM henum = WinBeginEnumWindows(0x80000001);
+  EXPECT_EQ(WinGetNextWindow(henum), 0x80000002u);
+  EXPECT_EQ(WinGetNextWindow(henum), 0u);
+  EXPECT_TRUE(WinEndEnumWindows(henum));
+  EXPECT_EQ(WinWindowFromID(0x80000001, FID_MENU), 0x80000003u);
+  EXPECT_EQ((ULONG)(std::uintptr_t)WinSendMsg(0x80000003, MM_QUERYITEMCOUNT, 0, 0), 1u);
+  EXPECT_TRUE(WinSetWindowText(0x80000002, "C"));  // a change, so that the desktop is saved
+  sim.Stop();
+  nlohmann::ordered_json saved = nlohmann::ordered_json::parse(sim.SavedDesktop());
+  EXPECT_EQ(saved["windows"][0]["children"][1]["listed"], false);
+  EXPECT_FALSE(saved["windows"][0]["children"][0].contains("listed"));
+}
+
 TEST(PmsimOps, ErrorRecordIsLaidOutAsErrinfo) {
   SimSession sim("{}");
   EXPECT_EQ(WinGetErrorInfo(0), nullptr);
