@@ -112,7 +112,10 @@ class Desktop:
                 self.client_windows = [int(ids[line.split()[0]], 16) for line in self.windows
                                        if "parent=" not in line]
                 return
-        raise Fault("the test client did not get its windows up: %r" % buffer)
+        ended = proc.poll()
+        said = proc.stderr.read() if ended is not None else b""
+        raise Fault("the test client did not get its windows up: %r (%s%s)" %
+                    (buffer, "running" if ended is None else "exit %d" % ended, ", stderr %r" % said if said else ""))
 
     def wait_settled(self):
         """Waits until the window manager has taken every window in: each

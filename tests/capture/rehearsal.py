@@ -224,9 +224,10 @@ def main(argv):
     for name, faults in differ:
         print("%s (%s):\n  %s" % (name, " ".join(command(dict(CASES)[name], opts.backend)), "\n  ".join(faults)),
               file=sys.stderr)
-    held = len(results) - len(differ)
+    known_differ = [name for name in known if results.get(name)]
+    held = len(results) - len(differ) - len(known_differ)
     where = "%s under %s" % (opts.backend, opts.wm) if opts.wm else opts.backend
-    print("rehearsal: %d of %d cases hold on %s" % (held, len(results), where))
+    print("rehearsal: %d of %d cases hold on %s, %d differ as known" % (held, len(results), where, len(known_differ)))
     return 1 if differ else 0
 
 

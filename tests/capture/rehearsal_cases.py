@@ -35,7 +35,8 @@ CASES = [
     ("refresh", ["!REFRESH", "TB*"]),
     ("sysmodal-on", ["SYSMODAL", "{main}", "ON"]),
     ("sysmodal-off", ["SYSMODAL", "{main}", "OFF"]),
-    ("setsysvalue", ["SETSYSVALUE", "{main}", "1", "2"]),
+    ("setsysvalue", ["SETSYSVALUE", "{main}", "1", "500"]),
+    ("setsysvalue-other", ["SETSYSVALUE", "{main}", "50", "2"]),
     ("dumpmenu", ["!DUMPMENU", "TB*"]),
     ("dumpsysmenu", ["!DUMPSYSMENU", "TB*"]),
     ("dumpmenu-program", ["DUMPMENU", "{menu}"]),
@@ -58,8 +59,12 @@ PLACES = {
 # not fail the measure.
 KNOWN_DIFFERENCES = {
     "wine": {
-        "setsysvalue": "Win32 sets four of PM's system values and refuses the others by index, "
-                       "which a fault cannot name, so the copy sets every one",
+        "setsysvalue-other": "Win32 sets four of PM's system values and refuses the others by their "
+                             "index, which a fault cannot name, so the copy sets every one",
+        "removemenu": "Win32 numbers the items that have no id of their own (those that open a "
+                      "sub-menu) by their position, which changes as items go; the copy keeps the "
+                      "numbers of the capture, so after the first deletion its journal names other "
+                      "ids (its output and exit code are the real ones)",
     },
 }
 
