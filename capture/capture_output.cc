@@ -1,7 +1,9 @@
 // Writing a captured desktop. A capture usually makes a file that does not
 // exist yet, which the simulation's save (made for the file a run read) does
-// not do; the replacement itself is the simulation's (ReplaceRegularFile), so
-// that the two keep the same rules. An existing file is replaced only under
+// not do; the resolution of links (RealFileOf), the replacement with its
+// refusals (ReplaceRegularFile) and the tidying of new files left behind
+// (RemoveStaleNewFiles) are the simulation's, so that the two keep the same
+// rules. An existing file is replaced only under
 // its lock, which simulated runs take before they save, so that a run on it
 // and the capture take turns.
 #include "capture_output.h"
@@ -44,7 +46,14 @@ struct Target {
 // regular file or cannot be examined or locked.
 bool PrepareTarget(const std::string& path, Target* t, std::string* error) {
   for (;;) {
-    if (!RealFileOf(path, &t->real)) { *error = Why(path, "cannot examine"); return false; }
+    std::string refused;
+    if (!RealFileOf(path, &t->real, &refused)) {
+      *error = errno == EACCES && !refused.empty()
+                   ? "Desktop file \"" + path + "\": leads through \"" + refused +
+                         "\", another user's symbolic link in a sticky folder that anyone may write, which is not followed"
+                   : Why(path, "cannot examine");
+      return false;
+    }
     if (stat(t->real.c_str(), &t->old) < 0) {
       if (errno != ENOENT) { *error = Why(path, "cannot examine"); return false; }
       t->exists = false;
@@ -92,6 +101,10 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
   }
   Target t;
   if (!PrepareTarget(path, &t, error)) return false;
+  // Under the lock no save or capture writes a new file beside it: those
+  // left by killed ones go. A file made anew has no lock to guard that, and
+  // is tidied by the next capture or save over it.
+  if (t.lockFd >= 0) RemoveStaleNewFiles(t.real);
   ReplaceResult done;
   bool ok = ReplaceRegularFile(t.real, t.exists ? &t.old : nullptr, NewFileMode(), text, &done);
   if (t.lockFd >= 0) close(t.lockFd);  // closing the descriptor releases the lock
@@ -107,6 +120,12 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
       *error = "Desktop file \"" + path + "\": has " + std::to_string((unsigned long long)t.old.st_nlink) +
                " hard links, and a new file would split them: not saved";
       break;
+    case ReplaceFault::kReadOnly: {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", (unsigned)(t.old.st_mode & 07777));
+      *error = "Desktop file \"" + path + "\": is not writable (mode " + mode + "): not saved";
+      break;
+    }
     case ReplaceFault::kCreate: *error = Why(path, "cannot create a new file next to it"); break;
     case ReplaceFault::kWrite: *error = Why(path, "cannot write the new file " + tmp); break;
     case ReplaceFault::kExamine: *error = Why(path, "cannot examine the new file " + tmp); break;
