@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "cli/run_driver.h"
+#include "diag/shown_text.h"
+
 namespace {
 
 // Posts one message with both parameters 0.
@@ -17,8 +20,10 @@ bool PostSpecifiedMessage(HWND hwnd, const char* title, const ActionSettings* se
   HWND target = settings->childId == NOFID_VALUE ? hwnd : WinWindowFromID(hwnd, settings->childId);
   if (target == NULLHANDLE) return false;
   // The line quotes the selected window's title even when a child is the target.
+  char shown[SHOWN_TEXT_SIZE(TEXT_BUFFER_SIZE)];
   printf("MsgId 0x%02lX (MP1=0x%02lX, MP2=0x%02lX) sent to \"%s\"", (unsigned long)settings->messageId,
-         (unsigned long)settings->firstParameter, (unsigned long)settings->secondParameter, title);
+         (unsigned long)settings->firstParameter, (unsigned long)settings->secondParameter,
+         ShownText(title, shown, sizeof shown));
   return WinPostMsg(target, settings->messageId, MPFROMLONG(settings->firstParameter),
                     MPFROMLONG(settings->secondParameter)) != FALSE;
 }

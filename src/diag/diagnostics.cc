@@ -10,6 +10,7 @@
 
 #include "cli/run_driver.h"
 #include "diag/report_output.h"
+#include "diag/shown_text.h"
 
 const char* const kVersionText = "98.213";
 
@@ -220,7 +221,8 @@ void TerminateProgram(int code) {
     char errorText[TEXT_BUFFER_SIZE];
     ERRORID errorId = 0;
     GetPmErrorText(g_hab, errorText, sizeof errorText, &errorId);
-    std::printf("WinTerminate() returned %s\n", errorText);
+    char shown[SHOWN_TEXT_SIZE(sizeof errorText)];
+    std::printf("WinTerminate() returned %s\n", ShownText(errorText, shown, sizeof shown));
     code = EXIT_PLATFORM_FAILED;
   }
   std::exit(FinishReportOutput(code));
