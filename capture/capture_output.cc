@@ -48,10 +48,8 @@ bool PrepareTarget(const std::string& path, Target* t, std::string* error) {
   for (;;) {
     std::string refused;
     if (!RealFileOf(path, &t->real, &refused)) {
-      *error = errno == EACCES && !refused.empty()
-                   ? "Desktop file \"" + path + "\": leads through \"" + refused +
-                         "\", another user's symbolic link in a sticky folder that anyone may write, which is not followed"
-                   : Why(path, "cannot examine");
+      *error = errno == EACCES && !refused.empty() ? "Desktop file \"" + path + "\": " + RefusedLinkReason(refused)
+                                                   : Why(path, "cannot examine");
       return false;
     }
     if (stat(t->real.c_str(), &t->old) < 0) {
@@ -120,12 +118,7 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
       *error = "Desktop file \"" + path + "\": has " + std::to_string((unsigned long long)t.old.st_nlink) +
                " hard links, and a new file would split them: not saved";
       break;
-    case ReplaceFault::kReadOnly: {
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", (unsigned)(t.old.st_mode & 07777));
-      *error = "Desktop file \"" + path + "\": is not writable (mode " + mode + "): not saved";
-      break;
-    }
+    case ReplaceFault::kReadOnly: *error = "Desktop file \"" + path + "\": " + NotWritableReason(t.old); break;
     case ReplaceFault::kCreate: *error = Why(path, "cannot create a new file next to it"); break;
     case ReplaceFault::kWrite: *error = Why(path, "cannot write the new file " + tmp); break;
     case ReplaceFault::kExamine: *error = Why(path, "cannot examine the new file " + tmp); break;

@@ -156,19 +156,10 @@ bool MayWrite(const std::string& real, const struct stat& st) {
   return faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Why a file that the user could not write in place is not saved.
-std::string NotWritableReason(const struct stat& st) {
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", (unsigned)(st.st_mode & 07777));
-  return std::string("is not writable (mode ") + mode + "): not saved";
-}
-
 // The message for a path that RealFileOf could not resolve: the link it
 // refused, or errno's reason.
 std::string LinkFault(const std::string& path, const std::string& refused) {
-  if (errno == EACCES && !refused.empty())
-    return Say(path, "leads through \"" + refused + "\", another user's symbolic link in a sticky folder "
-                     "that anyone may write, which is not followed");
+  if (errno == EACCES && !refused.empty()) return Say(path, RefusedLinkReason(refused));
   return Why(path, "cannot find the file that the path names");
 }
 
@@ -339,6 +330,17 @@ void RemoveStaleNewFiles(const std::string& real) {
       unlinkat(dirfd(dir), name.c_str(), 0);
   }
   closedir(dir);
+}
+
+std::string RefusedLinkReason(const std::string& link) {
+  return "leads through \"" + link + "\", another user's symbolic link in a sticky folder that anyone may write, "
+         "which is not followed";
+}
+
+std::string NotWritableReason(const struct stat& st) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", (unsigned)(st.st_mode & 07777));
+  return std::string("is not writable (mode ") + mode + "): not saved";
 }
 
 bool RealFileOf(const std::string& path, std::string* real, std::string* refusedLink) {

@@ -92,6 +92,12 @@ bool RealFileOf(const std::string& path, std::string* real, std::string* refused
 // for the holder of real's lock, under which no other new file is written.
 void RemoveStaleNewFiles(const std::string& real);
 
+// The reasons that the save and a capture give, in their own messages, for
+// a link that RealFileOf refused and for a file that ReplaceRefusal found
+// read-only (st describes it).
+std::string RefusedLinkReason(const std::string& link);
+std::string NotWritableReason(const struct stat& st);
+
 // Where a replacement stopped: the step that failed, with its errno.
 enum class ReplaceFault {
   kNone,
