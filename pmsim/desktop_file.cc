@@ -370,16 +370,22 @@ bool RealFileOf(const std::string& path, std::string* real, std::string* refused
     std::string part = rest.back();
     rest.pop_back();
     if (part == ".") continue;
-    if (part == "..") {
-      done.erase(done.rfind('/') == std::string::npos ? 0 : done.rfind('/'));
+    if (part == "..") {  // done is "" or begins with '/'
+      std::size_t slash = done.rfind('/');
+      done.erase(slash == std::string::npos ? 0 : slash);
       continue;
     }
-    std::string full = done + "/" + part;
+    std::string full = done;
+    full += '/';
+    full += part;
     struct stat st;
     if (lstat(full.c_str(), &st) < 0 || (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && !rest.empty())) {
       // Not there (or no folder where one is needed): the new file's
       // creation gives the reason, or this is where a new file goes.
-      for (; !rest.empty(); rest.pop_back()) full += "/" + rest.back();
+      for (; !rest.empty(); rest.pop_back()) {
+        full += '/';
+        full += rest.back();
+      }
       *real = full;
       return true;
     }
