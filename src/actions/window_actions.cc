@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "cli/run_driver.h"
+#include "common/action_ids.h"
+#include "common/text_buffers.h"
 #include "diag/shown_text.h"
 
 namespace {

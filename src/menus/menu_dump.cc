@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/run_driver.h"
+#include "common/process_state.h"
 #include "diag/diagnostics.h"
 #include "diag/report_output.h"
 #include "diag/shown_text.h"

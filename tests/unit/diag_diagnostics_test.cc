@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_driver.h"
+#include "common/process_state.h"
 #include "diag/diagnostics.h"
 #include "diag/shown_text.h"
 #include "exit_capture.h"
