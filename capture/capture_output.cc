@@ -99,10 +99,9 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
   }
   Target t;
   if (!PrepareTarget(path, &t, error)) return false;
-  // Under the lock no save or capture writes a new file beside it: those
-  // left by killed ones go. A file made anew has no lock to guard that, and
-  // is tidied by the next capture or save over it.
-  if (t.lockFd >= 0) RemoveStaleNewFiles(t.real);
+  // New files that killed saves or captures left beside it go; those of
+  // ones still at work are locked and stay.
+  RemoveStaleNewFiles(t.real, t.lockFd >= 0);
   ReplaceResult done;
   bool ok = ReplaceRegularFile(t.real, t.exists ? &t.old : nullptr, NewFileMode(), text, &done);
   if (t.lockFd >= 0) close(t.lockFd);  // closing the descriptor releases the lock

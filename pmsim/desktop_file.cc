@@ -283,7 +283,7 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
                            std::to_string(kMaxDesktopBytes) + " a desktop file may have: not saved");
     return false;
   }
-  RemoveStaleNewFiles(real);
+  RemoveStaleNewFiles(real, true);
 
   ReplaceResult done;
   if (ReplaceRegularFile(real, &held, 0, text, &done)) return true;
@@ -311,10 +311,13 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
 }
 
 // Removes "<name>.tembrial-new-XXXXXX" files (kNewFileMark) beside real.
-// Only the lock holder saves or captures over the file, so none of them is
-// being written now. One that cannot be removed (another user's in a sticky
-// folder) does not stand in the way of this save and is left.
-void RemoveStaleNewFiles(const std::string& real) {
+// Each writer holds a lock on its new file until it has renamed it, and
+// killing it releases the lock: so a new file that can be locked is one
+// that nobody writes any more. Under real's lock no new file is being
+// written at all, and one that cannot even be opened goes too. One that
+// cannot be removed (another user's in a sticky folder) does not stand in
+// the way of this save and is left.
+void RemoveStaleNewFiles(const std::string& real, bool holdsLock) {
   std::string folder = FolderOf(real);
   std::string prefix = real.substr(real.rfind('/') + 1) + kNewFileMark;
   DIR* dir = opendir(folder.c_str());
@@ -326,8 +329,20 @@ void RemoveStaleNewFiles(const std::string& real) {
     for (std::size_t i = prefix.size(); i < name.size(); ++i)
       made = made && ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= '0' && name[i] <= '9'));
     struct stat st;
-    if (made && fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    if (!made || fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0 || !S_ISREG(st.st_mode)) continue;
+    // O_NONBLOCK: the name may have become a FIFO since it was examined.
+    int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (holdsLock) unlinkat(dirfd(dir), name.c_str(), 0);
+      continue;
+    }
+    struct stat held;
+    // The name must still be the file locked, not one made since.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+        fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == held.st_dev &&
+        st.st_ino == held.st_ino)
       unlinkat(dirfd(dir), name.c_str(), 0);
+    close(fd);
   }
   closedir(dir);
 }
@@ -446,6 +461,10 @@ bool ReplaceRegularFile(const std::string& real, const struct stat* old, mode_t 
     fail(ReplaceFault::kCreate);
     return false;
   }
+  // Locked until it is renamed (through a second descriptor, as the first
+  // is closed before the rename), so that a tidying by another capture or
+  // save leaves it alone; a writer that is killed leaves it unlocked.
+  int hold = flock(fd, LOCK_EX) == 0 ? dup(fd) : -1;
   struct stat made;
   if (!WriteAll(fd, text.data(), text.size())) fail(ReplaceFault::kWrite);
   else if (fstat(fd, &made) < 0) fail(ReplaceFault::kExamine);
@@ -458,10 +477,9 @@ bool ReplaceRegularFile(const std::string& real, const struct stat* old, mode_t 
   else if (fsync(fd) < 0) fail(ReplaceFault::kSync);
   if (close(fd) < 0 && result->fault == ReplaceFault::kNone) fail(ReplaceFault::kClose);
   if (result->fault == ReplaceFault::kNone && rename(result->tmp.c_str(), real.c_str()) < 0) fail(ReplaceFault::kRename);
-  if (result->fault != ReplaceFault::kNone) {
-    unlink(result->tmp.c_str());
-    return false;
-  }
+  if (result->fault != ReplaceFault::kNone) unlink(result->tmp.c_str());
+  if (hold >= 0) close(hold);
+  if (result->fault != ReplaceFault::kNone) return false;
   // The rename is only durable once the folder that holds it is synced.
   int dfd = open(FolderOf(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool synced = dfd >= 0 && fsync(dfd) == 0;

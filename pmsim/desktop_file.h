@@ -88,9 +88,10 @@ void ReleaseDesktopFile(DesktopFile* file);
 bool RealFileOf(const std::string& path, std::string* real, std::string* refusedLink);
 
 // Removes "<real>.tembrial-new-XXXXXX" files that a save or a capture killed
-// while it wrote left beside real; names of the user's own lack the mark. Only
-// for the holder of real's lock, under which no other new file is written.
-void RemoveStaleNewFiles(const std::string& real);
+// while it wrote left beside real; names of the user's own lack the mark, and
+// the new file of a save or capture still at work is locked and kept.
+// holdsLock: the caller holds real's lock, under which no new file is written.
+void RemoveStaleNewFiles(const std::string& real, bool holdsLock);
 
 // The reasons that the save and a capture give, in their own messages, for
 // a link that RealFileOf refused and for a file that ReplaceRefusal found

@@ -353,6 +353,18 @@ stale-new-files)
   expect_rc "stale new files" 0
   [ "$(ls desk.json* other.json*)" = "$(printf 'desk.json\ndesk.json.new-Ab3xZ9\ndesk.json.tembrial-new-mine\nother.json.tembrial-new-Ab3xZ9')" ] ||
     fail "stale new files: left: $(ls desk.json* other.json*)"
+  # A capture that makes the file anew has no lock on it, and removes only
+  # the new files that nobody has locked: that of a save or capture still at
+  # work (held here by flock) stays.
+  echo half >new.json.tembrial-new-Dead01
+  echo live >new.json.tembrial-new-Live01
+  exec 9<new.json.tembrial-new-Live01
+  flock -x 9
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" new.json
+  exec 9<&-
+  expect_rc "stale new files beside a new file" 0
+  [ "$(ls new.json*)" = "$(printf 'new.json\nnew.json.tembrial-new-Live01')" ] ||
+    fail "stale new files beside a new file: left: $(ls new.json*)"
   ;;
 
 sync-order)
