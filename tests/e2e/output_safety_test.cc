@@ -438,7 +438,10 @@ TEST(OutputSafety, OnATerminalNoControlByteOfAnotherProgramsTextGetsThrough) {
     std::vector<std::string> args;
     int code;
     std::string terminal, pipe;
+    std::string desktop = "";  // when not the one above
   };
+  const std::string noList =
+      R"({"windows": [{"text": "A"}], "faults": [{"call": "WinBeginEnumWindows", "error": "0x1234", "message": "No\u001b[2Jlist"}]})";
   const std::vector<Case> cases = {
       {{"DUMP+", "*"}, 0,
        "Window (0x80000001, Not owned): \"" + evilShown + "\"\n\t* Parent : 0x00000001\n\t* Posn   : (0,0), Size: (0,0).\n"
@@ -460,13 +463,16 @@ TEST(OutputSafety, OnATerminalNoControlByteOfAnotherProgramsTextGetsThrough) {
            "...\"\n\nDUMPMENU sent to \"" + twoShown + "\", Can't get menu handle for Menu=0x8005\n\a\n",
        "DUMPMENU sent to \"" + evilRaw + "\"\n\n0x0064 : \"~F\x1B[31mile \xCD\x10" "Ctrl+F\"\n0x0065 : \"" + esc45 +
            "\"\n\nDUMPMENU sent to \"" + twoRaw + "\", Can't get menu handle for Menu=0x8005\n\a\n"},
+      // So does the reason of a list of windows that PM could not begin.
+      {{"DUMP", "*"}, 200, "WinBeginEnumWindows() returned (0x1234)No\\x1B[2Jlist\n",
+       "WinBeginEnumWindows() returned (0x1234)No\x1B[2Jlist\n", noList},
   };
   for (const Case& c : cases) {
     for (Out out : {Out::Terminal, Out::Pipe}) {
       const char* where = out == Out::Terminal ? "terminal" : "pipe";
       TempFolder folder;
       ASSERT_FALSE(folder.path.empty());
-      ASSERT_TRUE(WriteWholeFile(folder.path + "/desktop.json", desk));
+      ASSERT_TRUE(WriteWholeFile(folder.path + "/desktop.json", c.desktop.empty() ? desk : c.desktop));
       Launch l;
       l.folder = folder.path;
       l.args = c.args;
