@@ -44,6 +44,13 @@ TEST(PmsimSave, SavedDesktopLoadsBackToTheSameDesktop) {
   std::string bytes = R"({"windows": [{"text": "\u00c4\u0001", "items": [{"id": 1, "kind": "separator", "style": 3}]}]})";
   EXPECT_EQ(Resave(Resave(bytes)), Resave(bytes));
   EXPECT_NE(Resave(bytes).find("\"style\": \"0x0003\""), std::string::npos);
+  // A saved or captured desktop written to a terminal never controls it: its
+  // control characters, C1 and DEL too, are escaped and load back the same.
+  std::string controls = R"({"windows": [{"text": "\u001b]0;X\u0007\u009b2J\u007f\u0085\u00a0\u00c3\u00a9"}]})";
+  std::string saved = Resave(controls);
+  EXPECT_NE(saved.find("\"text\": \"\\u001b]0;X\\u0007\\u009b2J\\u007f\\u0085\xC2\xA0\xC3\x83\xC2\xA9\""), std::string::npos)
+      << saved;
+  EXPECT_EQ(Resave(saved), saved);
 }
 
 TEST(PmsimSave, SharedSubMenusAreInlineOnceAndCyclesEnd) {
