@@ -11,6 +11,7 @@
 
 #include "error_record.h"
 #include "known_refusals.h"
+#include "known_window_ids.h"
 
 namespace {
 
@@ -278,6 +279,22 @@ class Walker {
   std::unordered_set<PID> givenTo_;  // the processes that were given it
 };
 
+// Gives the captured child windows the ids that the backend knows for
+// them, so that WinWindowFromID finds them on the copy too. The menus that
+// the walk read keep the ids they were found by.
+void KeepWindowIds(SimDesktop* desk) {
+  std::vector<HWND> children;
+  std::vector<SimWindow*> records;
+  for (SimWindow& w : desk->windows)
+    if (w.parent != HWND_DESKTOP && w.parent != 0 && !w.isMenu()) {
+      children.push_back(w.hwnd);
+      records.push_back(&w);
+    }
+  std::vector<ULONG> ids = KnownWindowIds(children);
+  for (std::size_t i = 0; i < records.size() && i < ids.size(); ++i)
+    if (ids[i] != 0) desk->More(*records[i]).id = ids[i];
+}
+
 // Keeps what the backend would refuse on the captured windows as staged
 // faults of the copy, in the backend's order, so that a rehearsed call fails
 // where the real one would, with the same error id and text.
@@ -329,6 +346,7 @@ bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::strin
   }
   TakePmError(hab, &ignored);  // a backend that does not know the size: none is written
   if (!Walker(hab, desk, report).Capture(error)) return false;
+  KeepWindowIds(desk);
   KeepRefusals(desk);
   // PM has no question for the active window: it is the window at the top of
   // the stacking order that is shown and not deactivated, which is exact

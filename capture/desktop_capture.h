@@ -20,7 +20,8 @@ struct CaptureReport {
 
 // Fills desk (which must be empty) with every window that the enumeration
 // returns from HWND_DESKTOP down, with its real handle, text, owner, frame
-// owner, position, size, states, process and children; the desktop's size as
+// owner, position, size, states, process, children and (where the backend
+// keeps them) window id; the desktop's size as
 // the system values 20 and 21 when the backend reports it; the active
 // window; and, as staged faults, the calls that the backend would refuse on
 // those windows or on any window (known_refusals.h). A window that has gone by the time it is read is left out, with

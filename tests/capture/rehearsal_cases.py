@@ -29,6 +29,7 @@ CASES = [
     ("newtitle", ["!NEWTITLE", "TB*", "Renamed"]),
     ("rename", ["RENAME", "{main}", "Other name"]),
     ("specifiedid-child", ["SPECIFIEDID", "{main}", "5", "0x1234", "1", "2"]),
+    ("specifiedid-known-child", ["SPECIFIEDID", "{main}", "10", "0x1234", "1", "2"]),
     ("specifiedid-nofid", ["SPECIFIEDID", "{main}", "NOFID", "0x1234", "1", "2"]),
     ("flash-on", ["!FLASH", "TB*", "ON"]),
     ("flash-off", ["FLASH", "{main}", "OFF"]),
