@@ -83,14 +83,12 @@ HAB SimInitialize(ULONG flOptions) {
   // A second start in one session keeps the running one.
   if (s.started) return kAnchorBlock;
   s.started = true;
-  return PmCallFails("WinInitialize", 0) ? 0 : kAnchorBlock;
+  return kAnchorBlock;
 }
 
 HMQ SimCreateMsgQueue(HAB hab, LONG cmsg) {
   (void)hab;
   (void)cmsg;
-  // A failing call still hands out the queue: only the error record tells.
-  PmCallFails("WinCreateMsgQueue", 0);
   Sim().queueAlive = true;
   return kMessageQueue;
 }
@@ -98,13 +96,11 @@ HMQ SimCreateMsgQueue(HAB hab, LONG cmsg) {
 BOOL SimDestroyMsgQueue(HMQ hmq) {
   SimState& s = Sim();
   BOOL ok = FALSE;
-  if (!PmCallFails("WinDestroyMsgQueue", 0)) {
-    if (hmq == kMessageQueue && s.queueAlive) {
-      s.queueAlive = false;
-      ok = TRUE;
-    } else {
-      RecordError(kErrOutOfRange, "Parameter out of range");
-    }
+  if (hmq == kMessageQueue && s.queueAlive) {
+    s.queueAlive = false;
+    ok = TRUE;
+  } else {
+    RecordError(kErrOutOfRange, "Parameter out of range");
   }
   return ok;
 }
@@ -112,8 +108,7 @@ BOOL SimDestroyMsgQueue(HMQ hmq) {
 BOOL SimTerminate(HAB hab) {
   (void)hab;
   SimState& s = Sim();
-  BOOL ok = PmCallFails("WinTerminate", 0) ? FALSE : TRUE;
-  // A staged WinTerminate failure still ends the session and keeps its changes.
+  BOOL ok = TRUE;
   if (s.started && s.fromFile && s.changed) {
     std::string text, error;
     if (!RenderDesktop(s.desk, &text, &error) || !ReplaceDesktopFile(&s.file, text, &error)) {

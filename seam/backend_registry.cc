@@ -1,0 +1,48 @@
+// The table of the backends that registered.
+#include "backend_registry.h"
+
+#include <cstring>
+
+namespace {
+
+// A program holds a handful of backends.
+constexpr int kMaxBackends = 8;
+struct Registry {
+  const PmBackend* backends[kMaxBackends];
+  int count;
+};
+// Filled while the program loads, before any run: a function's static, so
+// that it is ready whichever backend registers first.
+Registry& Backends() {
+  static Registry registry{};
+  return registry;
+}
+
+}  // namespace
+
+bool RegisterPmBackend(const PmBackend* backend) {
+  Registry& r = Backends();
+  if (r.count < kMaxBackends) r.backends[r.count++] = backend;
+  return true;
+}
+
+const PmBackend* FindPmBackend(const char* name) {
+  const Registry& r = Backends();
+  for (int i = 0; i < r.count; ++i)
+    if (std::strcmp(r.backends[i]->name, name) == 0) return r.backends[i];
+  return nullptr;
+}
+
+const PmBackend* ClaimingPmBackend(PmClaim* claim) {
+  const Registry& r = Backends();
+  const PmBackend* best = nullptr;
+  *claim = PmClaim::kNone;
+  for (int i = 0; i < r.count; ++i) {
+    PmClaim c = r.backends[i]->Claims ? r.backends[i]->Claims() : PmClaim::kNone;
+    if (c > *claim) {
+      *claim = c;
+      best = r.backends[i];
+    }
+  }
+  return best;
+}
