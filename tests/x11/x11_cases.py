@@ -620,6 +620,22 @@ CASES = [
         # Nothing named: DISPLAY chooses X11.
         Step(["DUMP", "x11 sim*"], 0, 'Window ({A}, Not owned): "x11 sim A"\n', env={"TEMBRIAL_BACKEND": None}),
     ]),
+    # Faults staged by TEMBRIAL_FAULTS fail the calls they name on X11 as in
+    # the simulation, and the window is left as it was; a faults file that
+    # cannot be used ends the run before anything is asked of the server.
+    Case("staged_faults", ("openbox", "none"), clients={"c": [win("A", "x11 fault A", x=40, y=40)]}, steps=[
+        Step(["RENAME", "x11 fault A", "x11 fault renamed"], 100,
+             failed("RENAME", "x11 fault A", "(0x3201)Window is locked"),
+             [journal_has('WinSetWindowText({A}, "x11 fault renamed") = 0')],
+             env={"TEMBRIAL_FAULTS": "faults.json"}, unchanged=True,
+             files={"faults.json": '{"faults": [{"call": "WinSetWindowText", "error": "0x3201", '
+                                   '"message": "Window is locked"}]}\n'}),
+        Step(["RENAME", "x11 fault A", "x11 fault renamed"], 200,
+             'WinCreateMsgQueue() returned (0x1F01)Faults file "bad.json", faults[0].error: '
+             'missing: a failing PM call needs its error id\n',
+             env={"TEMBRIAL_FAULTS": "bad.json"}, unchanged=True,
+             files={"bad.json": '{"faults": [{"call": "WinSetWindowText"}]}\n'}),
+    ]),
     Case("missing_server", ("none",), steps=[
         Step(["DUMP", "*"], 200,
              'WinCreateMsgQueue() returned %s "{free_display}": no X server answers there '
