@@ -8,6 +8,7 @@
 #include "backend.h"
 #include "desktop_load.h"
 #include "desktop_save.h"
+#include "journal.h"
 #include "path_text.h"
 #include "pm/pm.h"
 #include "sample_desktop.h"
@@ -19,6 +20,15 @@ bool SimStart(ERRORID* id, std::string* message) {
   SimState& s = Sim();
   s = SimState();
   const char* path = std::getenv("PMSIM_DESKTOP");
+  // A journal that is the desktop file (also through a link) would append
+  // its lines to the desktop: it is closed unwritten.
+  const char* journal = std::getenv("PMSIM_JOURNAL");
+  if (path && *path && journal && JournalOpen() && JournalIsFile(path)) {
+    CloseJournal();
+    *message = FileMessage("Journal file ", journal, ": is the desktop file; PMSIM_JOURNAL and PMSIM_DESKTOP must name two files");
+    *id = kErrDesktopFile;
+    return false;
+  }
   std::string text;
   bool ok;
   if (!path || !*path) {

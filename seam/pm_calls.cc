@@ -15,7 +15,6 @@
 #include "error_record.h"
 #include "fault_layer.h"
 #include "journal.h"
-#include "path_text.h"
 #include "pm/pm.h"
 
 namespace {
@@ -47,17 +46,6 @@ constexpr std::size_t kMaxMessage = 0xFFFF - kMessageAt - 1;
 // A record's journal form.
 std::string RecordText(PERRINFO info) { return Format("{idError=%s}", JHex(info->idError).c_str()); }
 
-// Whether the open journal is the desktop file that the simulation would
-// serve (PMSIM_DESKTOP, also through a link): its lines would be appended to
-// the desktop. Then the journal is closed unwritten and *message says why.
-bool JournalIsDesktopFile(const char* journal, std::string* message) {
-  const char* desktop = std::getenv("PMSIM_DESKTOP");
-  if (!JournalOpen() || !desktop || !*desktop || !JournalIsFile(desktop)) return false;
-  CloseJournal();
-  *message = FileMessage("Journal file ", journal, ": is the desktop file; PMSIM_JOURNAL and PMSIM_DESKTOP must name two files");
-  return true;
-}
-
 // The operations, each named by its slot.
 enum class PmOp {
 #define PM_OPERATION(prefix, name, ...) name,
@@ -87,7 +75,7 @@ void BeforeCall<PmOp::Initialize>() {
   StagedFaults faults;
   // The journal comes first, so that a run whose journal cannot be written changes nothing.
   bool journalUnusable =
-      journal && *journal && (!OpenJournal(journal, &message) || JournalIsDesktopFile(journal, &message));
+      journal && *journal && !OpenJournal(journal, &message);
   if (journalUnusable) id = kErrDesktopFile;
   else chosen = ChooseBackend(&id, &message);
   if (chosen && !ReadEnvironmentFaults(&faults, &id, &message)) chosen = nullptr;
