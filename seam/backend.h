@@ -42,6 +42,10 @@ struct PmBackend {
   // How this backend claims a run that does not name one (backend_choice.h).
   // Null: only when named.
   PmClaim (*Claims)() = nullptr;
+  // Called when the backend serves a run as the last resort, nothing having
+  // chosen it (the simulation tells a terminal that its sample desktop
+  // serves). Null: nothing is said.
+  void (*ServesUnchosen)() = nullptr;
   // Readies the backend for a PM call before the staged faults are matched
   // (the simulation takes its desktop file's lock before the first call that
   // may change the desktop, and may load the desktop again then). False, with

@@ -3,24 +3,65 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "backend_registry.h"
 #include "error_record.h"
+#include "path_text.h"
+
+namespace {
+
+// The variable's value, or null when it is unset or empty (both mean "not chosen").
+const char* Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+// The words of every backend of the project, built into this program or not
+// (the build gives them, space-separated), so that a script's message about a
+// word does not depend on the build.
+constexpr const char* kProjectWords = TEMBRIAL_BACKEND_WORDS;
+
+// Whether wanted is one of the project's words, in any case; *list gets
+// them all as the message writes them: "a, b or c".
+bool ProjectWord(const char* wanted, std::string* list) {
+  std::vector<std::string> words;
+  for (const char* at = kProjectWords; *at;) {
+    std::size_t length = std::strcspn(at, " ");
+    if (length) words.emplace_back(at, length);
+    at += length + (at[length] == ' ');
+  }
+  bool found = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    found = found || SamePmBackendName(words[i].c_str(), wanted);
+    if (i) *list += i + 1 == words.size() ? " or " : ", ";
+    *list += words[i];
+  }
+  return found;
+}
+
+}  // namespace
 
 const PmBackend* ChooseBackend(ERRORID* id, std::string* message) {
   PmClaim claim = PmClaim::kNone;
   const PmBackend* claiming = ClaimingPmBackend(&claim);
   if (claim == PmClaim::kOwnSettings) return claiming;
-  if (const char* wanted = std::getenv("TEMBRIAL_BACKEND")) {
+  if (const char* wanted = Setting("TEMBRIAL_BACKEND")) {
     if (const PmBackend* named = FindPmBackend(wanted)) return named;
-    // The same words in every build, so that a script's message does not depend on the build.
-    bool known = std::strcmp(wanted, "x11") == 0 || std::strcmp(wanted, "win32") == 0;
+    std::string words;
+    bool known = ProjectWord(wanted, &words);
     *id = kErrNoBackend;
-    *message = "TEMBRIAL_BACKEND=\"" + std::string(wanted) + "\": " +
-               (known ? "that backend is not built into this program" : "no such backend (sim, x11 or win32)");
+    // A long value gives up room first, so that the reason is always read whole.
+    *message = FileMessage("TEMBRIAL_BACKEND=", wanted,
+                           known ? ": that backend is not built into this program"
+                                 : ": no such backend (" + words + ")");
     return nullptr;
   }
-  if (claiming) return claiming;
+  if (claiming) {
+    // Nothing chose the backend of last resort: it may tell the user so.
+    if (claim == PmClaim::kLastResort && claiming->ServesUnchosen) claiming->ServesUnchosen();
+    return claiming;
+  }
   *id = kErrNoBackend;
   *message = "no backend is built into this program";
   return nullptr;

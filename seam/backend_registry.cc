@@ -1,8 +1,6 @@
 // The table of the backends that registered.
 #include "backend_registry.h"
 
-#include <cstring>
-
 namespace {
 
 // A program holds a handful of backends.
@@ -26,11 +24,24 @@ bool RegisterPmBackend(const PmBackend* backend) {
   return true;
 }
 
+bool SamePmBackendName(const char* name, const char* wanted) {
+  for (; *name && *wanted; ++name, ++wanted) {
+    char w = *wanted >= 'A' && *wanted <= 'Z' ? (char)(*wanted - 'A' + 'a') : *wanted;
+    if (w != *name) return false;
+  }
+  return *name == *wanted;
+}
+
 const PmBackend* FindPmBackend(const char* name) {
   const Registry& r = Backends();
   for (int i = 0; i < r.count; ++i)
-    if (std::strcmp(r.backends[i]->name, name) == 0) return r.backends[i];
+    if (SamePmBackendName(r.backends[i]->name, name)) return r.backends[i];
   return nullptr;
+}
+
+const PmBackend* PmBackendAt(int i) {
+  const Registry& r = Backends();
+  return i >= 0 && i < r.count ? r.backends[i] : nullptr;
 }
 
 const PmBackend* ClaimingPmBackend(PmClaim* claim) {

@@ -152,7 +152,7 @@ BOOL WinFreeErrorInfo(PERRINFO perrinfo) {
     bool faulted = SeamCallFails("WinFreeErrorInfo");
     ok = faulted ? FALSE : TRUE;
   } else {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
   }
   Journal([&] { return Format("WinFreeErrorInfo(%s) = %s", shown.c_str(), ok ? "1" : "0"); });
   return ok;
