@@ -5,16 +5,22 @@
 // for the calls that the seam serves itself) and includes the list.
 #pragma once
 
-// PM_FOR_EACH(m, a, b, ...) is m(a), m(b), ...: rescanned often enough for
-// the longest parameter list of the PM interface.
-#define PM_PARENS ()
-#define PM_EXPAND(...) PM_EXPAND3(PM_EXPAND3(PM_EXPAND3(PM_EXPAND3(__VA_ARGS__))))
-#define PM_EXPAND3(...) PM_EXPAND2(PM_EXPAND2(PM_EXPAND2(PM_EXPAND2(__VA_ARGS__))))
-#define PM_EXPAND2(...) PM_EXPAND1(PM_EXPAND1(PM_EXPAND1(PM_EXPAND1(__VA_ARGS__))))
-#define PM_EXPAND1(...) __VA_ARGS__
-#define PM_FOR_EACH(m, ...) __VA_OPT__(PM_EXPAND(PM_FOR_EACH_STEP(m, __VA_ARGS__)))
-#define PM_FOR_EACH_STEP(m, first, ...) m(first) __VA_OPT__(, PM_FOR_EACH_AGAIN PM_PARENS(m, __VA_ARGS__))
-#define PM_FOR_EACH_AGAIN() PM_FOR_EACH_STEP
+// PM_FOR_EACH(m, a, b, ...) is m(a), m(b), ...: chosen by the number of
+// parameters (one to eight, enough for the PM interface; no entry has none),
+// with no __VA_OPT__, so that every preprocessor and analyser reads it.
+#define PM_COUNT(...) PM_COUNT_(__VA_ARGS__, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define PM_COUNT_(p1, p2, p3, p4, p5, p6, p7, p8, n, ...) n
+#define PM_JOIN(a, b) PM_JOIN_(a, b)
+#define PM_JOIN_(a, b) a##b
+#define PM_FOR_EACH(m, ...) PM_JOIN(PM_FOR_EACH_, PM_COUNT(__VA_ARGS__))(m, __VA_ARGS__)
+#define PM_FOR_EACH_1(m, p) m(p)
+#define PM_FOR_EACH_2(m, p, ...) m(p), PM_FOR_EACH_1(m, __VA_ARGS__)
+#define PM_FOR_EACH_3(m, p, ...) m(p), PM_FOR_EACH_2(m, __VA_ARGS__)
+#define PM_FOR_EACH_4(m, p, ...) m(p), PM_FOR_EACH_3(m, __VA_ARGS__)
+#define PM_FOR_EACH_5(m, p, ...) m(p), PM_FOR_EACH_4(m, __VA_ARGS__)
+#define PM_FOR_EACH_6(m, p, ...) m(p), PM_FOR_EACH_5(m, __VA_ARGS__)
+#define PM_FOR_EACH_7(m, p, ...) m(p), PM_FOR_EACH_6(m, __VA_ARGS__)
+#define PM_FOR_EACH_8(m, p, ...) m(p), PM_FOR_EACH_7(m, __VA_ARGS__)
 
 // One parameter (Shown, Type, name) as a declaration, a type, a name.
 #define PM_DECLARATION_OF(p) PM_DECLARATION_OF_ p
