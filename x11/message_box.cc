@@ -194,12 +194,17 @@ void CloseBox(Box* box) {
 
 // Shows the box and waits for it to be closed; MBID_OK, or 0 with the error recorded.
 ULONG X11MessageBox(HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
+  if (ConnectionLost()) {
+    RecordConnectionLost();
+    return 0;
+  }
   Box box;
   bool shown = OpenBox(&box, pszText ? pszText : "", pszCaption ? pszCaption : "", flStyle);
   bool closed = shown && RunBox(&box);
   CloseBox(&box);
   if (!closed) {
-    RecordX11Error(shown ? kErrX11ConnectionLost : kErrX11NoMessageBox);
+    if (shown) RecordConnectionLost();
+    else RecordX11Error(kErrX11NoMessageBox);
     return 0;
   }
   return MBID_OK;
