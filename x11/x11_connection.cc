@@ -165,7 +165,7 @@ std::string ConnectionFault(const std::string& name, int code, int savedErrno) {
       int fault = getaddrinfo(hostName.c_str(), nullptr, &hints, &found);
       if (found) freeaddrinfo(found);
       if (fault != 0) {
-        std::string shown = hostName.substr(0, Utf8CutLength(hostName, 60));
+        std::string shown = hostName.substr(0, Utf8CutLength(hostName, 80));
         return "the host name \"" + shown + "\" cannot be looked up (" + gai_strerror(fault) + ")";
       }
     }

@@ -638,6 +638,16 @@ CASES = [
              '(Connection refused)\n' % NO_DISPLAY, env={"DISPLAY": "{free_display}"}),
         Step(["DUMP", "*"], 200, "WinCreateMsgQueue() returned %s: DISPLAY is not set\n" % NO_DISPLAY,
              env={"DISPLAY": None}),
+        # A host name that cannot be looked up is no server that refused: a
+        # label longer than 63 bytes fails in the resolver itself, with no
+        # name server asked.
+        Step(["DUMP", "*"], 200,
+             'WinCreateMsgQueue() returned %s "%s:0": the host name "%s" cannot be looked up '
+             '(Name or service not known)\n' % (NO_DISPLAY, "n" * 64, "n" * 64), env={"DISPLAY": "n" * 64 + ":0"}),
+        # A wait bound that is no number of seconds is said, not taken for another.
+        Step(["DUMP", "*"], 200,
+             'WinCreateMsgQueue() returned %s: TEMBRIAL_X11_TIMEOUT="soon" is not a number of seconds from 0.05 '
+             'to 3600\n' % NO_DISPLAY, env={"TEMBRIAL_X11_TIMEOUT": "soon"}),
     ]),
 ]
 
