@@ -200,7 +200,10 @@ def run(argv, env, journal=None):
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
             env[name] = os.environ[name]
-    done = subprocess.run(argv, env=env, capture_output=True, timeout=60)
+    try:
+        done = subprocess.run(argv, env=env, capture_output=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Fault("%s did not end in 60 seconds" % " ".join(argv))
     return done.returncode, done.stdout, done.stderr
 
 

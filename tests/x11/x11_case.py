@@ -403,6 +403,8 @@ class Run:
                 self.proxy_says(proxy, "held")
                 os.kill(self.xvfb_pid, signal.SIGKILL)
             out, err = proc.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise CaseError("%s: the run did not end in 60 seconds" % where)
         finally:
             # A run that a fault left waiting must not hold the server for the next case.
             if proc.poll() is None:
