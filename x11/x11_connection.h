@@ -173,9 +173,10 @@ void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uin
                 std::uint32_t d3 = 0, std::uint32_t d4 = 0);
 // Hands the requests buffered so far to the server, waiting at most the
 // bound for the connection to take them (a stopped server reads nothing);
-// a connection that does not take them in time is lost. Each operation's
-// requests are handed over when it ends, and a long batch of questions every
-// few hundred requests, so that xcb never has to write (and wait) on its own.
+// a connection that does not take them in time is lost. A changing run's
+// requests are handed over as each operation ends, and a long batch of
+// questions every few hundred requests, so that xcb never has to write (and
+// wait) on its own.
 void Flush();
 
 // Whether the connection is lost: it broke (xcb says so) or the server did
@@ -183,13 +184,14 @@ void Flush();
 bool ConnectionLost();
 // Records the lost-connection error, with the reason.
 void RecordConnectionLost();
-// An operation's result, once its requests are handed over, while the
-// connection holds; once it is lost (also when it broke during the
+// An operation's result, once the changes it sent are handed over (the
+// questions of a run that changes nothing go out when their answers are
+// awaited), while the connection holds; once it is lost (also when it broke during the
 // operation, whose answers may then be missing) failure, with the
 // lost-connection error recorded.
 template <typename T>
 T WhileConnected(T result, T failure) {
-  Flush();
+  if (Xd().changed) Flush();
   if (!ConnectionLost()) return result;
   RecordConnectionLost();
   return failure;
