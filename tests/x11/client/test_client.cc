@@ -363,15 +363,14 @@ bool ParseValues(const std::string& text, std::vector<uint32_t>* values) {
     if (end == std::string::npos) end = text.size();
     std::string item = text.substr(at, end - at);
     std::size_t star = item.find('*');
+    const std::string valueText = item.substr(0, star);
+    const std::string countText = star == std::string::npos ? "1" : item.substr(star + 1);
     char* stop = nullptr;
     errno = 0;
-    unsigned long value = std::strtoul(item.substr(0, star).c_str(), &stop, 16);
-    if (errno != 0 || *stop != '\0' || item.empty() || value > 0xFFFFFFFFul) return false;
-    unsigned long count = 1;
-    if (star != std::string::npos) {
-      count = std::strtoul(item.substr(star + 1).c_str(), &stop, 10);
-      if (errno != 0 || *stop != '\0' || count == 0 || count > (1ul << 24)) return false;
-    }
+    unsigned long value = std::strtoul(valueText.c_str(), &stop, 16);
+    if (errno != 0 || *stop != '\0' || valueText.empty() || value > 0xFFFFFFFFul) return false;
+    unsigned long count = std::strtoul(countText.c_str(), &stop, 10);
+    if (errno != 0 || *stop != '\0' || countText.empty() || count == 0 || count > (1ul << 24)) return false;
     values->insert(values->end(), count, (uint32_t)value);
     at = end + 1;
   }
