@@ -21,6 +21,7 @@
 
 #include "error_record.h"
 #include "journal.h"
+#include "path_text.h"
 #include "window_text.h"
 #include "x11_errors.h"
 
@@ -379,13 +380,14 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   int screenNumber = 0, savedErrno = 0;
   xcb_connection_t* c = ConnectWithin(d.name, d.boundMs, &screenNumber, &savedErrno);
   if (!c) {
-    *message = std::string(X11ErrorMessage(kErrX11NoDisplay)) + " \"" + d.name + "\": " + BoundText();
+    *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name, ": " + BoundText());
     return false;
   }
   if (int fault = xcb_connection_has_error(c)) {
     xcb_disconnect(c);
-    *message = std::string(X11ErrorMessage(kErrX11NoDisplay)) + " \"" + d.name + "\": " +
-               ConnectionFault(d.name, fault, savedErrno);
+    // A long display name gives up room first, so that the reason is read whole.
+    *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name,
+                           std::string(": ") + ConnectionFault(d.name, fault, savedErrno));
     return false;
   }
   d.c = c;
@@ -420,8 +422,8 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
                          &a.pmMessage, &a.sysModalList, &a.hiddenList};
   for (std::size_t i = 0; i < sizeof own / sizeof own[0]; ++i) *slots[i] = ReadAtom(own[i]);
   if (!ewmhOk || !a.wmState || !a.pmMessage || !a.hiddenList || !rootAttributes.Get()) {
-    *message = std::string(X11ErrorMessage(kErrX11NoDisplay)) + " \"" + d.name + "\": " +
-               (d.lost ? d.lostReason : std::string("the server did not answer the first questions"));
+    *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name,
+                           ": " + (d.lost ? d.lostReason : std::string("the server did not answer the first questions")));
     if (ewmhOk) xcb_ewmh_connection_wipe(&d.ewmh);
     ClearReplies();
     xcb_disconnect(c);
