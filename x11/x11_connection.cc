@@ -470,6 +470,31 @@ void Flush() {
   if (d.c) FlushBefore(Clock::now() + std::chrono::milliseconds(d.boundMs));
 }
 
+// Polls for events, and asks for a round trip when none came within the bound.
+xcb_generic_event_t* WaitForEvent() {
+  X11Display& d = g_display;
+  if (!d.c) return nullptr;
+  for (;;) {
+    if (ConnectionLost()) return nullptr;
+    if (xcb_generic_event_t* event = xcb_poll_for_event(d.c)) return event;
+    if (ConnectionLost() || !FlushBefore(Clock::now() + std::chrono::milliseconds(d.boundMs))) return nullptr;
+    pollfd p = {xcb_get_file_descriptor(d.c), POLLIN, 0};
+    int n = poll(&p, 1, d.boundMs);
+    if (n < 0 && errno != EINTR) {
+      GiveUp(std::string("waiting for the X server failed (") + std::strerror(errno) + ")");
+      return nullptr;
+    }
+    if (n != 0) continue;
+    // Nothing for a whole bound: a user who takes their time, or a server
+    // that stopped. Only an answer tells them apart.
+    unsigned int ping = xcb_get_input_focus(d.c).sequence;
+    NoteSent(ping);
+    int error = 0;
+    std::free(WaitForReply(ping, &error));
+    if (error < 0) return nullptr;
+  }
+}
+
 // Notes the reason once, from xcb's own state when it saw the break.
 bool ConnectionLost() {
   X11Display& d = g_display;

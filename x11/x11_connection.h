@@ -179,6 +179,12 @@ void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uin
 // wait) on its own.
 void Flush();
 
+// The next event, however long it takes to come (a user's click), while the
+// server answers: after each bound without an event it is asked whether it
+// still does, within the bound. Null once the connection is lost. The event
+// is the caller's.
+xcb_generic_event_t* WaitForEvent();
+
 // Whether the connection is lost: it broke (xcb says so) or the server did
 // not answer in time; notes the reason when it is first seen.
 bool ConnectionLost();

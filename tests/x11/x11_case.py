@@ -141,6 +141,7 @@ class Run:
         self.run_pid = 0      # the process id of the step's run of the program
         self.run_display = server.display  # the DISPLAY of the step's run (a proxy's, when it has one)
         self.xvfb_pid = 0     # the server's process, when the case has a server of its own
+        self.server_stopped = False  # stopped by a step (SIGSTOP), to be continued when the step ends
 
     # --- set-up -------------------------------------------------------
     def start_clients(self):
@@ -410,8 +411,9 @@ class Run:
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
-            if step.server_signal:
+            if step.server_signal or self.server_stopped:
                 os.kill(self.xvfb_pid, signal.SIGCONT)
+                self.server_stopped = False
             if proxy:
                 self.stop_proxy(proxy, step.proxy)
         done = subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
@@ -420,7 +422,9 @@ class Run:
             env["TEMBRIAL_NO_POPUPS"] = ""
             quiet = subprocess.run([self.program] + args, env=env, cwd=self.folder, capture_output=True,
                                    stdin=subprocess.DEVNULL, timeout=60)
-            if done.stdout != quiet.stdout:
+            # A box whose server stopped ends the run with the lost connection, after that output.
+            stopped = table.pick(step.box, self.server.wm) == "stop-server"
+            if (done.stdout[:len(quiet.stdout)] if stopped else done.stdout) != quiet.stdout:
                 self.faults.append("%s: the output with the box differs from the one without\nwith:    %r\n"
                                    "without: %r" % (where, done.stdout, quiet.stdout))
         exit_code = table.pick(step.exit, self.server.wm)
@@ -538,6 +542,12 @@ class Run:
             time.sleep(0.05)
         if proc.poll() is not None:
             self.faults.append("%s: the program did not wait for its message box" % where)
+        if how == "stop-server":
+            # A server that stops while the box waits for its user: the run
+            # gives up once the server no longer answers.
+            os.kill(self.xvfb_pid, signal.SIGSTOP)
+            self.server_stopped = True
+            return
         code, _ = self.server.run([self.client, "--send", "%x" % box, how])
         if code != 0:
             raise CaseError("the test client could not send %s to the box" % how)

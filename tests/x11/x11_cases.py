@@ -90,7 +90,9 @@ class Step:
         self.env = env or {}
         self.unchanged = unchanged  # the X server's state of the case's windows and the root stays as it was
         self.files = files or {}
-        self.box = box  # the run shows its message box; closed by "key", "delete" or "wm-close"
+        # The run shows its message box; closed by "key", "delete" or "wm-close",
+        # or left open while the case's own server is stopped ("stop-server").
+        self.box = box
         # Done before the run, in order: ("stop", client), ("start", client), and
         # ("property", window, name, type, values): a hostile client's property
         # (window "root" or a template, values as x11_test_client --set-property takes them).
@@ -701,6 +703,15 @@ def lost_part_way(word, titles, error):
     return Check("%s lines up to the break, then the lost connection at the end" % word, test)
 
 
+def syntax_error_then(error):
+    """The syntax error's help and reason (the runner compares them with a
+    run without the box), then the run's end with error."""
+    def test(r, text):
+        end = "\n\nWinTerminate() returned %s\n" % error
+        return text.startswith("[]---") and text.endswith(end), text[-160:]
+    return Check("the syntax error, then %s at the end" % error, test)
+
+
 CASES += [
     # A server of the case's own: stopped, answering through our proxy only
     # in part, cut off, and killed by its pid while a run waits for it.
@@ -711,6 +722,9 @@ CASES += [
         Step(["DUMP", "x11 lost*"], 200,
              'WinCreateMsgQueue() returned %s "{display}": the X server did not answer within 0.5 seconds\n'
              % NO_DISPLAY, env={"TEMBRIAL_X11_TIMEOUT": "0.5"}, server_signal="STOP"),
+        # A server that stops while the box of a syntax error waits for its user.
+        Step(["DUMP"], 200, output=syntax_error_then(NO_ANSWER), box="stop-server",
+             env={"TEMBRIAL_X11_TIMEOUT": "0.5"}),
         # Answers that stop coming half way: no question is taken as answered empty.
         Step(["DUMP", "x11 lost*"], 200, "WinBeginEnumWindows() returned %s\n" % NO_ANSWER,
              env={"TEMBRIAL_X11_TIMEOUT": "0.5"}, proxy={"hold_after_replies": 150}),
