@@ -669,5 +669,5 @@ void TidyOurLists() {
                           (std::uint32_t)kept.size(), kept.data());
   }
   xcb_ungrab_server(d.c);
-  xcb_flush(d.c);
+  Flush();
 }
