@@ -39,15 +39,16 @@ bool X11Start(ERRORID* id, std::string* message) {
 
 HAB X11Initialize(ULONG) { return kAnchorBlock; }
 
-// Forgets the run's windows and closes the connection.
+// Forgets the run's windows and closes the connection; FALSE, with the
+// lost-connection error, when the connection was lost during the run.
 BOOL X11Terminate(HAB) {
   TidyOurLists();
   X11ForgetEnumerations();
   ForgetDesktop();
-  CloseDisplay();
+  bool whole = CloseDisplay();
   FreeBlocks();
   g_queueAlive = false;
-  return TRUE;
+  return whole ? TRUE : FALSE;
 }
 
 // The one queue of the run; X11 needs none of its own.

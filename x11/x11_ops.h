@@ -9,6 +9,9 @@
 
 #include "pm/pm.h"
 
+// The handles that PM keeps for itself (0 to 5: HWND_DESKTOP, HWND_TOP and
+// the like): no X window is handed out under one of them.
+constexpr HWND kLastReservedHandle = 5;
 // The X window behind a PM handle: the root for HWND_DESKTOP.
 xcb_window_t XWindowOf(HWND hwnd);
 // The PM handle of an X window: HWND_DESKTOP for the root.
