@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "staged_faults.h"
 
 // The deepest nesting of windows and sub-menus that a desktop may have.
 constexpr int kMaxNesting = 256;
@@ -302,26 +303,8 @@ class SimChildTable {
   std::vector<Entry> entries_;  // ascending by parent
 };
 
-// A call that is staged to fail.
-struct SimFault {
-  std::string call;
-  bool hasHwnd = false;
-  ULONG hwnd = 0;  // for DosGiveSharedMem: the process id
-  bool hasMsg = false;
-  ULONG msg = 0;
-  // WinSetWindowPos: only calls whose fl has any of these bits (0: any call).
-  ULONG fl = 0;
-  // WinWindowFromID: only calls for this id.
-  bool hasId = false;
-  ULONG id = 0;
-  ERRORID error = 0;
-  std::string message;
-  APIRET rc = 0;
-  bool hasTimes = false;
-  ULONG times = 0;
-  ULONG matched = 0;  // matching calls of this run so far
-  std::string comment;
-};
+// A call that is staged to fail (the seam fires it).
+using SimFault = StagedFault;
 
 // The whole desktop: HWND_DESKTOP's children and everything below them.
 struct SimDesktop {

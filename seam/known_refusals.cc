@@ -1,21 +1,12 @@
-// The refusals of the backend that serves the run, from the backend's own
-// list where it keeps one.
+// The refusals of the backend that serves the run, from its table.
 #include "known_refusals.h"
 
-#include <cstring>
-
 #include "backend.h"
+#include "fault_layer.h"
 
 std::vector<KnownRefusal> KnownRefusals(const std::vector<HWND>& windows) {
   std::vector<KnownRefusal> refusals;
-  const PmBackend* backend = CurrentBackend();
-  if (!backend) return refusals;
-#ifdef TEMBRIAL_HAVE_X11
-  if (std::strcmp(backend->name, "x11") == 0) X11KnownRefusals(windows, &refusals);
-#endif
-#ifdef TEMBRIAL_HAVE_WIN32
-  if (std::strcmp(backend->name, "win32") == 0) Win32KnownRefusals(windows, &refusals);
-#endif
-  (void)windows;
+  const PmBackend* backend = StagedBackend();
+  if (backend && backend->Refusals) backend->Refusals(windows, &refusals);
   return refusals;
 }

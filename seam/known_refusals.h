@@ -28,10 +28,7 @@ struct KnownRefusal {
 // the order of windows, then those of every window, each kind in the order
 // in which the backend tests for it, so that the first one that matches a
 // call is the one that the backend would raise. Empty for a backend that
-// refuses nothing ahead. Asks the backend only questions, never a change.
+// refuses nothing ahead (its table's Refusals is null). Asks the backend
+// only questions, never a change.
 std::vector<KnownRefusal> KnownRefusals(const std::vector<HWND>& windows);
 
-// The lists of the backends that keep one (x11/x11_refusals.cc,
-// win32/win_refusals.cc): each appends to *refusals in the order above.
-void X11KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
-void Win32KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);

@@ -1,14 +1,13 @@
-// The window ids of the backend that serves the run, where it keeps some.
+// The window ids of the backend that serves the run, from its table.
 #include "known_window_ids.h"
 
-#include <cstring>
-
 #include "backend.h"
+#include "fault_layer.h"
 
 std::vector<ULONG> KnownWindowIds(const std::vector<HWND>& windows) {
-#ifdef TEMBRIAL_HAVE_WIN32
-  const PmBackend* backend = CurrentBackend();
-  if (backend && std::strcmp(backend->name, "win32") == 0) return Win32KnownWindowIds(windows);
-#endif
-  return std::vector<ULONG>(windows.size(), 0);
+  std::vector<ULONG> ids;
+  const PmBackend* backend = StagedBackend();
+  if (backend && backend->WindowIds) backend->WindowIds(windows, &ids);
+  ids.resize(windows.size(), 0);  // a backend that told fewer knows no more
+  return ids;
 }

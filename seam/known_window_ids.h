@@ -9,9 +9,7 @@
 #include "pm/pm.h"
 
 // The id of each of these windows of the run, in their order: 0 where the
-// window has none, or the backend keeps none (X11) or cannot tell.
+// window has none, or the backend keeps none (its table's WindowIds is
+// null: X11) or cannot tell.
 std::vector<ULONG> KnownWindowIds(const std::vector<HWND>& windows);
 
-// The backends that keep window ids (win32/win_ids.cc): each gives the ids
-// as KnownWindowIds does.
-std::vector<ULONG> Win32KnownWindowIds(const std::vector<HWND>& windows);

@@ -2,7 +2,7 @@
 // win_windows.cc raises them: no window can be made system-modal (ending
 // system-modality, which no window has, succeeds, so the refusal is kept for
 // each window and not for the call with none).
-#include "known_refusals.h"
+#include "win_capture.h"
 
 #include "win_errors.h"
 

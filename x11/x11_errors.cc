@@ -2,6 +2,7 @@
 #include "x11_errors.h"
 
 #include "error_record.h"
+#include "x11_connection.h"
 
 // One fixed text per id.
 const char* X11ErrorMessage(ERRORID id) {
@@ -37,12 +38,13 @@ const char* XErrorName(int code) {
   return "an extension's error";
 }
 
-// A gone window is PM's invalid handle, a broken connection the lost
-// connection; any other refusal is ours, with its name.
+// A gone window is PM's invalid handle, a lost connection (or an answer
+// that never came, code 0) the lost connection with its reason; any other
+// refusal is ours, with its name.
 void RecordXError(int code) {
   constexpr int kBadWindow = 3, kBadDrawable = 9;
-  if (code < 0) {
-    RecordX11Error(kErrX11ConnectionLost);
+  if (code <= 0) {
+    RecordConnectionLost();
     return;
   }
   if (code == kBadWindow || code == kBadDrawable) {

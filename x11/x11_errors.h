@@ -41,8 +41,8 @@ const char* X11ErrorMessage(ERRORID id);
 // Records one of the ids above with its fixed message.
 void RecordX11Error(ERRORID id);
 // Records the PM error for an answer's error code: the invalid-window error
-// for BadWindow and BadDrawable, the lost connection for -1 (see Answer),
-// else kErrX11Refused naming the X error.
+// for BadWindow and BadDrawable, the lost connection for -1 (see Answer)
+// and for 0 (no answer and no error), else kErrX11Refused naming the X error.
 void RecordXError(int xErrorCode);
 // The X protocol's name of an X error code ("BadWindow"), for messages and notes.
 const char* XErrorName(int xErrorCode);

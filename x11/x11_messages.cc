@@ -41,7 +41,7 @@ bool RequestClose(WindowFacts& f) {
 
 // WM_CLOSE closes; WM_SAVEAPPLICATION and WM_QUIT (the other two of CLOSE)
 // are taken and do nothing more; any other message is passed on as is.
-BOOL X11PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+static BOOL PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   xcb_window_t w = XWindowOf(hwnd);
   if (w == 0) {
     RecordInvalidWindow();
@@ -60,7 +60,12 @@ BOOL X11PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 // Only menu windows answer sent messages, and X11 has none.
-MRESULT X11SendMsg(HWND, ULONG, MPARAM, MPARAM) {
+static MRESULT SendMsg(HWND, ULONG, MPARAM, MPARAM) {
   RecordX11Error(kErrX11NoMenuMessages);
   return 0;
 }
+
+// The operations as the table serves them: each hands its requests to the
+// server and fails with the lost connection once the connection is gone.
+BOOL X11PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WhileConnected<BOOL>(PostMsg(hwnd, msg, mp1, mp2), FALSE); }
+MRESULT X11SendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WhileConnected<MRESULT>(SendMsg(hwnd, msg, mp1, mp2), 0); }

@@ -3,8 +3,6 @@
 // of x11_messages.cc (RequestClose), and what X11 has no counterpart for at
 // all (system values, menus, window ids). Each test here is the one that
 // the operation makes, in the same order, with the same error.
-#include "known_refusals.h"
-
 #include "x11_desktop.h"
 #include "x11_errors.h"
 #include "x11_ops.h"
