@@ -61,7 +61,8 @@ sd_bus* SessionBus(Deadline deadline, std::string* error) {
   }
   if (r < 0) {
     *error = "the bus that DBUS_SESSION_BUS_ADDRESS names cannot be reached: " + ErrnoText(r);
-    sd_bus_flush_close_unref(bus);
+    // Not flushed: a bus that never greeted us would never take the greeting that waits.
+    sd_bus_close_unref(bus);
     return nullptr;
   }
   g_bus = bus;
