@@ -10,6 +10,10 @@ namespace linuxmenu {
 namespace {
 
 sd_bus* g_bus = nullptr;
+// Why the bus could not be had, kept for the run: every window's menu would
+// otherwise wait for the same bus again.
+bool g_failed = false;
+std::string g_failure;
 
 // Microseconds from now to the deadline, at most cap, at least 1.
 std::uint64_t MicrosecondsLeft(Deadline deadline, std::chrono::milliseconds cap) {
@@ -37,9 +41,14 @@ int NewCall(sd_bus* bus, const std::string& destination, const std::string& path
 
 sd_bus* SessionBus(Deadline deadline, std::string* error) {
   if (g_bus) return g_bus;
+  if (g_failed) {
+    *error = g_failure;
+    return nullptr;
+  }
+  g_failed = true;
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!address || !*address) {
-    *error = "DBUS_SESSION_BUS_ADDRESS is not set";
+    *error = g_failure = "DBUS_SESSION_BUS_ADDRESS is not set";
     return nullptr;
   }
   sd_bus* bus = nullptr;
@@ -60,16 +69,19 @@ sd_bus* SessionBus(Deadline deadline, std::string* error) {
     if (r >= 0) r = 0;
   }
   if (r < 0) {
-    *error = "the bus that DBUS_SESSION_BUS_ADDRESS names cannot be reached: " + ErrnoText(r);
+    *error = g_failure = "the bus that DBUS_SESSION_BUS_ADDRESS names cannot be reached: " + ErrnoText(r);
     // Not flushed: a bus that never greeted us would never take the greeting that waits.
     sd_bus_close_unref(bus);
     return nullptr;
   }
+  g_failed = false;
   g_bus = bus;
   return g_bus;
 }
 
 void CloseSessionBus() {
+  g_failed = false;
+  g_failure.clear();
   if (!g_bus) return;
   // What is still queued (the goodbyes) goes out first, for a short while at
   // most: sd-bus's own flush would wait for as long as the bus does not read.

@@ -12,6 +12,7 @@ program's output must be that layout, byte for byte. Exit code 77: a program
 that the case needs is not installed.
 """
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -416,8 +417,30 @@ def dump_lines(levels, first_handle=0x80000000):
 # --- Runs of the program -----------------------------------------------------
 
 class Runner:
-    def __init__(self, desk, program):
-        self.desk, self.program = desk, program
+    def __init__(self, desk, program, capture):
+        self.desk, self.program, self.capture_program = desk, program, capture
+
+    def capture(self):
+        """The desktop captured by tembrial-capture, as its file and as JSON."""
+        path = os.path.join(self.desk.folder, "captured.json")
+        done = subprocess.run([self.capture_program, path], env=self.desk.env, capture_output=True, timeout=120)
+        if done.returncode != 0:
+            raise Failure("tembrial-capture ended with %d: %r" % (done.returncode, done.stderr))
+        with open(path, encoding="utf-8") as f:
+            return path, json.load(f)
+
+    def expect_rehearsal(self, title, levels):
+        """The dump rehearsed on a capture is the live one. The capture read
+        every window's menu in one run, so its menus' handles begin where the
+        handles of the menus before it ended."""
+        path, captured = self.capture()
+        frame = next(w for w in captured["windows"] if w.get("text") == title)
+        bar = next(c for c in frame.get("children", []) if int(str(c.get("id", 0)), 0) == 0x8005)
+        self.desk.env["PMSIM_DESKTOP"] = path
+        try:
+            self.expect_dump(title, levels, int(str(bar["hwnd"]), 0))
+        finally:
+            del self.desk.env["PMSIM_DESKTOP"]
 
     def run(self, argv, env=None):
         journal = os.path.join(self.desk.folder, "journal.log")
@@ -439,8 +462,8 @@ class Runner:
             raise Failure("%s: expected exit %d and\n%s\ngot exit %d and\n%s\njournal:\n%s" % (
                 argv, code, stdout.decode("cp850"), got_code, got.decode("cp850"), self.journal))
 
-    def expect_dump(self, title, levels):
-        body = b"\n".join(dump_lines(levels))
+    def expect_dump(self, title, levels, first_handle=0x80000000):
+        body = b"\n".join(dump_lines(levels, first_handle))
         self.expect(["DumpMenu", title], 0, b'DumpMenu sent to "' + title.encode() + b'"\n\n' + body + b"\n\n")
 
     def expect_failed_dump(self, action, title, frame_id, message):
@@ -500,6 +523,7 @@ def case_gtk_application(desk, runner, args):
     if "read through org.gtk.Menus of %s at %s" % (name, props[0]) not in runner.journal:
         raise Failure("the journal does not say which export was read:\n" + runner.journal)
     check_removals(runner, title, read, levels)
+    runner.expect_rehearsal(title, levels)
 
 
 def case_appmenu_module(desk, runner, args):
@@ -546,6 +570,7 @@ def case_qt_registrar(desk, runner, args):
     if "read through com.canonical.dbusmenu of %s at %s" % (service, path) not in runner.journal:
         raise Failure("the journal does not say which export was read:\n" + runner.journal)
     check_removals(runner, "Untitled", lambda: read_dbusmenu(desk, service, path), levels)
+    runner.expect_rehearsal("Untitled", levels)
 
 
 def case_no_menu(desk, runner, args):
@@ -632,10 +657,16 @@ def case_hostile(desk, runner, args):
     # Checked, disabled, hidden and missing actions; the records carry them.
     states = read_gtk(desk, name, "/gtk/states", None, "/gtk/states")
     runner.expect_dump("Case-states", states)
-    marks = [(i.text, i.checked, i.disabled) for i in states[0]]
-    if marks != [("~Wrap", True, False), ("~Off", False, True), ("", False, False), ("~Unix", True, False),
-                 ("~DOS", False, False), ("~Gone", False, True)]:
-        raise Failure("the states were read back as %r" % marks)
+    # The records carry the checked and disabled states: the capture keeps them.
+    _, captured = runner.capture()
+    frame = next(w for w in captured["windows"] if w.get("text") == "Case-states")
+    bar = next(c for c in frame["children"] if int(str(c.get("id", 0)), 0) == 0x8005)
+    marks = [(i.get("text", ""), int(str(i.get("attribute", 0)), 0)) for i in bar["items"]]
+    expected = [(i.text, (0x2000 if i.checked else 0) | (0x4000 if i.disabled else 0)) for i in states[0]]
+    if marks != expected or expected[:3] != [("~Wrap", 0x2000), ("~Off", 0x4000), ("", 0)]:
+        raise Failure("the states were captured as %r, read back as %r" % (marks, expected))
+    # Sub-menus that open each other are kept by handle, and rehearse the same.
+    runner.expect_rehearsal("Case-cycle", cycle)
 
     unreadable = "(0x2022)The window's exported menu cannot be read (%s)"
     refusals = {
@@ -670,6 +701,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--client", required=True)
+    parser.add_argument("--capture", required=True)
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     args.here = os.path.dirname(os.path.abspath(__file__))
@@ -678,7 +710,7 @@ def main():
     desk = Desktop(folder)
     try:
         desk.start()
-        CASES[args.case](desk, Runner(desk, args.program), args)
+        CASES[args.case](desk, Runner(desk, args.program, args.capture), args)
     except Failure as failure:
         print("FAILED:", failure)
         for log in sorted(os.listdir(folder)):
