@@ -106,7 +106,7 @@ void X11ForgetEnumerations() {
 // _NET_WM_NAME, else WM_NAME, as UTF-8, cut on a character boundary.
 LONG X11QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return 0;
   }
   pchBuffer[0] = 0;
@@ -159,7 +159,7 @@ HWND X11QueryWindow(HWND hwnd, LONG cmd) {
 BOOL X11QueryWindowPos(HWND hwnd, PSWP pswp) {
   WindowFacts* f = WindowOf(hwnd);
   if (!f || !pswp) {
-    if (!pswp) RecordPmError(kErrOutOfRange, "Parameter out of range");
+    if (!pswp) RecordOutOfRange();
     return FALSE;
   }
   X11Display& d = Xd();
