@@ -159,9 +159,38 @@ class Walker {
     TakePmError(hab_, &ignored);
     if (bar == 0 || seen_.count(bar) || !MenuBuffer()) return;
     std::size_t at = 0;
+    menuIds_.clear();
     if (!CaptureMenu(bar, frame, 0, &at)) return;
     d_.More(d_.windows.Record(at)).id = FID_MENU;
     d_.MutableChildren(d_.windows.Record(d_.index.Find(frame))).push_back(bar);
+    KeepRefusedDeletions(bar);
+  }
+
+  // A menu that refuses deletions (an exported one, which no other program
+  // can change) must refuse them on the copy too, or a rehearsed removal
+  // would remove what the real one cannot. The menu is asked to delete an id
+  // that none of its items has, which deletes nothing where deletions work;
+  // the error that a refusing menu records becomes a fault of the copy for
+  // every deletion sent to the bar (the removals send theirs there alone).
+  void KeepRefusedDeletions(HWND bar) {
+    USHORT unused = 0xFFFF;
+    while (unused > 0 && menuIds_.count(unused)) --unused;
+    if (menuIds_.count(unused)) return;
+    WinSendMsg(bar, MM_DELETEITEM, MPFROM2SHORT(unused, TRUE), 0);
+    PERRINFO info = WinGetErrorInfo(hab_);
+    if (!info) return;
+    USHORT first;
+    std::memcpy(&first, (const char*)info + info->offaoffszMsg, sizeof first);
+    SimFault fault;
+    fault.call = "WinSendMsg";
+    fault.hasHwnd = true;
+    fault.hwnd = bar;
+    fault.hasMsg = true;
+    fault.msg = MM_DELETEITEM;
+    fault.error = info->idError;
+    fault.message = (const char*)info + first;
+    WinFreeErrorInfo(info);
+    d_.faults.push_back(std::move(fault));
   }
 
   // The block that the menus answer into, made once and given to each
@@ -202,6 +231,7 @@ class Walker {
     for (USHORT position = 0; position < count; ++position) {
       SimMenuItem item;
       item.id = SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMLONG(position), 0));
+      menuIds_.insert(item.id);
       std::memset(record, 0, sizeof *record);
       // The record query finds the first item with the id: a later one keeps its id alone.
       bool found = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(item.id, FALSE), MPFROMP(record))) != 0;
@@ -268,6 +298,7 @@ class Walker {
   std::vector<char> buffer_;
   char* menuBuffer_ = nullptr;  // the block that menus answer into, made at the first menu
   std::unordered_set<PID> givenTo_;  // the processes that were given it
+  std::unordered_set<USHORT> menuIds_;  // the item ids of the menu bar being read, sub-menus included
 };
 
 }  // namespace

@@ -439,6 +439,12 @@ class Runner:
         self.desk.env["PMSIM_DESKTOP"] = path
         try:
             self.expect_dump(title, levels, int(str(bar["hwnd"]), 0))
+            # The copy refuses deletions as the exported menu does: a
+            # rehearsed removal prints what the live one prints and leaves the
+            # menu whole.
+            for argv in (["RemoveMenu", title], ["RemoveMenu1", title, "1", "0x2"]):
+                self.expect(argv, 0, b'%s sent to "%s"\n' % (argv[0].encode(), title.encode()))
+            self.expect_dump(title, levels, int(str(bar["hwnd"]), 0))
         finally:
             del self.desk.env["PMSIM_DESKTOP"]
 
