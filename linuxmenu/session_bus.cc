@@ -1,6 +1,8 @@
 // The run's session bus, over sd-bus.
 #include "session_bus.h"
 
+#include "sd_bus_library.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +51,10 @@ sd_bus* SessionBus(Deadline deadline, std::string* error) {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!address || !*address) {
     *error = g_failure = "DBUS_SESSION_BUS_ADDRESS is not set";
+    return nullptr;
+  }
+  if (!LoadSdBus(error)) {
+    g_failure = *error;
     return nullptr;
   }
   sd_bus* bus = nullptr;

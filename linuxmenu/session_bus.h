@@ -22,7 +22,8 @@ constexpr std::chrono::milliseconds kMenuTimeout{5000};
 // The session bus that DBUS_SESSION_BUS_ADDRESS names, connected and
 // greeted, opened on first use and kept for the run; null, with *error
 // saying why, when the variable is unset or the bus does not answer by the
-// deadline (a failure is kept for the run: the bus is not tried again).
+// deadline, or sd-bus cannot be loaded (a failure is kept for the run: the
+// bus is not tried again).
 sd_bus* SessionBus(Deadline deadline, std::string* error);
 // Closes the session bus (the end of a run); the next SessionBus opens it anew.
 void CloseSessionBus();

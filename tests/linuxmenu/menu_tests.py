@@ -598,6 +598,19 @@ def case_no_menu(desk, runner, args):
     runner.expect(["DumpMenu", "Plain terminal"], 198, b'DumpMenu sent to "Plain terminal", Can\'t get menu handle '
                   b"for Menu=0x8005 ((0x2020)No session bus to read the window's menu from "
                   b"(DBUS_SESSION_BUS_ADDRESS is not set))\n\a\n", env={"DBUS_SESSION_BUS_ADDRESS": None})
+    # sd-bus is loaded by the first menu of a run, never at the start: the
+    # dynamic loader's own record of what it loads says so.
+    for argv, loads in ((["DUMP", "Plain terminal"], False), (["DumpMenu", "Plain terminal"], True)):
+        record = os.path.join(desk.folder, "loaded")
+        runner.run(argv, {"LD_DEBUG": "files", "LD_DEBUG_OUTPUT": record})
+        names = [n for n in os.listdir(desk.folder) if n.startswith("loaded.")]
+        if len(names) != 1:
+            raise Failure("the loader's record of %s is missing: %r" % (argv, names))
+        with open(os.path.join(desk.folder, names[0]), errors="replace") as f:
+            loaded = "file=libsystemd.so.0 " in f.read()
+        os.unlink(os.path.join(desk.folder, names[0]))
+        if loaded != loads:
+            raise Failure("%s %s libsystemd" % (argv, "did not load" if loads else "loaded"))
     # A bus that takes the connection and never says a word: the run waits
     # for it a bounded time. A run that asks for no menu never connects.
     path = os.path.join(desk.folder, "mute-bus")
