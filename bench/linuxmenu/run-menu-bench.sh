@@ -8,6 +8,7 @@
 #   dumpmenu   tembrial DumpMenu '* - Mousepad'   (X, the bus, the layout, the dump)
 #   reader     the minimal reader of bench/linuxmenu: the same menu and
 #              action groups fetched over the bus in one pass, nothing more
+#   dump       tembrial DUMP '* - Mousepad': what the start and X cost alone
 # The target: the dump within 1.5 times the reader. Every process it starts
 # is stopped by its pid at the end.
 set -euo pipefail
@@ -74,7 +75,8 @@ items=$("$work/menu_reader" "$name" "$bar" "$app" "$win")
 lines=$("$bin" DumpMenu '* - Mousepad' | grep -c ' : ' || true)
 hyperfine --warmup 5 --runs "${BENCH_RUNS:-50}" -N --export-json "$work/times.json" \
   -n dumpmenu "$bin DumpMenu '* - Mousepad'" \
-  -n reader "$work/menu_reader $name $bar $app $win" >"$work/hyperfine.txt"
+  -n reader "$work/menu_reader $name $bar $app $win" \
+  -n dump "$bin DUMP '* - Mousepad'" >"$work/hyperfine.txt"
 python3 - "$work/times.json" "$items" "$lines" <<'PY'
 import json, sys
 times = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
@@ -82,5 +84,6 @@ ratio = times["dumpmenu"] / times["reader"]
 print("mousepad's menu: the reader got %s, the dump printed %s item lines" % (sys.argv[2], sys.argv[3]))
 print("%-10s %8.2f ms" % ("dumpmenu", times["dumpmenu"] * 1000))
 print("%-10s %8.2f ms" % ("reader", times["reader"] * 1000))
+print("%-10s %8.2f ms   (the same window listed: the start and X alone)" % ("dump", times["dump"] * 1000))
 print("ratio %.2f (target: at most 1.5) %s" % (ratio, "met" if ratio <= 1.5 else "NOT met"))
 PY
