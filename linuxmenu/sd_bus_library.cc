@@ -46,6 +46,7 @@ namespace {
 
 // The library's functions, all found or none.
 struct SdBus {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): name is the member's own name, no expression.
 #define LINUXMENU_POINTER(result, name, parameters, arguments) decltype(&::name) name = nullptr;
   LINUXMENU_SD_BUS_FUNCTIONS(LINUXMENU_POINTER)
 #undef LINUXMENU_POINTER
