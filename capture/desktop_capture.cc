@@ -66,12 +66,12 @@ class Walker {
       if (f.parent == kNoParent) d_.top.push_back(f.hwnd);
       else d_.MutableChildren(d_.windows.Record(placed[f.parent])).push_back(f.hwnd);
     }
-    // The menu bars and system menus of the top-level windows that are not
-    // windows of the snapshot themselves (Win32's menus, the menus that X11
+    // The menu bars and system menus of the windows that are not windows
+    // of the snapshot themselves (Win32's menus, the menus that X11
     // programs export): read through the menu messages, as the menu tree
     // dump reads them.
     for (std::size_t i = 0; i < found_.size() && failure_.empty(); ++i)
-      if (found_[i].parent == kNoParent && placed[i] != kNoParent) {
+      if (placed[i] != kNoParent) {
         CaptureFrameMenu(found_[i].hwnd, FID_MENU);
         CaptureFrameMenu(found_[i].hwnd, FID_SYSMENU);
       }
@@ -156,21 +156,63 @@ class Walker {
     return true;
   }
 
-  // The frame's menu bar (id FID_MENU) or system menu (FID_SYSMENU), when
+  // The window's menu bar (id FID_MENU) or system menu (FID_SYSMENU), when
   // it has one that the snapshot does not hold, as its child with that id.
   // A window without that menu, or with one that cannot be read, keeps none:
-  // that is no error.
+  // that is no error of the capture. What the question answered is kept as
+  // a fault of the window and id: the refusal with its error, or, for a
+  // menu found, a fault that passes, so that a refusal of every id that the
+  // backend keeps (X11's window ids) spares it.
   void CaptureFrameMenu(HWND frame, ULONG id) {
     HWND bar = WinWindowFromID(frame, id);
-    std::string ignored;
-    TakePmError(hab_, &ignored);
+    SimFault answer;
+    answer.call = "WinWindowFromID";
+    answer.hasHwnd = true;
+    answer.hwnd = frame;
+    answer.hasId = true;
+    answer.id = id;
+    if (TakeRawPmError(hab_, &answer.error, &answer.message)) {
+      d_.faults.push_back(std::move(answer));
+      return;
+    }
     if (bar == 0 || seen_.count(bar) || !MenuBuffer()) return;
     std::size_t at = 0;
+    menuIds_.clear();
     if (!CaptureMenu(bar, frame, 0, &at)) return;
     d_.More(d_.windows.Record(at)).id = id;
     d_.MutableChildren(d_.windows.Record(d_.index.Find(frame))).push_back(bar);
     // The backend's enumeration did not list it: neither does the copy's.
     d_.unlisted.insert(bar);
+    answer.passes = true;
+    d_.faults.push_back(std::move(answer));
+    KeepRefusedDeletions(bar);
+  }
+
+  // A menu that refuses deletions (an exported one, which no other program
+  // can change) must refuse them on the copy too, or a rehearsed removal
+  // would remove what the real one cannot. The menu is asked to delete an id
+  // that none of its items has, which deletes nothing where deletions work;
+  // the error that a refusing menu records becomes a fault of the copy for
+  // every deletion sent to the bar (the removals send theirs there alone).
+  void KeepRefusedDeletions(HWND bar) {
+    USHORT unused = 0xFFFF;
+    while (unused > 0 && menuIds_.count(unused)) --unused;
+    if (menuIds_.count(unused)) return;
+    WinSendMsg(bar, MM_DELETEITEM, MPFROM2SHORT(unused, TRUE), 0);
+    PERRINFO info = WinGetErrorInfo(hab_);
+    if (!info) return;
+    USHORT first;
+    std::memcpy(&first, (const char*)info + info->offaoffszMsg, sizeof first);
+    SimFault fault;
+    fault.call = "WinSendMsg";
+    fault.hasHwnd = true;
+    fault.hwnd = bar;
+    fault.hasMsg = true;
+    fault.msg = MM_DELETEITEM;
+    fault.error = info->idError;
+    fault.message = (const char*)info + first;
+    WinFreeErrorInfo(info);
+    d_.faults.push_back(std::move(fault));
   }
 
   // The block that the menus answer into, made once and given to each
@@ -211,6 +253,7 @@ class Walker {
     for (USHORT position = 0; position < count; ++position) {
       SimMenuItem item;
       item.id = SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMLONG(position), 0));
+      menuIds_.insert(item.id);
       std::memset(record, 0, sizeof *record);
       // The record query finds the first item with the id: a later one keeps its id alone.
       bool found = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(item.id, FALSE), MPFROMP(record))) != 0;
@@ -277,6 +320,7 @@ class Walker {
   std::vector<char> buffer_;
   char* menuBuffer_ = nullptr;  // the block that menus answer into, made at the first menu
   std::unordered_set<PID> givenTo_;  // the processes that were given it
+  std::unordered_set<USHORT> menuIds_;  // the item ids of the menu bar being read, sub-menus included
 };
 
 // Gives the captured child windows the ids that the backend knows for
@@ -320,7 +364,7 @@ void KeepRefusals(SimDesktop* desk) {
 
 }  // namespace
 
-bool TakePmError(HAB hab, std::string* text, ERRORID* id) {
+bool TakeRawPmError(HAB hab, ERRORID* id, std::string* message) {
   PERRINFO info = WinGetErrorInfo(hab);
   if (!info) return false;
   // The record holds an array of 16-bit offsets of its message texts; the
@@ -328,11 +372,19 @@ bool TakePmError(HAB hab, std::string* text, ERRORID* id) {
   const char* base = (const char*)info;
   USHORT first;
   std::memcpy(&first, base + info->offaoffszMsg, sizeof first);
-  char idText[32];
-  std::snprintf(idText, sizeof idText, " (error 0x%08lX)", (unsigned long)info->idError);
-  *text = std::string(base + first) + idText;
-  if (id) *id = info->idError;
+  *message = base + first;
+  *id = info->idError;
   WinFreeErrorInfo(info);
+  return true;
+}
+
+bool TakePmError(HAB hab, std::string* text, ERRORID* id) {
+  ERRORID got = 0;
+  if (!TakeRawPmError(hab, &got, text)) return false;
+  char idText[32];
+  std::snprintf(idText, sizeof idText, " (error 0x%08lX)", (unsigned long)got);
+  *text += idText;
+  if (id) *id = got;
   return true;
 }
 

@@ -29,6 +29,8 @@ struct CaptureReport {
 // cannot begin or a window cannot be read for any other reason.
 bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::string* error);
 
+// Takes the last PM error (clearing it): its id and message; false when none is recorded.
+bool TakeRawPmError(HAB hab, ERRORID* id, std::string* message);
 // Takes the last PM error (clearing it) as "message (error 0x........)";
 // false when none is recorded.
 bool TakePmError(HAB hab, std::string* text, ERRORID* id = nullptr);

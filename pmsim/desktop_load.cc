@@ -145,7 +145,7 @@ const char* const kTopFields[] = {"comment", "windows", "active", "sysModal", "s
 const char* const kWindowFields[] = {"comment", "hwnd", "text", "id", "pid", "tid", "owner", "frameOwner", "x", "y",
                                      "cx", "cy", "state", "flashing", "vanishes", "listed", "posted", "children", "items", nullptr};
 const char* const kItemFields[] = {"comment", "id", "text", "style", "kind", "attribute", "hItem", "submenu", nullptr};
-const char* const kFaultFields[] = {"comment", "call", "hwnd", "msg", "fl", "id", "error", "message", "rc", "times", nullptr};
+const char* const kFaultFields[] = {"comment", "call", "hwnd", "msg", "fl", "id", "passes", "error", "message", "rc", "times", nullptr};
 
 // The bit of key among fields, or -1 for an unknown field.
 int FieldBit(const char* const* fields, const std::string& key) {
@@ -545,6 +545,7 @@ class Loader : public nlohmann::json_sax<Json> {
       f.fl = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
       if (f.fl == 0) Fail(fp, "expected flags other than 0: a fault's flags name the calls it takes");
     } else if (key == "id") { f.hasId = true; f.id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == "passes") f.passes = ReadBool(v, fp);
     else if (key == "error") { faultHasError_ = true; f.error = (ERRORID)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
     else if (key == "message") { f.message = ReadText(v, fp); faultHasMessage_ = true; }
     else if (key == "rc") { faultHasRc_ = true; f.rc = (APIRET)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
@@ -558,11 +559,20 @@ class Loader : public nlohmann::json_sax<Json> {
     const SimFault& f = fault_;
     if (f.call.empty()) return Refuse(Field(path, "call"), "missing: a fault names the call that fails");
     bool dos = IsControlProgramCall(f.call);
+    if (f.passes && (faultHasError_ || faultHasRc_ || faultHasMessage_))
+      return Refuse(Field(path, faultHasError_ ? "error" : faultHasRc_ ? "rc" : "message"), "a fault that passes fails with nothing");
+    if (f.passes) return KeepFault(path);
     if (dos && !faultHasRc_) return Refuse(Field(path, "rc"), "missing: a failing control-program call needs its return code");
     if (dos && (faultHasError_ || faultHasMessage_))
       return Refuse(Field(path, faultHasError_ ? "error" : "message"), "a control-program call fails with \"rc\", not a PM error");
     if (!dos && !faultHasError_) return Refuse(Field(path, "error"), "missing: a failing PM call needs its error id");
     if (!dos && faultHasRc_) return Refuse(Field(path, "rc"), "a PM call fails with \"error\" and \"message\", not an rc");
+    return KeepFault(path);
+  }
+
+  // Checks what a fault matches beyond its call and keeps it.
+  bool KeepFault(const std::string& path) {
+    const SimFault& f = fault_;
     if (f.hasMsg && f.call != "WinPostMsg" && f.call != "WinSendMsg")
       return Refuse(Field(path, "msg"), "only WinPostMsg and WinSendMsg faults take a message");
     if (f.fl != 0 && f.call != "WinSetWindowPos") return Refuse(Field(path, "fl"), "only WinSetWindowPos faults take flags");

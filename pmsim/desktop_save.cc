@@ -309,7 +309,8 @@ class Writer {
     if (f.hasMsg) { Key("msg"); Handle(f.msg); }
     if (f.fl != 0) { Key("fl"); Handle(f.fl); }
     if (f.hasId) { Key("id"); Handle(f.id); }
-    if (IsControlProgramCall(f.call)) { Key("rc"); Number(f.rc); }
+    if (f.passes) { Key("passes"); out_.append("true"); }
+    else if (IsControlProgramCall(f.call)) { Key("rc"); Number(f.rc); }
     else {
       Key("error");
       Handle(f.error);

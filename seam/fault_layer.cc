@@ -25,7 +25,7 @@ StagedFault* Match(const char* call, ULONG window, const StagedCall& detail) {
 // matches (its error recorded).
 bool Refuses(const char* call, ULONG window, const StagedCall& detail) {
   if (g_inner->Prepare && !g_inner->Prepare(call, detail.hasMsg, detail.msg)) return true;
-  if (StagedFault* f = Match(call, window, detail)) {
+  if (StagedFault* f = Match(call, window, detail); f && !f->passes) {
     RecordPmError(f->error, f->message);
     return true;
   }
@@ -78,7 +78,7 @@ template <typename... A>
 APIRET RefusedRc(const char* call, ULONG window, const StagedCall& detail, APIRET (*inner)(A...),
                  std::type_identity_t<A>... args) {
   StagedFault* f = Match(call, window, detail);
-  if (f && f->rc) return f->rc;
+  if (f && !f->passes && f->rc) return f->rc;
   return inner(args...);
 }
 

@@ -23,6 +23,9 @@ struct StagedFault {
   // WinWindowFromID: only calls for this id.
   bool hasId = false;
   ULONG id = 0;
+  // The call is served, not failed: a call that matches this fault first
+  // is spared by the later faults that name more calls ("passes": true).
+  bool passes = false;
   ERRORID error = 0;  // a PM call's error and message
   std::string message;
   APIRET rc = 0;  // a control-program call's return code

@@ -20,6 +20,11 @@ const char* X11ErrorMessage(ERRORID id) {
     case kErrX11NoMessageBox: return "The message box could not be shown on the X display";
     case kErrX11NoRelation: return "That window relation is not served on X11";
     case kErrX11NotTopLevel: return "Only top-level X11 windows can be minimized, maximized or restored";
+    case kErrX11NoSessionBus: return "No session bus to read the window's menu from";
+    case kErrX11NoExportedMenu: return "The window exports no menu bar";
+    case kErrX11MenuUnreadable: return "The window's exported menu cannot be read";
+    case kErrX11NoSystemMenu: return "The window manager's window menu cannot be read or changed from outside";
+    case kErrX11MenuReadOnly: return "The exported menu cannot be changed from outside";
     default: return "X11 error";
   }
 }

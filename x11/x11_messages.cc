@@ -1,13 +1,14 @@
 // Posted and sent messages on X11. CLOSE becomes the window's close request,
 // as its close button would send it; any other posted message goes to the
-// window as a ClientMessage of our own (client_message.h). Menu messages
-// have no X11 counterpart.
+// window as a ClientMessage of our own (client_message.h). Menu messages go
+// to the menus that programs export (x11_menus.h).
 #include <unistd.h>
 
 #include "client_message.h"
 #include "error_record.h"
 #include "x11_desktop.h"
 #include "x11_errors.h"
+#include "x11_menus.h"
 #include "x11_ops.h"
 
 namespace {
@@ -59,8 +60,9 @@ static BOOL PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return ok ? TRUE : FALSE;
 }
 
-// Only menu windows answer sent messages, and X11 has none.
-static MRESULT SendMsg(HWND, ULONG, MPARAM, MPARAM) {
+// Only menu windows answer sent messages: the exported menus (x11_menus.h).
+static MRESULT SendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsMenuHandle(hwnd)) return AnswerMenuMessage(hwnd, msg, mp1, mp2);
   RecordX11Error(kErrX11NoMenuMessages);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "window_text.h"
 #include "x11_desktop.h"
 #include "x11_errors.h"
+#include "x11_menus.h"
 #include "x11_ops.h"
 
 namespace {
@@ -96,7 +97,11 @@ static BOOL EndEnumWindows(HENUM henum) {
   return TRUE;
 }
 
-void X11ForgetEnumerations() { g_enums.clear(); }
+// The run's menus go with its enumerations, at the start and the end of a run.
+void X11ForgetEnumerations() {
+  g_enums.clear();
+  ForgetMenus();
+}
 
 // _NET_WM_NAME, else WM_NAME, as UTF-8, cut on a character boundary.
 static LONG QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
@@ -209,19 +214,28 @@ static BOOL QueryWindowPos(HWND hwnd, PSWP pswp) {
   return TRUE;
 }
 
-// X11 windows have neither PM's frame controls (menus) nor window ids.
+// FID_MENU: the menu bar that the program exports (x11_menus.h); FID_SYSMENU:
+// the window manager's menu, which no program can read; X11 windows have no
+// other window ids.
 static HWND WindowFromID(HWND hwndParent, ULONG id) {
-  if (!WindowOf(hwndParent)) return 0;
-  RecordX11Error(id == FID_MENU || id == FID_SYSMENU ? kErrX11NoMenus : kErrX11NoWindowIds);
+  WindowFacts* f = WindowOf(hwndParent);
+  if (!f) return 0;
+  if (id == FID_MENU) return Exists(*f) ? MenuBarOf(*f) : 0;
+  if (id == FID_SYSMENU) return SystemMenuOf(*f);
+  RecordX11Error(kErrX11NoWindowIds);
   return 0;
 }
 
 // _NET_WM_PID, else the X-Resource extension's idea of the client's process,
 // else 0; the thread is always 0.
 static BOOL QueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
-  WindowFacts* f = WindowOf(hwnd);
-  if (!f || !Exists(*f)) return FALSE;
-  PID pid = ProcessOf(*f);
+  PID pid = 0;
+  // A menu belongs to the program that exports it.
+  if (!MenuProcess(hwnd, &pid)) {
+    WindowFacts* f = WindowOf(hwnd);
+    if (!f || !Exists(*f)) return FALSE;
+    pid = ProcessOf(*f);
+  }
   if (ppid) *ppid = pid;
   if (ptid) *ptid = 0;
   return TRUE;

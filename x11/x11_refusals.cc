@@ -1,7 +1,8 @@
 // The X11 backend's refusals, read off the same facts as its changes read
 // them: the state changes of x11_changes.cc (ChangeState), the close request
 // of x11_messages.cc (RequestClose), and what X11 has no counterpart for at
-// all (system values, menus, window ids). Each test here is the one that
+// all (system values, window ids). Messages sent to a window that is no menu
+// are refused too, but only menus are ever sent one. Each test here is the one that
 // the operation makes, in the same order, with the same error.
 #include "x11_desktop.h"
 #include "x11_errors.h"
@@ -21,13 +22,6 @@ KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
 KnownRefusal PositionRefusal(HWND hwnd, ULONG fl, ERRORID error) {
   KnownRefusal r = Refusal("WinSetWindowPos", hwnd, error);
   r.fl = fl;
-  return r;
-}
-
-KnownRefusal IdRefusal(ULONG id, ERRORID error) {
-  KnownRefusal r = Refusal("WinWindowFromID", 0, error);
-  r.hasId = true;
-  r.id = id;
   return r;
 }
 
@@ -68,8 +62,7 @@ void X11KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal
   if (!d.wmRunning) refusals->push_back(PositionRefusal(0, SWP_MINIMIZE | SWP_MAXIMIZE, kErrX11NoWindowManager));
   else if (!maximizes) refusals->push_back(PositionRefusal(0, SWP_MAXIMIZE, kErrX11NoMaximize));
   refusals->push_back(Refusal("WinSetSysValue", 0, kErrX11NoSysValues));
-  refusals->push_back(IdRefusal(FID_MENU, kErrX11NoMenus));
-  refusals->push_back(IdRefusal(FID_SYSMENU, kErrX11NoMenus));
+  // Every id but those of the menus, which the capture asks of each window
+  // itself (the menus that a program exports, or why there are none).
   refusals->push_back(Refusal("WinWindowFromID", 0, kErrX11NoWindowIds));
-  refusals->push_back(Refusal("WinSendMsg", 0, kErrX11NoMenuMessages));
 }

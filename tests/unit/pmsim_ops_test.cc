@@ -186,6 +186,7 @@ TEST(PmsimOps, FaultsMatchPositionFlagsAndWindowIds) {
   SimSession sim(R"({"windows": [{"text": "A", "children": [{"text": "B"}]}], "faults": [
     {"call": "WinSetWindowPos", "hwnd": "0x80000002", "fl": "0x1C00", "error": "0x200D", "message": "Top-level only"},
     {"call": "WinWindowFromID", "id": "0x8005", "error": "0x2003", "message": "No menus"},
+    {"call": "WinWindowFromID", "hwnd": "0x80000001", "id": "0x8002", "passes": true},
     {"call": "WinWindowFromID", "error": "0x2004", "message": "No ids"}]})");
   ERRORID id = 0;
   EXPECT_TRUE(WinSetWindowPos(0x80000002, HWND_TOP, 1, 2, 0, 0, SWP_MOVE));
@@ -198,12 +199,18 @@ TEST(PmsimOps, FaultsMatchPositionFlagsAndWindowIds) {
   EXPECT_EQ(TakeSimError(&id), "No menus");
   EXPECT_EQ(WinWindowFromID(0x80000001, 7), 0u);  // the first fault that matches counts
   EXPECT_EQ(TakeSimError(&id), "No ids");
+  EXPECT_EQ(WinWindowFromID(0x80000001, FID_SYSMENU), 0u);  // spared: served, no child has the id
+  EXPECT_EQ(TakeSimError(&id), "");
+  EXPECT_EQ(WinWindowFromID(0x80000002, FID_SYSMENU), 0u);  // another window is not spared
+  EXPECT_EQ(TakeSimError(&id), "No ids");
   sim.Stop();
   // The save keeps both kinds as they were read.
   nlohmann::ordered_json saved = nlohmann::ordered_json::parse(sim.SavedDesktop());
   EXPECT_EQ(saved["faults"][0]["fl"], "0x00001C00");
   EXPECT_EQ(saved["faults"][1]["id"], "0x00008005");
-  EXPECT_FALSE(saved["faults"][2].contains("id"));
+  EXPECT_EQ(saved["faults"][2]["passes"], true);
+  EXPECT_FALSE(saved["faults"][2].contains("error"));
+  EXPECT_FALSE(saved["faults"][3].contains("id"));
 }
 
 // A menu that the enumeration leaves out is still found by its id, and the

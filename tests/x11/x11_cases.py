@@ -22,6 +22,13 @@ ALL = ("openbox", "icewm", "twm", "none")
 DESKTOP_IS_ROOT = False         # QW_PARENT of a top-level window: HWND_DESKTOP (1), not the root's id
 MESSAGE_TYPE = "_TEMBRIAL_PM_MESSAGE"  # the ClientMessage type of a posted PM message
 NO_MENUS = "(0x2003)X11 windows have no menu bar or system menu"
+# Built with the reader of exported menus, a case (which has no session bus)
+# gets these in place of NO_MENUS.
+if os.environ.get("TEMBRIAL_TEST_EXPORTED_MENUS") == "1":
+    NO_MENU_BAR = "(0x2020)No session bus to read the window's menu from (DBUS_SESSION_BUS_ADDRESS is not set)"
+    NO_SYSTEM_MENU = "(0x2023)The window manager's window menu cannot be read or changed from outside"
+else:
+    NO_MENU_BAR = NO_SYSTEM_MENU = NO_MENUS
 NO_IDS = "(0x2004)X11 windows have no window ids"
 NO_SYSVALUES = "(0x2005)X11 has no PM system values"
 NO_WM = "(0x2007)No window manager runs on this X display to do that"
@@ -537,11 +544,11 @@ CASES = [
     # --- what X11 does not have ---------------------------------------------
     Case("unsupported", ("openbox", "none"), clients={"c": [win("A", "x11 nomenu A", x=40, y=40)]}, steps=[
         Step(["DUMPMENU", "x11 nomenu A"], 198,
-             'DUMPMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8005 (%s)\n\a\n' % NO_MENUS),
+             'DUMPMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8005 (%s)\n\a\n' % NO_MENU_BAR),
         Step(["DUMPSYSMENU", "x11 nomenu A"], 198,
-             'DUMPSYSMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8002 (%s)\n\a\n' % NO_MENUS),
+             'DUMPSYSMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8002 (%s)\n\a\n' % NO_SYSTEM_MENU),
         Step(["REMOVEMENU", "x11 nomenu A"], 0,
-             'REMOVEMENU sent to "x11 nomenu A"Can\'t get menu handle for ID 0x8005 (%s)\n\a\n' % NO_MENUS),
+             'REMOVEMENU sent to "x11 nomenu A"Can\'t get menu handle for ID 0x8005 (%s)\n\a\n' % NO_MENU_BAR),
         Step(["REMOVESYSMENU1", "x11 nomenu A", "0x8004"], 0, sent("REMOVESYSMENU1", "x11 nomenu A")),
         Step(["SETSYSVALUE", "x11 nomenu A", "1", "2"], 100, failed("SETSYSVALUE", "x11 nomenu A", NO_SYSVALUES)),
     ]),
