@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 #include "error_record.h"
@@ -79,7 +80,35 @@ class Walker {
       *error = failure_;
       return false;
     }
+    KeepRefusedMenus();
     return true;
+  }
+
+  // Keeps the refusals of the menu questions after the menus that were
+  // found (their faults pass): one fault for an id that every other window
+  // refused alike (a desktop of thousands of windows on X11 without
+  // exported menus keeps two, not thousands), else one for each window.
+  void KeepRefusedMenus() {
+    for (ULONG id : {FID_MENU, FID_SYSMENU}) {
+      const SimFault* first = nullptr;
+      // Every quiet answer of this id was a menu kept, whose fault passes.
+      bool alike = answeredQuietly_[id] == passedMenus_[id];
+      for (const SimFault& f : refusedMenus_)
+        if (f.id == id) {
+          if (!first) first = &f;
+          else alike = alike && f.error == first->error && f.message == first->message;
+        }
+      if (!first) continue;
+      if (alike) {
+        SimFault wide = *first;
+        wide.hasHwnd = false;
+        wide.hwnd = 0;
+        d_.faults.push_back(std::move(wide));
+        continue;
+      }
+      for (const SimFault& f : refusedMenus_)
+        if (f.id == id) d_.faults.push_back(f);
+    }
   }
 
  private:
@@ -172,9 +201,12 @@ class Walker {
     answer.hasId = true;
     answer.id = id;
     if (TakeRawPmError(hab_, &answer.error, &answer.message)) {
-      d_.faults.push_back(std::move(answer));
+      refusedMenus_.push_back(std::move(answer));
       return;
     }
+    // Answered without a refusal, and unless the menu is kept, without a fault
+    // to pass: no fault may then refuse this id for every window.
+    ++answeredQuietly_[id];
     if (bar == 0 || seen_.count(bar) || !MenuBuffer()) return;
     std::size_t at = 0;
     menuIds_.clear();
@@ -185,6 +217,7 @@ class Walker {
     d_.unlisted.insert(bar);
     answer.passes = true;
     d_.faults.push_back(std::move(answer));
+    passedMenus_[id] += 1;
     KeepRefusedDeletions(bar);
   }
 
@@ -320,6 +353,10 @@ class Walker {
   std::vector<char> buffer_;
   char* menuBuffer_ = nullptr;  // the block that menus answer into, made at the first menu
   std::unordered_set<PID> givenTo_;  // the processes that were given it
+  std::vector<SimFault> refusedMenus_;  // the menu questions that windows refused, as faults of each
+  // For each menu id: the windows that answered it without a refusal, and
+  // those of them whose menu was kept (with a fault that passes).
+  std::map<ULONG, std::size_t> answeredQuietly_, passedMenus_;
   std::unordered_set<USHORT> menuIds_;  // the item ids of the menu bar being read, sub-menus included
 };
 
