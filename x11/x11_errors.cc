@@ -2,6 +2,7 @@
 #include "x11_errors.h"
 
 #include "error_record.h"
+#include "x11_connection.h"
 
 // One fixed text per id.
 const char* X11ErrorMessage(ERRORID id) {
@@ -24,6 +25,11 @@ const char* X11ErrorMessage(ERRORID id) {
     case kErrX11NotPlaced: return "The window manager did not put the window where it was asked";
     case kErrX11NotRestored: return "The window manager keeps the window maximized (_NET_WM_STATE still says so)";
     case kErrX11NoFocus: return "The window takes no input focus (WM_HINTS input False, no WM_TAKE_FOCUS)";
+    case kErrX11NoSessionBus: return "No session bus to read the window's menu from";
+    case kErrX11NoExportedMenu: return "The window exports no menu bar";
+    case kErrX11MenuUnreadable: return "The window's exported menu cannot be read";
+    case kErrX11NoSystemMenu: return "The window manager's window menu cannot be read or changed from outside";
+    case kErrX11MenuReadOnly: return "The exported menu cannot be changed from outside";
     default: return "X11 error";
   }
 }
@@ -42,12 +48,13 @@ const char* XErrorName(int code) {
   return "an extension's error";
 }
 
-// A gone window is PM's invalid handle, a broken connection the lost
-// connection; any other refusal is ours, with its name.
+// A gone window is PM's invalid handle, a lost connection (or an answer
+// that never came, code 0) the lost connection with its reason; any other
+// refusal is ours, with its name.
 void RecordXError(int code) {
   constexpr int kBadWindow = 3, kBadDrawable = 9;
-  if (code < 0) {
-    RecordX11Error(kErrX11ConnectionLost);
+  if (code <= 0) {
+    RecordConnectionLost();
     return;
   }
   if (code == kBadWindow || code == kBadDrawable) {
