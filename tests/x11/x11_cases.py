@@ -697,8 +697,8 @@ CASES = [
     # takes them (metacity), a GTK window draws an invisible shadow around
     # itself, which places and sizes leave out. (twm asks the user to place
     # a window that names no position, as mousepad's does not.)
-    Case("mousepad", EWMH, programs={"mp": ["mousepad"]}, program_env={"mp": {"GTK_CSD": "0"}},
-         program_titles={"mp": "Untitled 1 - Mousepad"}, focus_settles=False, steps=[
+    *[Case(name, EWMH, programs={"mp": ["mousepad"]}, program_env={"mp": {"GTK_CSD": csd}},
+           program_titles={"mp": "Untitled 1 - Mousepad"}, focus_settles=False, steps=[
         Step(["MOVE", "Untitled 1 - Mousepad", "0", "0"], 0, sent("MOVE", "Untitled 1 - Mousepad")),
         Step(["SIZE", "Untitled 1 - Mousepad", "500", "400"], 0, sent("SIZE", "Untitled 1 - Mousepad"),
              [visible("mp", (0, 0, 500, 400))]),
@@ -706,17 +706,7 @@ CASES = [
              'Window ({mp}, Not owned): "Untitled 1 - Mousepad"\n'
              '\t* Parent : {desktop}\n'
              '\t* Posn   : (0,0), Size: (500,400){mp.deactive}.\n'),
-    ]),
-    Case("mousepad_csd", EWMH, programs={"mp": ["mousepad"]}, program_env={"mp": {"GTK_CSD": "1"}},
-         program_titles={"mp": "Untitled 1 - Mousepad"}, focus_settles=False, steps=[
-        Step(["MOVE", "Untitled 1 - Mousepad", "0", "0"], 0, sent("MOVE", "Untitled 1 - Mousepad")),
-        Step(["SIZE", "Untitled 1 - Mousepad", "500", "400"], 0, sent("SIZE", "Untitled 1 - Mousepad"),
-             [visible("mp", (0, 0, 500, 400))]),
-        Step(["DUMP+", "Untitled 1 - Mousepad"], 0,
-             'Window ({mp}, Not owned): "Untitled 1 - Mousepad"\n'
-             '\t* Parent : {desktop}\n'
-             '\t* Posn   : (0,0), Size: (500,400){mp.deactive}.\n'),
-    ]),
+      ]) for name, csd in (("mousepad", "0"), ("mousepad_csd", "1"))],
 
     # --- marks of an earlier run -----------------------------------------------
     # What a run marked (a window it hid, a window it keeps above) belongs to
