@@ -16,7 +16,7 @@
 // own (the error record is shared); a backend that stages faults for them
 // says so through CallFails.
 struct PmBackend {
-  const char* name;  // "sim", "x11", "win32": the TEMBRIAL_BACKEND word
+  const char* name;  // "sim", "x11", "wayland", "win32": the TEMBRIAL_BACKEND word
 
   // Gets the backend ready for one run, before WinInitialize is forwarded.
   // False, with the error id and message, when it cannot serve the run (a
@@ -67,6 +67,14 @@ struct PmBackend {
 const PmBackend* SimBackend();
 #ifdef TEMBRIAL_HAVE_X11
 const PmBackend* X11Backend();
+#endif
+#ifdef TEMBRIAL_HAVE_WAYLAND
+const PmBackend* WaylandBackend();
+// The rule step for a set WAYLAND_DISPLAY: the Wayland backend when the
+// compositor offers sway's IPC; x11 (X11 through Xwayland) when it offers no
+// interface to other programs' windows; null, with the start error, when no
+// compositor answers or x11 is null.
+const PmBackend* WaylandRuleStep(const PmBackend* x11, ERRORID* id, std::string* message);
 #endif
 #ifdef TEMBRIAL_HAVE_WIN32
 const PmBackend* Win32Backend();

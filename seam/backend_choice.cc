@@ -15,6 +15,9 @@ const PmBackend* const* BuiltInBackends() {
 #ifdef TEMBRIAL_HAVE_X11
       X11Backend(),
 #endif
+#ifdef TEMBRIAL_HAVE_WAYLAND
+      WaylandBackend(),
+#endif
 #ifdef TEMBRIAL_HAVE_WIN32
       Win32Backend(),
 #endif
@@ -44,12 +47,16 @@ const PmBackend* ChooseBackend(ERRORID* id, std::string* message) {
     for (const PmBackend* const* b = BuiltInBackends(); *b; ++b)
       if (std::strcmp((*b)->name, wanted) == 0) return *b;
     // The same words in every build, so that a script's message does not depend on the build.
-    bool known = std::strcmp(wanted, "x11") == 0 || std::strcmp(wanted, "win32") == 0;
+    bool known = std::strcmp(wanted, "x11") == 0 || std::strcmp(wanted, "win32") == 0 || std::strcmp(wanted, "wayland") == 0;
     *id = kErrNoBackend;
     *message = "TEMBRIAL_BACKEND=\"" + std::string(wanted) + "\": " +
                (known ? "that backend is not built into this program" : "no such backend (sim, x11 or win32)");
     return nullptr;
   }
+#ifdef TEMBRIAL_HAVE_WAYLAND
+  // A Wayland session: its compositor, or X11 through Xwayland when it offers nothing.
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return WaylandRuleStep(NativeBackend(), id, message);
+#endif
   if (const PmBackend* native = NativeBackend()) return native;
   return SimBackend();
 }

@@ -1,0 +1,270 @@
+// PM's operations on sway's windows. Queries answer from the tree read at
+// the start of the run; changes are checked against it (a tiled window
+// cannot be moved, the focused one not flashed) and queued as commands that
+// the run's end sends in one message.
+#include "sway_ops.h"
+
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "error_record.h"
+#include "sway_commands.h"
+#include "sway_session.h"
+#include "wayland_errors.h"
+
+namespace {
+
+// One enumeration: a snapshot of the children at its start.
+struct Enumeration {
+  bool open = false;
+  std::vector<HWND> windows;
+  std::size_t next = 0;
+};
+
+std::vector<Enumeration> g_enums;
+// Enumeration handles are this base plus the index, so that no small number is one.
+constexpr HENUM kEnumBase = 0x00030001;
+// The windows that this run asked to close: one close request per window and run.
+std::unordered_set<std::int64_t> g_closing;
+
+Enumeration* FindEnumeration(HENUM henum) {
+  if (henum < kEnumBase || henum - kEnumBase >= g_enums.size() || !g_enums[henum - kEnumBase].open) {
+    RecordPmError(kErrInvalidEnum, "Invalid enumeration handle");
+    return nullptr;
+  }
+  return &g_enums[henum - kEnumBase];
+}
+
+// The length of the longest prefix of text, at most limit bytes, that ends on a character boundary.
+std::size_t Utf8Cut(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t n = limit;
+  while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) --n;
+  return n;
+}
+
+}  // namespace
+
+// The desktop's children are sway's windows in its focus order; a window has none.
+HENUM SwayBeginEnumWindows(HWND hwnd) {
+  Enumeration e;
+  e.open = true;
+  if (hwnd == HWND_DESKTOP) {
+    for (const SwayWindow& w : Tree().windows) e.windows.push_back((HWND)w.id);
+  } else if (!WindowOfHandle(hwnd)) {
+    return 0;
+  }
+  for (std::size_t i = 0; i < g_enums.size(); ++i)
+    if (!g_enums[i].open) {
+      g_enums[i] = std::move(e);
+      return kEnumBase + (HENUM)i;
+    }
+  g_enums.push_back(std::move(e));
+  return kEnumBase + (HENUM)(g_enums.size() - 1);
+}
+
+HWND SwayGetNextWindow(HENUM henum) {
+  Enumeration* e = FindEnumeration(henum);
+  if (!e || e->next >= e->windows.size()) return 0;
+  return e->windows[e->next++];
+}
+
+BOOL SwayEndEnumWindows(HENUM henum) {
+  Enumeration* e = FindEnumeration(henum);
+  if (!e) return FALSE;
+  *e = Enumeration();
+  return TRUE;
+}
+
+void SwayForgetEnumerations() {
+  g_enums.clear();
+  g_closing.clear();
+}
+
+// sway's name of the window (its title), cut on a character boundary.
+LONG SwayQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+  if (!pchBuffer || cchBufferMax <= 0) {
+    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    return 0;
+  }
+  pchBuffer[0] = 0;
+  if (hwnd == HWND_DESKTOP) return 0;
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return 0;
+  std::size_t n = Utf8Cut(w->title, (std::size_t)cchBufferMax - 1);
+  std::memcpy(pchBuffer, w->title.data(), n);
+  pchBuffer[n] = 0;
+  return (LONG)n;
+}
+
+// Owner and frame owner: the window that an X11 window is transient for.
+// Parent: the desktop.
+HWND SwayQueryWindow(HWND hwnd, LONG cmd) {
+  if (cmd != QW_OWNER && cmd != QW_FRAMEOWNER && cmd != QW_PARENT) {
+    RecordWaylandError(kErrWlNoRelation);
+    return 0;
+  }
+  if (hwnd == HWND_DESKTOP) return 0;
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return 0;
+  if (cmd == QW_PARENT) return HWND_DESKTOP;
+  return (HWND)w->owner;
+}
+
+// The window's own area in PM's coordinates; minimized while hidden by us,
+// hidden while in the scratchpad, maximized while fullscreen, deactivated
+// unless focused.
+BOOL SwayQueryWindowPos(HWND hwnd, PSWP pswp) {
+  if (!pswp) {
+    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    return FALSE;
+  }
+  std::memset(pswp, 0, sizeof *pswp);
+  pswp->hwnd = hwnd;
+  if (hwnd == HWND_DESKTOP) {
+    const SwayRect& b = Tree().bounds;
+    pswp->cx = (LONG)b.width;
+    pswp->cy = (LONG)b.height;
+    return TRUE;
+  }
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return FALSE;
+  PmPlace p = PmPlaceOf(*w, Tree().bounds);
+  pswp->x = (LONG)p.x;
+  pswp->y = (LONG)p.y;
+  pswp->cx = (LONG)p.cx;
+  pswp->cy = (LONG)p.cy;
+  if (!w->focused) pswp->fl |= SWP_DEACTIVATE;
+  if (w->inScratchpad) pswp->fl |= SWP_HIDE;
+  if (w->inScratchpad && w->hiddenByUs) pswp->fl |= SWP_MINIMIZE;
+  if (w->fullscreen) pswp->fl |= SWP_MAXIMIZE;
+  return TRUE;
+}
+
+// Wayland windows have neither PM's frame controls nor child ids.
+HWND SwayWindowFromID(HWND hwndParent, ULONG id) {
+  if (hwndParent != HWND_DESKTOP && !WindowOfHandle(hwndParent)) return 0;
+  RecordWaylandError(id == FID_MENU || id == FID_SYSMENU ? kErrWlNoMenus : kErrWlNoWindowIds);
+  return 0;
+}
+
+// sway's pid of the window; 0 when it gives none.
+BOOL SwayQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return FALSE;
+  if (ppid) *ppid = w->pid;
+  if (ptid) *ptid = 0;
+  return TRUE;
+}
+
+// HIDE to the scratchpad and SHOW back; SIZE and MOVE of floating windows;
+// RESTORE takes fullscreen off and shows a window that we hid; sway has no
+// minimized or maximized state. Activation (SWP_ACTIVATE) focuses.
+BOOL SwaySetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return FALSE;
+  if (fl & SWP_MINIMIZE) {
+    RecordWaylandError(kErrWlNoMinimize);
+    return FALSE;
+  }
+  if (fl & SWP_MAXIMIZE) {
+    RecordWaylandError(kErrWlNoMaximize);
+    return FALSE;
+  }
+  std::string place;
+  if (fl & (SWP_MOVE | SWP_SIZE)) {
+    if (!w->floating || w->inScratchpad) {
+      RecordWaylandError(kErrWlTiled);
+      return FALSE;
+    }
+    if (!PlaceCommand(*w, Tree().bounds, fl, x, y, cx, cy, &place)) {
+      RecordPmError(kErrOutOfRange, "Parameter out of range");
+      return FALSE;
+    }
+  }
+  if (fl & SWP_HIDE) QueueCommand(w->id, HideCommand(*w));
+  if (fl & SWP_SHOW) QueueCommand(w->id, ShowCommand(*w));
+  if (fl & SWP_RESTORE) {
+    if (w->fullscreen) QueueCommand(w->id, "fullscreen disable");
+    if (w->hiddenByUs) QueueCommand(w->id, ShowCommand(*w));
+  }
+  QueueCommand(w->id, place);
+  if (fl & SWP_ACTIVATE) QueueCommand(w->id, "focus");
+  return TRUE;
+}
+
+BOOL SwaySetWindowText(HWND hwnd, PCSZ) {
+  if (!WindowOfHandle(hwnd)) return FALSE;
+  RecordWaylandError(kErrWlNoTitle);
+  return FALSE;
+}
+
+// sway's focus, which also shows a window of another workspace.
+BOOL SwaySetActiveWindow(HWND, HWND hwnd) {
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return FALSE;
+  QueueCommand(w->id, "focus");
+  return TRUE;
+}
+
+BOOL SwaySetSysModalWindow(HWND, HWND hwnd) {
+  // Nothing is kept above the others, so there is nothing to end either.
+  if (hwnd == NULLHANDLE) return TRUE;
+  if (!WindowOfHandle(hwnd)) return FALSE;
+  RecordWaylandError(kErrWlNoSysModal);
+  return FALSE;
+}
+
+BOOL SwaySetSysValue(HWND, LONG, LONG) {
+  RecordWaylandError(kErrWlNoSysValues);
+  return FALSE;
+}
+
+BOOL SwayInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
+  if (!WindowOfHandle(hwnd)) return FALSE;
+  RecordWaylandError(kErrWlNoRepaint);
+  return FALSE;
+}
+
+// sway's urgency on or off; sway ignores it on the focused window, so that is refused.
+BOOL SwayFlashWindow(HWND hwnd, BOOL fFlash) {
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return FALSE;
+  if (fFlash && w->focused) {
+    RecordWaylandError(kErrWlFocusedUrgency);
+    return FALSE;
+  }
+  QueueCommand(w->id, fFlash ? "urgent enable" : "urgent disable");
+  return TRUE;
+}
+
+// WM_CLOSE is the window's close request (sway's kill of a Wayland window);
+// WM_SAVEAPPLICATION and WM_QUIT, CLOSE's other two, are taken and do
+// nothing more. An X11 window is not closed: sway would cut the connection
+// of one that takes no close request.
+BOOL SwayPostMsg(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return FALSE;
+  if (msg == WM_SAVEAPPLICATION || msg == WM_QUIT) return TRUE;
+  if (msg != WM_CLOSE) {
+    RecordWaylandError(kErrWlNoMessages);
+    return FALSE;
+  }
+  if (w->x11) {
+    RecordWaylandError(kErrWlX11Close);
+    return FALSE;
+  }
+  if (g_closing.insert(w->id).second) QueueCommand(w->id, "kill");
+  return TRUE;
+}
+
+MRESULT SwaySendMsg(HWND, ULONG, MPARAM, MPARAM) {
+  RecordWaylandError(kErrWlNoMessages);
+  return 0;
+}
+
+ULONG SwayMessageBox(HWND, HWND, PCSZ, PCSZ, ULONG, ULONG) {
+  RecordWaylandError(kErrWlNoMessageBox);
+  return 0;
+}
