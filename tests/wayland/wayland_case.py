@@ -1,0 +1,484 @@
+#!/usr/bin/env python3
+"""Runs one Wayland case: a headless sway of its own, our test client and
+foot on it, the built program against them, and every result read back
+with swaymsg, never through the program.
+
+    wayland_case.py --list                          the case names
+    wayland_case.py --program TEMBRIAL --client CLIENT [--fake-compositor FAKE] CASE
+
+Run inside in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
+Exit 0 when the case holds, 1 with the faults on stderr, 77 when the machine
+lacks a program that the case needs.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+RUNTIME = os.environ.get("XDG_RUNTIME_DIR", "/tmp/run")
+DEADLINE = 8.0  # seconds that sway and its clients get to carry a change out
+CASES = {}
+
+
+def case(function):
+    CASES[function.__name__] = function
+    return function
+
+
+class Fault(Exception):
+    """The case does not hold: the text says what was expected and found."""
+
+
+class Skip(Exception):
+    """The machine lacks something the case needs."""
+
+
+def wait_until(what, probe, deadline=DEADLINE):
+    """probe() until it gives a true value; a Fault naming what otherwise."""
+    end = time.monotonic() + deadline
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= end:
+            raise Fault("waited %.0f s in vain for %s" % (deadline, what))
+        time.sleep(0.05)
+
+
+def pm_title(title):
+    """A title as the program prints it: line feed 0x19, carriage return 0x1B."""
+    return title.replace(b"\n", b"\x19").replace(b"\r", b"\x1b")
+
+
+class Desk:
+    """One headless sway, its clients, and the runs of the program on it."""
+
+    def __init__(self, program, client):
+        self.program = program
+        self.client_program = client
+        self.processes = []
+        self.sway = None
+        self.socket = None
+        self.env = {k: os.environ[k] for k in ("PATH", "HOME", "XDG_RUNTIME_DIR", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS")
+                    if k in os.environ}
+
+    # --- sway --------------------------------------------------------------
+    def start(self):
+        if shutil.which("sway") is None or shutil.which("swaymsg") is None:
+            raise Skip("sway is not installed")
+        config = "/tmp/sway.conf"
+        with open(config, "w") as f:
+            # One output of a known size; no X11, no bar; new windows tiled.
+            f.write("output HEADLESS-1 resolution 1280x800 position 0 0\nxwayland disable\n"
+                    "focus_on_window_activation none\n")
+        env = dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+        log = open("/tmp/sway.log", "w")
+        self.sway = subprocess.Popen(["sway", "-c", config], env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+        self.socket = wait_until("sway's IPC socket", self.find_socket, 30)
+        display = wait_until("sway's Wayland socket", lambda: next(
+            (n for n in sorted(os.listdir(RUNTIME)) if n.startswith("wayland-") and not n.endswith(".lock")), None), 30)
+        self.env["WAYLAND_DISPLAY"] = display
+        wait_until("sway's answer", lambda: self.swaymsg_raw(["-t", "get_version"])[0] == 0, 30)
+
+    def find_socket(self):
+        if self.sway.poll() is not None:
+            raise Fault("sway ended at its start: " + open("/tmp/sway.log", errors="replace").read()[-2000:])
+        names = [n for n in os.listdir(RUNTIME) if n.startswith("sway-ipc.") and n.endswith(".sock")]
+        return os.path.join(RUNTIME, names[0]) if names else None
+
+    def swaymsg_raw(self, args):
+        done = subprocess.run(["swaymsg", "-s", self.socket, "-r"] + args, capture_output=True, timeout=30)
+        return done.returncode, done.stdout
+
+    def swaymsg(self, *args):
+        code, out = self.swaymsg_raw(list(args))
+        if code != 0:
+            raise Fault("swaymsg %s failed: %s" % (" ".join(args), out.decode(errors="replace")))
+        return json.loads(out.decode("utf-8", "surrogateescape"))
+
+    def command(self, text):
+        for result in self.swaymsg(text):
+            if not result.get("success"):
+                raise Fault("sway refused the set-up command %r: %s" % (text, result))
+
+    def views(self):
+        """Every view in sway's focus order, most recent first, as dicts with
+        the PM place ("pm": x, y, cx, cy from the layout's bottom left) and
+        the workspace ("scratch": in the scratchpad)."""
+        tree = self.swaymsg("-t", "get_tree")
+        root = tree["rect"]
+        found = []
+
+        def visit(node, workspace, floating):
+            if node.get("type") == "workspace":
+                workspace = node.get("name")
+            if node.get("type") in ("con", "floating_con") and "shell" in node:
+                r, w = node["rect"], node["window_rect"]
+                top = r["y"] + w["y"]
+                found.append(dict(node, workspace=workspace, scratch=workspace == "__i3_scratch",
+                                  floating=floating or node["type"] == "floating_con",
+                                  pm=(r["x"] + w["x"] - root["x"], root["y"] + root["height"] - top - w["height"],
+                                      w["width"], w["height"])))
+                return
+            children = [(c, False) for c in node.get("nodes", [])] + [(c, True) for c in node.get("floating_nodes", [])]
+            order = {cid: i for i, cid in enumerate(node.get("focus", []))}
+            children.sort(key=lambda c: order.get(c[0]["id"], len(order)))
+            for child, is_floating in children:
+                visit(child, workspace, floating or is_floating)
+
+        visit(tree, None, False)
+        return found
+
+    def settle(self):
+        """Waits until sway's tree stays the same for 0.2 s: a new window is
+        given its border and place in a few steps after it first shows."""
+        last = [None]
+
+        def same():
+            time.sleep(0.2)
+            now = self.swaymsg("-t", "get_tree")
+            unchanged, last[0] = now == last[0], now
+            return unchanged
+        wait_until("sway's tree to settle", same)
+
+    def view(self, app_id):
+        for v in self.views():
+            if v.get("app_id") == app_id:
+                return v
+        return None
+
+    # --- clients -----------------------------------------------------------
+    def client(self, *windows, log="/tmp/client.log"):
+        """Starts our test client with (app id, title bytes) windows; waits until sway shows them all."""
+        argv = [self.client_program, "--log", log]
+        for app_id, title in windows:
+            argv += [app_id, title, app_id]
+        proc = subprocess.Popen([os.fsencode(a) for a in argv], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        self.processes.append(proc)
+        end = time.monotonic() + 20
+        lines = []
+        while time.monotonic() < end:
+            line = proc.stdout.readline()
+            if not line:
+                raise Fault("the test client ended: %s" % proc.stderr.read().decode(errors="replace"))
+            lines.append(line.strip())
+            if line.strip() == b"ready":
+                break
+        for app_id, _ in windows:
+            wait_until("the window " + app_id, lambda: self.view(app_id))
+        self.settle()
+        return proc
+
+    def foot(self, app_id, title):
+        if shutil.which("foot") is None:
+            raise Skip("foot is not installed")
+        # The shell ends well when foot, closing, ends it: foot's exit is then 0.
+        proc = subprocess.Popen(["foot", "--app-id", app_id, "--title", title, "sh", "-c",
+                                 "trap 'exit 0' HUP TERM; sleep 600 & wait"], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(proc)
+        wait_until("foot's window", lambda: self.view(app_id), 30)
+        self.settle()
+        return proc
+
+    def float(self, app_id, x, y, width, height):
+        """Makes a view floating, with its container at (x, y) and of width x height."""
+        con = self.view(app_id)["id"]
+        self.command("[con_id=%d] floating enable, resize set width %d px height %d px, move absolute position %d px %d px"
+                     % (con, width, height, x, y))
+        wait_until("%s floating at its place" % app_id,
+                   lambda: self.view(app_id)["floating"] and self.view(app_id)["rect"]["width"] == width)
+        self.settle()
+
+    # --- the program -------------------------------------------------------
+    def run(self, *args, env=None, stderr_ok=False):
+        """Runs the program; (exit code, standard output). Anything on
+        standard error fails the case unless stderr_ok."""
+        full = dict(self.env)
+        full.update(env or {})
+        full = {k: v for k, v in full.items() if v is not None}
+        done = subprocess.run([self.program] + [os.fsencode(a) if isinstance(a, str) else a for a in args], env=full,
+                              capture_output=True, timeout=60)
+        if done.stderr and not stderr_ok:
+            raise Fault("%s wrote to standard error: %r" % (args, done.stderr))
+        return done.returncode, done.stdout
+
+    def expect(self, args, code, out, env=None):
+        got_code, got_out = self.run(*args, env=env)
+        if (got_code, got_out) != (code, out):
+            raise Fault("tembrial %s\nexpected exit %d and:\n%s\ngot exit %d and:\n%s" %
+                        (" ".join(str(a) for a in args), code, out.decode(errors="replace"), got_code,
+                         got_out.decode(errors="replace")))
+
+    def stop(self):
+        for proc in self.processes + ([self.sway] if self.sway else []):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+
+
+def sent(desk, action):
+    """The announcement lines of an action on every window, in sway's focus order."""
+    return b"".join(b'%s sent to "%s"\n' % (action, pm_title(v["name"].encode())) for v in desk.views())
+
+
+def dump_lines(views, plus):
+    """The dump that the views must give, from sway's own tree."""
+    out = b""
+    for v in views:
+        out += b'Window (0x%08X, Not owned): "%s"\n' % (v["id"], pm_title(v["name"].encode("utf-8", "surrogateescape")))
+        if plus:
+            x, y, cx, cy = v["pm"]
+            size = b", MINIMIZED" if v["scratch"] and any(m.startswith("_tembrial_hidden:") for m in v["marks"]) else b""
+            if v["fullscreen_mode"]:
+                size = b", MAXIMIZED"
+            out += b"\t* Parent : 0x00000001\n\t* Posn   : (%d,%d), Size: (%d,%d)%s%s.\n" % (
+                x, y, cx, cy, size, b"" if v["focused"] else b", DEACTIVE")
+    return out
+
+
+# --- the cases --------------------------------------------------------------
+
+@case
+def dump(desk):
+    """Every window with its handle, title (any bytes), place, size and state,
+    in sway's focus order; found through SWAYSOCK and by asking the compositor."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta\r\nsecond line"), ("odd", b"odd \x01 \xff\xfe \xe2\x82\xac"))
+    desk.foot("term", "Terminal")
+    desk.float("alpha", 100, 50, 320, 240)
+    views = desk.views()
+    if len(views) != 4:
+        raise Fault("expected 4 views, sway has %d" % len(views))
+    # sway passes the bytes that are not UTF-8 on; the program shows each as U+FFFD.
+    odd = next(v for v in views if v["app_id"] == "odd")
+    odd["name"] = "odd \x01 \ufffd\ufffd \u20ac"
+    expected = dump_lines(views, True)
+    desk.expect(["!DUMP+", "*"], 0, expected)
+    desk.expect(["!DUMP+", "*"], 0, expected, env={"SWAYSOCK": desk.socket})
+    desk.expect(["!DUMP+", "*"], 0, expected, env={"SWAYSOCK": "/tmp/run/no-such.sock"})
+    desk.expect(["DUMP", "Beta*"], 0, dump_lines([v for v in views if v["app_id"] == "beta"], False))
+
+
+@case
+def move_size(desk):
+    """MOVE and SIZE of a floating window set its own area in PM's
+    coordinates (SIZE keeps the bottom-left corner); a tiled one is refused."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
+    desk.float("alpha", 100, 50, 320, 240)
+    tiled = desk.view("beta")
+    desk.expect(["MOVE", "Alpha", "40", "30"], 0, b'MOVE sent to "Alpha"\n')
+    size = desk.view("alpha")["pm"][2:]
+    wait_until("Alpha at (40,30)", lambda: desk.view("alpha")["pm"] == (40, 30) + size)
+    desk.expect(["SIZE", "Alpha", "300", "200"], 0, b'SIZE sent to "Alpha"\n')
+    wait_until("Alpha 300x200 at (40,30)", lambda: desk.view("alpha")["pm"] == (40, 30, 300, 200))
+    desk.expect(["MOVE", "Beta", "10", "10"], 100, b'MOVE sent to "Beta", FAILED ((0x4006)sway\'s layout places tiled '
+                b'windows: only floating ones can be moved or sized)\n')
+    if desk.view("beta")["pm"] != tiled["pm"]:
+        raise Fault("the tiled window moved: %s, was %s" % (desk.view("beta")["pm"], tiled["pm"]))
+
+
+@case
+def hide_show(desk):
+    """HIDE puts windows in the scratchpad with our mark (the dump says
+    MINIMIZED); SHOW and RESTORE put them back, tiled or floating, in place."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
+    desk.float("alpha", 100, 50, 320, 240)
+    before = {a: desk.view(a) for a in ("alpha", "beta")}
+    for action in ("SHOW", "RESTORE"):
+        desk.expect(["HIDE", "*"], 0, sent(desk, b"HIDE"))
+        wait_until("both in the scratchpad", lambda: all(desk.view(a)["scratch"] for a in before))
+        for a in before:
+            if not any(m.startswith("_tembrial_hidden:%d:" % before[a]["id"]) for m in desk.view(a)["marks"]):
+                raise Fault("%s has no mark of ours: %s" % (a, desk.view(a)["marks"]))
+        desk.expect(["DUMP+", "*"], 0, dump_lines(desk.views(), True))
+        if b"MINIMIZED" not in desk.run("DUMP+", "Alpha")[1]:
+            raise Fault("a hidden window is not shown MINIMIZED")
+        desk.expect([action, "*"], 0, sent(desk, action.encode()))
+
+        def back():
+            now = {a: desk.view(a) for a in before}
+            return all(not v["scratch"] and v["marks"] == [] and v["workspace"] == "1" for v in now.values()) and \
+                now["alpha"]["floating"] and now["alpha"]["pm"] == before["alpha"]["pm"] and not now["beta"]["floating"]
+        wait_until("both back after %s, Alpha floating where it was and Beta tiled" % action, back)
+
+
+@case
+def focus_flash(desk):
+    """SETFOCUS focuses; FLASH sets and takes off urgency, and is refused for
+    the focused window, whose urgency sway ignores."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
+    desk.expect(["SETFOCUS", "Alpha"], 0, b'SETFOCUS sent to "Alpha"\n')
+    wait_until("Alpha focused", lambda: desk.view("alpha")["focused"])
+    desk.expect(["FLASH", "Beta", "ON"], 0, b'FLASH sent to "Beta"\n')
+    wait_until("Beta urgent", lambda: desk.view("beta")["urgent"])
+    desk.expect(["FLASH", "Alpha", "ON"], 100, b'FLASH sent to "Alpha", FAILED ((0x400E)sway ignores urgency on the '
+                b'focused window)\n')
+    desk.expect(["FLASH", "Beta", "OFF"], 0, b'FLASH sent to "Beta"\n')
+    wait_until("Beta no longer urgent", lambda: not desk.view("beta")["urgent"])
+
+
+@case
+def close(desk):
+    """CLOSE is each window's close request, sent for all windows in one
+    message: our client closes its windows and lives on, foot ends by itself."""
+    client = desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
+    term = desk.foot("term", "Terminal")
+    code, out = desk.run("CLOSE", "*", env={"PMSIM_JOURNAL": "/tmp/calls.log"})
+    if code != 0 or sorted(out.splitlines()) != [b'CLOSE sent to "Alpha"', b'CLOSE sent to "Beta"',
+                                                 b'CLOSE sent to "Terminal"']:
+        raise Fault("CLOSE gave exit %d and %r" % (code, out))
+    notes = [line for line in open("/tmp/calls.log", "rb").read().splitlines() if line.startswith(b"! wayland:")]
+    if notes != [b"! wayland: 3 commands in one message"]:
+        raise Fault("the journal's notes: %r" % notes)
+    wait_until("the windows gone", lambda: desk.views() == [])
+    log = open("/tmp/client.log", "rb").read().splitlines()
+    if b"close alpha" not in log or b"close beta" not in log:
+        raise Fault("the client got no close request: %r" % log)
+    if client.poll() is not None:
+        raise Fault("our client ended (exit %s): it was killed, not asked to close" % client.returncode)
+    wait_until("foot ended", lambda: term.poll() is not None)
+    if term.returncode != 0:
+        raise Fault("foot ended with %s: it was killed, not asked to close" % term.returncode)
+
+
+@case
+def refusals(desk):
+    """What sway cannot do fails with its reason and exit code 100 (the menu
+    dump with 198), and changes nothing."""
+    desk.client(("alpha", b"Alpha"))
+    before = desk.view("alpha")
+    sent = b'%s sent to "Alpha", FAILED (%s)\n'
+    table = [
+        (["MINIMIZE", "Alpha"], 100, sent % (b"MINIMIZE", b"(0x4004)sway has no minimized windows")),
+        (["MAXIMIZE", "Alpha"], 100, sent % (b"MAXIMIZE", b"(0x4005)sway has no maximized windows, only fullscreen ones")),
+        (["SYSMODAL", "Alpha", "ON"], 100, sent % (b"SYSMODAL", b"(0x4007)sway has no system-modal windows")),
+        (["NEWTITLE", "Alpha", "x"], 100, sent % (b"NEWTITLE", b"(0x400C)Only its own program can set a Wayland window's title")),
+        (["REFRESH", "Alpha"], 100, sent % (b"REFRESH", b"(0x400D)sway cannot ask a program to repaint its window")),
+        (["SETSYSVALUE", "Alpha", "1", "2"], 100, sent % (b"SETSYSVALUE", b"(0x400A)Wayland has no PM system values")),
+        (["SPECIFIEDID", "Alpha", "NOFID", "0x7A", "0", "0"], 100,
+         b'MsgId 0x7A (MP1=0x00, MP2=0x00) sent to "Alpha", FAILED ((0x400B)Wayland windows take no PM messages, only '
+         b"CLOSE's close request)\n"),
+        (["SPECIFIEDID", "Alpha", "0x10", "0x7A", "0", "0"], 100, b", FAILED ((0x4009)Wayland windows have no window ids)\n"),
+    ]
+    for args, code, out in table:
+        desk.expect(args, code, out)
+    code, out = desk.run("DUMPMENU", "Alpha")
+    if code != 198 or b"(0x4008)Wayland windows have no menu bar or system menu" not in out:
+        raise Fault("DUMPMENU gave exit %d and %r" % (code, out))
+    after = desk.view("alpha")
+    for field in ("pm", "focused", "urgent", "fullscreen_mode", "marks", "name", "scratch"):
+        if after[field] != before[field]:
+            raise Fault("a refused action changed %s: %r, was %r" % (field, after[field], before[field]))
+
+
+@case
+def fullscreen(desk):
+    """A fullscreen window is MAXIMIZED in the dump; RESTORE takes fullscreen off."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
+    desk.command("[con_id=%d] fullscreen enable" % desk.view("alpha")["id"])
+    wait_until("Alpha fullscreen", lambda: desk.view("alpha")["fullscreen_mode"] == 1)
+    out = desk.run("DUMP+", "Alpha")[1]
+    if b", MAXIMIZED" not in out:
+        raise Fault("a fullscreen window's dump: %r" % out)
+    desk.expect(["RESTORE", "*"], 0, sent(desk, b"RESTORE"))
+    wait_until("Alpha no longer fullscreen", lambda: desk.view("alpha")["fullscreen_mode"] == 0)
+
+
+@case
+def rules(desk):
+    """The backend rule: PMSIM_DESKTOP leaves sway alone; a display without a
+    compositor, and a compositor without sway's IPC, end with exit 200 and
+    the reason; with DISPLAY set the latter runs on X11 through Xwayland."""
+    desk.client(("alpha", b"Alpha"))
+    before = desk.views()
+    shutil.copy(desk.sample, "/tmp/desk.json")
+    desk.expect(["HIDE", "Notes"], 0, b'HIDE sent to "Notes"\n', env={"PMSIM_DESKTOP": "/tmp/desk.json"})
+    desk.expect(["DUMP", "Alpha"], 1, b'No windows matching "Alpha" were found.\n', env={"TEMBRIAL_BACKEND": "sim"})
+    if desk.views() != before:
+        raise Fault("a simulated run changed sway's windows: %r, was %r" % (desk.views(), before))
+    start = b"WinCreateMsgQueue() returned (0x4001)Cannot connect to the Wayland display "
+    desk.expect(["DUMP", "*"], 200, start + b'"wayland-9": no compositor\'s socket is there\n',
+                env={"WAYLAND_DISPLAY": "wayland-9", "DISPLAY": ":5"})
+    desk.expect(["DUMP", "*"], 200, start + b'"": WAYLAND_DISPLAY is not set\n',
+                env={"WAYLAND_DISPLAY": None, "TEMBRIAL_BACKEND": "wayland"})
+    # A compositor that answers the registry and offers nothing: our fake one.
+    fake_display = "/tmp/run/fake-0"
+    server = subprocess.Popen([sys.executable, desk.fake, fake_display], stdout=subprocess.PIPE)
+    desk.processes.append(server)
+    if server.stdout.readline().strip() != b"listening":
+        raise Fault("the fake compositor did not start")
+    lacks = (b"(0x4002)The Wayland compositor lets no program see other programs' windows: the compositor at \"%s\" "
+             b"has no sway IPC and no wlr-foreign-toplevel-management" % fake_display.encode())
+    desk.expect(["DUMP", "*"], 200, b"WinCreateMsgQueue() returned " + lacks + b"\n", env={"WAYLAND_DISPLAY": fake_display})
+    desk.expect(["DUMP", "*"], 200, b"WinCreateMsgQueue() returned " + lacks + b"\n",
+                env={"WAYLAND_DISPLAY": fake_display, "TEMBRIAL_BACKEND": "wayland", "DISPLAY": ":5"})
+    # With DISPLAY: the X11 backend, here on an empty Xvfb of this namespace.
+    if shutil.which("Xvfb") is None:
+        raise Skip("Xvfb is not installed")
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp"], pass_fds=[write_fd],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desk.processes.append(xvfb)
+    os.close(write_fd)
+    number = os.read(read_fd, 32).strip().decode()
+    if not number.isdigit():
+        raise Fault("Xvfb did not start")
+    x_env = {"WAYLAND_DISPLAY": fake_display, "DISPLAY": ":" + number}
+    desk.expect(["DUMP", "*"], 1, b'No windows matching "*" were found.\n', env=x_env)
+    # On a terminal, one line on standard error says what is not seen.
+    if shutil.which("script") is None:
+        raise Skip("script is not installed")
+    env = dict(desk.env, **x_env)
+    done = subprocess.run(["script", "-qec", "%s DUMP '*'" % desk.program, "/dev/null"], env=env, capture_output=True,
+                          timeout=60)
+    said = [line for line in done.stdout.splitlines() if line.startswith(b"tembrial:")]
+    want = (b"tembrial: " + lacks.split(b")", 1)[1] +
+            b"; acting on X11 programs through Xwayland, Wayland programs' windows are not seen")
+    if said != [want]:
+        raise Fault("on a terminal: %r, wanted %r" % (done.stdout, want))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--program")
+    parser.add_argument("--client")
+    parser.add_argument("--fake-compositor")
+    parser.add_argument("--sample")
+    parser.add_argument("case", nargs="?")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    desk = Desk(args.program, args.client)
+    desk.fake = args.fake_compositor
+    desk.sample = args.sample
+    try:
+        desk.start()
+        CASES[args.case](desk)
+    except Skip as skip:
+        print("skipped: " + str(skip), file=sys.stderr)
+        return 77
+    except Fault as fault:
+        print("FAILED: " + str(fault), file=sys.stderr)
+        try:
+            print("sway's log ends:\n" + open("/tmp/sway.log", errors="replace").read()[-3000:], file=sys.stderr)
+            print("the client's log:\n" + open("/tmp/client.log", errors="replace").read()[-3000:], file=sys.stderr)
+        except OSError:
+            pass
+        return 1
+    finally:
+        desk.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
