@@ -370,6 +370,10 @@ def refusals(desk):
     ]
     for args, code, out in table:
         desk.expect(args, code, out)
+    # A syntax error shows no message box on Wayland: the usage text as with TEMBRIAL_NO_POPUPS.
+    quiet = desk.run("Frobnicate", "Alpha", env={"TEMBRIAL_NO_POPUPS": ""})
+    if quiet[0] != 249 or desk.run("Frobnicate", "Alpha") != quiet:
+        raise Fault("a syntax error without TEMBRIAL_NO_POPUPS gave other output or exit than with it: %r" % (quiet,))
     code, out = desk.run("DUMPMENU", "Alpha")
     if code != 198 or b"(0x4008)Wayland windows have no menu bar or system menu" not in out:
         raise Fault("DUMPMENU gave exit %d and %r" % (code, out))
