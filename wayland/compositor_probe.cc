@@ -1,9 +1,8 @@
 // The compositor's globals through libwayland-client: get_registry and a
-// sync, read with poll() against one deadline, so that a compositor that
-// accepts the connection and never answers cannot hold the run.
+// bounded round trip, so that a compositor that accepts the connection and
+// never answers cannot hold the run.
 #include "compositor_probe.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,18 +10,15 @@
 #include <wayland-client.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "sway_ipc.h"
+#include "wayland_roundtrip.h"
 
 namespace {
 
-constexpr int kProbeTimeoutMs = 5000;
-
 struct Listing {
-  bool done = false;
   bool foreignToplevel = false;
 };
 
@@ -31,42 +27,6 @@ void Global(void* data, wl_registry*, std::uint32_t, const char* interface, std:
 }
 void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
-
-void SyncDone(void* data, wl_callback*, std::uint32_t) { static_cast<Listing*>(data)->done = true; }
-const wl_callback_listener kSyncListener = {SyncDone};
-
-// Reads events until the sync is done or the deadline passes.
-bool AwaitSync(wl_display* display, Listing* listing, std::string* reason) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeTimeoutMs);
-  int fd = wl_display_get_fd(display);
-  while (!listing->done) {
-    while (wl_display_prepare_read(display) != 0)
-      if (wl_display_dispatch_pending(display) < 0) break;
-    if (listing->done) {
-      wl_display_cancel_read(display);
-      break;
-    }
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(display);
-      *reason = std::string("the connection broke (") + std::strerror(errno) + ")";
-      return false;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    pollfd p = {fd, POLLIN, 0};
-    int r = left > 0 ? poll(&p, 1, (int)left) : 0;
-    if (r <= 0) {
-      wl_display_cancel_read(display);
-      if (r < 0 && errno == EINTR) continue;
-      *reason = "the compositor did not answer in time";
-      return false;
-    }
-    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
-      *reason = std::string("the connection broke (") + std::strerror(errno) + ")";
-      return false;
-    }
-  }
-  return true;
-}
 
 bool IsSocket(const std::string& path) {
   struct stat st;
@@ -107,12 +67,9 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
   Listing listing;
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, &listing);
-  wl_callback* sync = wl_display_sync(display);
-  wl_callback_add_listener(sync, &kSyncListener, &listing);
-  bool answered = AwaitSync(display, &listing, reason);
+  bool answered = BoundedRoundtrip(display, reason);
   std::uint32_t uid = 0;
   offer->pid = SocketPeerPid(wl_display_get_fd(display), &uid);
-  wl_callback_destroy(sync);
   wl_registry_destroy(registry);
   wl_display_disconnect(display);
   if (!answered) return false;

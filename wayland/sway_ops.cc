@@ -12,73 +12,29 @@
 #include "sway_commands.h"
 #include "sway_session.h"
 #include "wayland_errors.h"
+#include "wayland_text.h"
+#include "window_enumeration.h"
 
 namespace {
 
-// One enumeration: a snapshot of the children at its start.
-struct Enumeration {
-  bool open = false;
-  std::vector<HWND> windows;
-  std::size_t next = 0;
-};
-
-std::vector<Enumeration> g_enums;
-// Enumeration handles are this base plus the index, so that no small number is one.
-constexpr HENUM kEnumBase = 0x00030001;
 // The windows that this run asked to close: one close request per window and run.
 std::unordered_set<std::int64_t> g_closing;
-
-Enumeration* FindEnumeration(HENUM henum) {
-  if (henum < kEnumBase || henum - kEnumBase >= g_enums.size() || !g_enums[henum - kEnumBase].open) {
-    RecordPmError(kErrInvalidEnum, "Invalid enumeration handle");
-    return nullptr;
-  }
-  return &g_enums[henum - kEnumBase];
-}
-
-// The length of the longest prefix of text, at most limit bytes, that ends on a character boundary.
-std::size_t Utf8Cut(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text.size();
-  std::size_t n = limit;
-  while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) --n;
-  return n;
-}
 
 }  // namespace
 
 // The desktop's children are sway's windows in its focus order; a window has none.
 HENUM SwayBeginEnumWindows(HWND hwnd) {
-  Enumeration e;
-  e.open = true;
+  std::vector<HWND> children;
   if (hwnd == HWND_DESKTOP) {
-    for (const SwayWindow& w : Tree().windows) e.windows.push_back((HWND)w.id);
+    for (const SwayWindow& w : Tree().windows) children.push_back((HWND)w.id);
   } else if (!WindowOfHandle(hwnd)) {
     return 0;
   }
-  for (std::size_t i = 0; i < g_enums.size(); ++i)
-    if (!g_enums[i].open) {
-      g_enums[i] = std::move(e);
-      return kEnumBase + (HENUM)i;
-    }
-  g_enums.push_back(std::move(e));
-  return kEnumBase + (HENUM)(g_enums.size() - 1);
+  return BeginEnumeration(std::move(children));
 }
 
-HWND SwayGetNextWindow(HENUM henum) {
-  Enumeration* e = FindEnumeration(henum);
-  if (!e || e->next >= e->windows.size()) return 0;
-  return e->windows[e->next++];
-}
-
-BOOL SwayEndEnumWindows(HENUM henum) {
-  Enumeration* e = FindEnumeration(henum);
-  if (!e) return FALSE;
-  *e = Enumeration();
-  return TRUE;
-}
-
-void SwayForgetEnumerations() {
-  g_enums.clear();
+void SwayForgetRun() {
+  ForgetEnumerations();
   g_closing.clear();
 }
 

@@ -7,10 +7,8 @@
 
 // Queries (from the tree read at the start).
 HENUM SwayBeginEnumWindows(HWND hwnd);
-HWND SwayGetNextWindow(HENUM henum);
-BOOL SwayEndEnumWindows(HENUM henum);
-// Forgets the run's enumerations.
-void SwayForgetEnumerations();
+// Forgets the run's enumerations and close requests.
+void SwayForgetRun();
 LONG SwayQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
 HWND SwayQueryWindow(HWND hwnd, LONG cmd);
 BOOL SwayQueryWindowPos(HWND hwnd, PSWP pswp);

@@ -13,6 +13,7 @@
 #include "sway_commands.h"
 #include "sway_ipc.h"
 #include "wayland_errors.h"
+#include "wayland_text.h"
 
 namespace {
 

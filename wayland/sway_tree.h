@@ -58,9 +58,6 @@ struct SwayTree {
 // kind are passed over, nesting beyond a sane depth is not followed.
 bool ParseSwayTree(const std::string& answer, SwayTree* tree, std::string* error);
 
-// The text with every byte that starts no proper UTF-8 sequence replaced by U+FFFD.
-std::string RepairUtf8(const std::string& text);
-
 // The mark that HIDE puts on a window: "_tembrial_hidden:" and the fields
 // of place, in digits, colons and letters only.
 std::string HiddenMark(const HiddenPlace& place);
