@@ -1,7 +1,9 @@
 // The Wayland backend's table: a run on the windows of the compositor at
-// WAYLAND_DISPLAY, through sway's IPC. The rule step that picks it (or X11
-// through Xwayland) asks the compositor what it offers; Start connects to
-// sway and reads the tree; WinTerminate sends the run's commands and closes.
+// WAYLAND_DISPLAY, through sway's IPC where the compositor offers it, else
+// through wlr-foreign-toplevel-management. The rule step that picks the
+// backend (or X11 through Xwayland) asks the compositor what it offers;
+// Start connects by one of the two ways and reads the windows; WinTerminate
+// delivers the run's changes and closes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +15,10 @@
 #include "error_record.h"
 #include "sway_ops.h"
 #include "sway_session.h"
+#include "toplevel_ops.h"
+#include "toplevel_session.h"
 #include "wayland_errors.h"
+#include "window_enumeration.h"
 
 namespace {
 
@@ -38,26 +43,47 @@ void NoCompositor(ERRORID* id, std::string* message) {
   *message = std::string(WaylandErrorMessage(kErrWlNoDisplay)) + " \"" + g_offer.display + "\": " + g_probeFault;
 }
 
-// What a compositor without sway's IPC lacks.
+// What a compositor with neither interface lacks.
 std::string Lacks() {
   return std::string(WaylandErrorMessage(kErrWlNoInterface)) + ": the compositor at \"" + g_offer.display +
-         "\" has no sway IPC" +
-         (g_offer.foreignToplevel ? " (its wlr-foreign-toplevel-management is not served yet)"
-                                  : " and no wlr-foreign-toplevel-management");
+         "\" has no sway IPC and no wlr-foreign-toplevel-management";
+}
+
+bool Start(ERRORID* id, std::string* message);
+BOOL Terminate(HAB hab);
+
+// The two ways of serving the run; Start copies the one it takes into the
+// backend's table (below), so that the seam calls it straight.
+extern const PmBackend kSwayPath;
+extern const PmBackend kToplevelPath;
+PmBackend g_table;
+
+// Takes path's operations into the table, keeping the table's own name, Start and Terminate.
+void Take(const PmBackend& path) {
+  g_table = path;
+  g_table.name = "wayland";
+  g_table.Start = Start;
+  g_table.Terminate = Terminate;
 }
 
 bool Start(ERRORID* id, std::string* message) {
-  SwayForgetEnumerations();
+  SwayForgetRun();
+  ToplevelForgetRun();
   CloseSway();
+  CloseToplevels();
   Probe();
   bool ok = false;
   if (!g_probeFault.empty()) {
     NoCompositor(id, message);
-  } else if (g_offer.swaySocket.empty()) {
+  } else if (!g_offer.swaySocket.empty()) {
+    Take(kSwayPath);
+    ok = OpenSway(g_offer.swaySocket, id, message);
+  } else if (g_offer.foreignToplevel) {
+    Take(kToplevelPath);
+    ok = OpenToplevels(g_offer.display, id, message);
+  } else {
     *id = kErrWlNoInterface;
     *message = Lacks();
-  } else {
-    ok = OpenSway(g_offer.swaySocket, id, message);
   }
   // The next run asks again.
   g_probed = false;
@@ -66,11 +92,13 @@ bool Start(ERRORID* id, std::string* message) {
 
 HAB Initialize(ULONG) { return kAnchorBlock; }
 
-// Sends the run's commands, then forgets the run.
+// Delivers the run's changes, then forgets the run.
 BOOL Terminate(HAB) {
-  bool sent = SendQueuedCommands();
-  SwayForgetEnumerations();
+  bool sent = SendQueuedCommands() && FinishToplevels();
+  SwayForgetRun();
+  ToplevelForgetRun();
   CloseSway();
+  CloseToplevels();
   for (void* p : g_blocks) std::free(p);
   g_blocks.clear();
   g_queueAlive = false;
@@ -106,7 +134,7 @@ APIRET GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 // sway's IPC has no bell.
 APIRET Beep(ULONG, ULONG) { return NO_ERROR; }
 
-const PmBackend kWaylandBackend = {
+const PmBackend kSwayPath = {
     "wayland",
     Start,
     nullptr,
@@ -115,8 +143,8 @@ const PmBackend kWaylandBackend = {
     CreateMsgQueue,
     DestroyMsgQueue,
     SwayBeginEnumWindows,
-    SwayGetNextWindow,
-    SwayEndEnumWindows,
+    NextInEnumeration,
+    EndEnumeration,
     SwayQueryWindowText,
     SwayQueryWindow,
     SwayQueryWindowPos,
@@ -137,9 +165,44 @@ const PmBackend kWaylandBackend = {
     Beep,
 };
 
+const PmBackend kToplevelPath = {
+    "wayland",
+    Start,
+    nullptr,
+    Initialize,
+    Terminate,
+    CreateMsgQueue,
+    DestroyMsgQueue,
+    ToplevelBeginEnumWindows,
+    NextInEnumeration,
+    EndEnumeration,
+    ToplevelQueryWindowText,
+    ToplevelQueryWindow,
+    ToplevelQueryWindowPos,
+    ToplevelWindowFromID,
+    ToplevelQueryWindowProcess,
+    ToplevelSetWindowPos,
+    ToplevelSetWindowText,
+    ToplevelSetActiveWindow,
+    ToplevelSetSysModalWindow,
+    SwaySetSysValue,
+    ToplevelInvalidateRect,
+    ToplevelFlashWindow,
+    ToplevelPostMsg,
+    SwaySendMsg,
+    SwayMessageBox,
+    AllocSharedMem,
+    GiveSharedMem,
+    Beep,
+};
+
 }  // namespace
 
-const PmBackend* WaylandBackend() { return &kWaylandBackend; }
+const PmBackend* WaylandBackend() {
+  // Before a Start, the table is the sway path's: its name and Start are what the seam looks at.
+  if (!g_table.name) Take(kSwayPath);
+  return &g_table;
+}
 
 const PmBackend* WaylandRuleStep(const PmBackend* x11, ERRORID* id, std::string* message) {
   g_probed = false;
@@ -148,7 +211,7 @@ const PmBackend* WaylandRuleStep(const PmBackend* x11, ERRORID* id, std::string*
     NoCompositor(id, message);
     return nullptr;
   }
-  if (!g_offer.swaySocket.empty()) return WaylandBackend();
+  if (!g_offer.swaySocket.empty() || g_offer.foreignToplevel) return WaylandBackend();
   if (x11) {
     // Said where a person reads it; a script's output stays as it is.
     if (isatty(2))

@@ -18,11 +18,15 @@ const char* WaylandErrorMessage(ERRORID id) {
     case kErrWlNoSysValues: return "Wayland has no PM system values";
     case kErrWlNoMessages: return "Wayland windows take no PM messages, only CLOSE's close request";
     case kErrWlNoTitle: return "Only its own program can set a Wayland window's title";
-    case kErrWlNoRepaint: return "sway cannot ask a program to repaint its window";
+    case kErrWlNoRepaint: return "Wayland lets no program ask another to repaint its window";
     case kErrWlFocusedUrgency: return "sway ignores urgency on the focused window";
     case kErrWlX11Close: return "sway would cut an X11 program's connection rather than ask it to close";
     case kErrWlNoMessageBox: return "No message box is shown on Wayland";
     case kErrWlNoRelation: return "That window relation is not served on Wayland";
+    case kErrWlNoPlace: return "The compositor tells other programs no window's place or size";
+    case kErrWlToplevelCannot:
+      return "The compositor lets other programs only activate, minimize, maximize, restore and close its windows";
+    case kErrWlNoSeat: return "The compositor has no seat to activate a window with";
     default: return "Wayland error";
   }
 }

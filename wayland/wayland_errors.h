@@ -44,6 +44,13 @@ constexpr ERRORID kErrWlNoMessageBox = 0x4010;
 // WinQueryWindow with a relation that the backend does not serve.
 constexpr ERRORID kErrWlNoRelation = 0x4011;
 
+// WinQueryWindowPos on wlr-foreign-toplevel-management, which gives no place or size.
+constexpr ERRORID kErrWlNoPlace = 0x4012;
+// An action that wlr-foreign-toplevel-management has no request for.
+constexpr ERRORID kErrWlToplevelCannot = 0x4013;
+// SETFOCUS with no seat to activate the window with.
+constexpr ERRORID kErrWlNoSeat = 0x4014;
+
 // The fixed message of one of the ids above (the first three: their general form).
 const char* WaylandErrorMessage(ERRORID id);
 // Records one of the ids above with its fixed message.
