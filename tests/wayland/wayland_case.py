@@ -361,7 +361,7 @@ def refusals(desk):
         (["MAXIMIZE", "Alpha"], 100, sent % (b"MAXIMIZE", b"(0x4005)sway has no maximized windows, only fullscreen ones")),
         (["SYSMODAL", "Alpha", "ON"], 100, sent % (b"SYSMODAL", b"(0x4007)sway has no system-modal windows")),
         (["NEWTITLE", "Alpha", "x"], 100, sent % (b"NEWTITLE", b"(0x400C)Only its own program can set a Wayland window's title")),
-        (["REFRESH", "Alpha"], 100, sent % (b"REFRESH", b"(0x400D)sway cannot ask a program to repaint its window")),
+        (["REFRESH", "Alpha"], 100, sent % (b"REFRESH", b"(0x400D)Wayland lets no program ask another to repaint its window")),
         (["SETSYSVALUE", "Alpha", "1", "2"], 100, sent % (b"SETSYSVALUE", b"(0x400A)Wayland has no PM system values")),
         (["SPECIFIEDID", "Alpha", "NOFID", "0x7A", "0", "0"], 100,
          b'MsgId 0x7A (MP1=0x00, MP2=0x00) sent to "Alpha", FAILED ((0x400B)Wayland windows take no PM messages, only '

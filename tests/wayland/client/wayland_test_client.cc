@@ -5,7 +5,9 @@
 // states), every close request and each window it destroys on one, so that
 // a test can tell a close request from a killed client.
 //
-//   wayland_test_client --log FILE NAME TITLE APPID [NAME TITLE APPID ...]
+//   wayland_test_client [--log FILE] [--parent CHILD PARENT ...] NAME TITLE APPID [NAME TITLE APPID ...]
+//
+// --parent makes the window named CHILD a child of the one named PARENT.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -145,12 +147,21 @@ void Stop(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
   int first = 1;
-  if (argc >= 3 && std::strcmp(argv[1], "--log") == 0) {
-    g_log = std::fopen(argv[2], "a");
-    first = 3;
+  std::vector<std::pair<std::string, std::string>> parents;  // child, parent
+  while (first + 2 < argc && std::strncmp(argv[first], "--", 2) == 0) {
+    if (std::strcmp(argv[first], "--log") == 0) {
+      g_log = std::fopen(argv[first + 1], "a");
+      first += 2;
+    } else if (std::strcmp(argv[first], "--parent") == 0 && first + 3 < argc) {
+      parents.emplace_back(argv[first + 1], argv[first + 2]);
+      first += 3;
+    } else {
+      break;
+    }
   }
   if ((argc - first) % 3 != 0 || argc == first) {
-    std::fprintf(stderr, "usage: wayland_test_client [--log FILE] NAME TITLE APPID [NAME TITLE APPID ...]\n");
+    std::fprintf(stderr,
+                 "usage: wayland_test_client [--log FILE] [--parent CHILD PARENT ...] NAME TITLE APPID [NAME TITLE APPID ...]\n");
     return 2;
   }
   std::signal(SIGTERM, Stop);
@@ -179,9 +190,22 @@ int main(int argc, char** argv) {
     xdg_toplevel_add_listener(w->toplevel, &kToplevelListener, w);
     xdg_toplevel_set_title(w->toplevel, w->title.c_str());
     xdg_toplevel_set_app_id(w->toplevel, w->appId.c_str());
-    wl_surface_commit(w->surface);
     g_windows.push_back(w);
   }
+  auto named = [](const std::string& name) -> Window* {
+    for (Window* w : g_windows)
+      if (w->name == name) return w;
+    return nullptr;
+  };
+  for (const auto& [child, parent] : parents) {
+    Window *c = named(child), *p = named(parent);
+    if (!c || !p) {
+      std::fprintf(stderr, "wayland_test_client: --parent names no window\n");
+      return 2;
+    }
+    xdg_toplevel_set_parent(c->toplevel, p->toplevel);
+  }
+  for (Window* w : g_windows) wl_surface_commit(w->surface);
   bool ready = false;
   while (!g_stop) {
     if (!ready) {
