@@ -37,7 +37,7 @@ std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM 
     case MM_ITEMIDFROMPOSITION: {
       SHORT pos = (SHORT)low;
       if (pos < 0 || (std::size_t)pos >= s.desk.Items(menu).size()) {
-        RecordError(kErrOutOfRange, "Parameter out of range");
+        RecordOutOfRange();
         return MIT_ERROR;
       }
       return s.desk.Items(menu)[(std::size_t)pos].id;

@@ -103,7 +103,7 @@ BOOL SimDestroyMsgQueue(HMQ hmq) {
       s.queueAlive = false;
       ok = TRUE;
     } else {
-      RecordError(kErrOutOfRange, "Parameter out of range");
+      RecordOutOfRange();
     }
   }
   return ok;

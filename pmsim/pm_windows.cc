@@ -126,7 +126,7 @@ HWND SimQueryWindow(HWND hwnd, LONG cmd) {
   if (!PmCallFails("WinQueryWindow", hwnd)) {
     bool known = cmd == QW_NEXT || cmd == QW_PREV || cmd == QW_TOP || cmd == QW_BOTTOM || cmd == QW_OWNER ||
                  cmd == QW_PARENT || cmd == QW_FRAMEOWNER;
-    if (!known) RecordError(kErrOutOfRange, "Parameter out of range");
+    if (!known) RecordOutOfRange();
     else if (IsPseudo(hwnd)) {
       if (hwnd == HWND_DESKTOP && !s.desk.top.empty())
         result = cmd == QW_TOP ? s.desk.top.front() : cmd == QW_BOTTOM ? s.desk.top.back() : 0;
@@ -152,7 +152,7 @@ BOOL SimQueryWindowPos(HWND hwnd, PSWP pswp) {
   if (!PmCallFails("WinQueryWindowPos", hwnd)) {
     SWP swp{};
     swp.hwnd = hwnd;
-    if (!pswp) RecordError(kErrOutOfRange, "Parameter out of range");
+    if (!pswp) RecordOutOfRange();
     else if (IsPseudo(hwnd)) {
       auto sv = [&s](LONG i, LONG dflt) { auto it = s.desk.sysValues.find(i); return it == s.desk.sysValues.end() ? dflt : it->second; };
       if (hwnd == HWND_DESKTOP) {
@@ -228,7 +228,7 @@ BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                        std::find(siblings->begin(), siblings->end(), hwndInsertBehind) != siblings->end();
         placeable = siblings && (hwndInsertBehind == HWND_TOP || hwndInsertBehind == HWND_BOTTOM || sibling);
       }
-      if (!placeable) RecordError(kErrOutOfRange, "Parameter out of range");
+      if (!placeable) RecordOutOfRange();
       else {
         if (fl & SWP_MINIMIZE) { ChangeFlag(win, SimWindow::kMinimized, true); ChangeFlag(win, SimWindow::kMaximized, false); }
         if (fl & SWP_MAXIMIZE) { ChangeFlag(win, SimWindow::kMaximized, true); ChangeFlag(win, SimWindow::kMinimized, false); }
@@ -295,7 +295,7 @@ BOOL SimSetSysModalWindow(HWND /*hwndDesktop*/, HWND hwnd) {
 BOOL SimSetSysValue(HWND /*hwndDesktop*/, LONG iSysValue, LONG lValue) {
   BOOL ok = FALSE;
   if (!PmCallFails("WinSetSysValue", 0)) {
-    if (iSysValue < 0 || iSysValue > kMaxSysValueIndex) RecordError(kErrOutOfRange, "Parameter out of range");
+    if (iSysValue < 0 || iSysValue > kMaxSysValueIndex) RecordOutOfRange();
     else {
       std::map<LONG, LONG>& values = Sim().desk.sysValues;
       auto it = values.find(iSysValue);

@@ -15,6 +15,8 @@ void RecordPmError(ERRORID id, const std::string& message) {
 
 void RecordInvalidWindow() { RecordPmError(kErrInvalidWindow, "Invalid window handle"); }
 
+void RecordOutOfRange() { RecordPmError(kErrOutOfRange, "Parameter out of range"); }
+
 void ClearPmError() {
   g_hasError = false;
   g_errorId = 0;

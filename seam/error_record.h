@@ -23,6 +23,8 @@ constexpr ERRORID kErrNoBackend = 0x1F02;
 void RecordPmError(ERRORID id, const std::string& message);
 // Records the invalid-window error with its fixed message.
 void RecordInvalidWindow();
+// Records the parameter-out-of-range error with its fixed message.
+void RecordOutOfRange();
 // Forgets the last error (a new run starts with none).
 void ClearPmError();
 // Whether an error is recorded, and which (for tests and backends).

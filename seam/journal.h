@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/printf_format.h"
+
 // Opens path for appending (creating it). Only a regular file will do: the
 // open never waits (a FIFO without a reader would hold the run forever), and
 // anything else is refused. False with *error set when it cannot be used.
@@ -32,15 +34,6 @@ template <typename Make>
 void Journal(Make make) {
   if (JournalOpen()) JournalLine(make());
 }
-
-// The printf flavour that the compiler checks formats against: mingw's GCC
-// takes plain "printf" as Microsoft's, which lacks %zu, while the program's
-// own printf there is the C99 one; clang does not know gnu_printf.
-#if defined(__MINGW32__)
-#define TEMBRIAL_PRINTF_FORMAT gnu_printf
-#else
-#define TEMBRIAL_PRINTF_FORMAT printf
-#endif
 
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(TEMBRIAL_PRINTF_FORMAT, 1, 2)));

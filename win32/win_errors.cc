@@ -35,6 +35,6 @@ void FailRefused(const char* message) {
 
 void FailInvalidWindow() { RecordInvalidWindow(); }
 
-void FailOutOfRange() { RecordPmError(kErrOutOfRange, "Parameter out of range"); }
+void FailOutOfRange() { RecordOutOfRange(); }
 
 }  // namespace w32

@@ -56,7 +56,7 @@ HMQ CreateMsgQueue(HAB, LONG) {
 // Ends the queue; a second end, or another handle, is out of range.
 BOOL DestroyMsgQueue(HMQ hmq) {
   if (hmq != kMessageQueue || !g_queueAlive) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return FALSE;
   }
   g_queueAlive = false;

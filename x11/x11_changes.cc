@@ -163,7 +163,7 @@ bool MoveAndSize(WindowFacts& f, ULONG fl, LONG x, LONG y, LONG cx, LONG cy) {
   }
   XPlace next;
   if (!PlanPlace(now, parentHeight, fl, x, y, cx, cy, &next)) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return false;
   }
   if (f.topLevel && WmSupports(d.ewmh._NET_MOVERESIZE_WINDOW)) {

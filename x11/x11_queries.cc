@@ -101,7 +101,7 @@ void X11ForgetEnumerations() { g_enums.clear(); }
 // _NET_WM_NAME, else WM_NAME, as UTF-8, cut on a character boundary.
 LONG X11QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return 0;
   }
   pchBuffer[0] = 0;
@@ -154,7 +154,7 @@ HWND X11QueryWindow(HWND hwnd, LONG cmd) {
 BOOL X11QueryWindowPos(HWND hwnd, PSWP pswp) {
   WindowFacts* f = WindowOf(hwnd);
   if (!f || !pswp) {
-    if (!pswp) RecordPmError(kErrOutOfRange, "Parameter out of range");
+    if (!pswp) RecordOutOfRange();
     return FALSE;
   }
   X11Display& d = Xd();

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "common/action_ids.h"
+
 namespace {
 
 // Posts one message with both parameters 0.

@@ -1,7 +1,7 @@
 // Window actions: every action but the dumps and the menu actions, on one selected window.
 #pragma once
 
-#include "cli/action_table.h"
+#include "common/action_settings.h"
 #include "pm/pm.h"
 
 // Posts WM_SAVEAPPLICATION, WM_QUIT and WM_CLOSE, stopping at the first post that fails;

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "cli/run_driver.h"
+#include "common/process_state.h"
+#include "common/text_buffers.h"
 #include "diag/diagnostics.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include "actions/window_actions.h"
 #include "actions/window_dump.h"
 #include "cli/action_table.h"
+#include "common/action_ids.h"
+#include "common/process_state.h"
+#include "common/text_buffers.h"
 #include "diag/diagnostics.h"
 #include "diag/report_output.h"
 #include "menus/menu_dump.h"
 #include "menus/menu_removal.h"
 #include "windows/selection.h"
 #include "windows/window_table.h"
-
-HAB g_hab = NULLHANDLE;
-HMQ g_hmq = NULLHANDLE;
 
 // Exit codes that the driver decides itself.
 static const int kExitMatched = 0;

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/run_driver.h"
+#include "common/process_state.h"
+#include "common/text_buffers.h"
 #include "diag/report_output.h"
 
 const char* const kVersionText = "98.213";

@@ -2,6 +2,7 @@
 // with the usage text, and the one way the program ends.
 #pragma once
 
+#include "common/printf_format.h"
 #include "pm/pm.h"
 
 // Size of the reason text and of the message-box text of a syntax error.
@@ -27,19 +28,10 @@ void DiscardPmError();
 #define SYNTAX_QUOTE_MAX 64
 const char* ShortenForReason(const char* word, char* out, size_t outSize);
 
-// The printf flavour the compiler checks the reason's format against: mingw's
-// GCC takes plain "printf" as Microsoft's, while the program's printf there is
-// the C99 one; clang does not know gnu_printf.
-#if defined(__MINGW32__)
-#define SYNTAX_PRINTF_FORMAT gnu_printf
-#else
-#define SYNTAX_PRINTF_FORMAT printf
-#endif
-
 // Shows the reason in a message box (unless TEMBRIAL_NO_POPUPS is present), prints the usage
 // text and "%s.\n\n" with the reason, and ends the program with code. Does not return.
 [[noreturn]] void ReportSyntaxError(int code, const char* format, ...)
-    __attribute__((format(SYNTAX_PRINTF_FORMAT, 2, 3)));
+    __attribute__((format(TEMBRIAL_PRINTF_FORMAT, 2, 3)));
 
 // Destroys the message queue, ends the anchor block, writes out the report and ends the
 // process with code; with 200 instead when PM failed to end (said on standard output,

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/run_driver.h"
+#include "common/process_state.h"
 #include "diag/diagnostics.h"
 
 // The shared menu buffer: made by the first dump that needs it, reused by every

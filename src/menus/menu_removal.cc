@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "cli/action_table.h"
-#include "cli/run_driver.h"
+#include "arguments/argument_numbers.h"
+#include "common/process_state.h"
 #include "diag/diagnostics.h"
 
 // Size of the PM error text for a window without the menu.

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
-#include "cli/action_table.h"
-#include "cli/run_driver.h"
+#include "arguments/command_word.h"
+#include "common/action_ids.h"
+#include "common/process_state.h"
+#include "common/text_buffers.h"
 #include "diag/diagnostics.h"
 
 namespace {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "arguments/argument_numbers.h"
 #include "cli/action_table.h"
-#include "cli/run_driver.h"
+#include "common/process_state.h"
 #include "exit_capture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_driver.h"
+#include "common/process_state.h"
 #include "diag/diagnostics.h"
 #include "exit_capture.h"
 #include "sim_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cli/run_driver.h"
+#include "common/process_state.h"
 #include "sim_fixture.h"
 #include "windows/window_table.h"
 
