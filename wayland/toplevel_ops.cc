@@ -19,6 +19,12 @@ namespace {
 // The windows that this run asked to close: one close request per window and run.
 std::unordered_set<HWND> g_closing;
 
+// What each state request must bring about.
+bool IsMinimized(const Toplevel& t) { return t.minimized; }
+bool IsMaximized(const Toplevel& t) { return t.maximized; }
+bool IsRestored(const Toplevel& t) { return !t.minimized && !t.maximized && !t.fullscreen; }
+bool IsActivated(const Toplevel& t) { return t.activated; }
+
 }  // namespace
 
 // The desktop's children are the toplevels in the order announced; a toplevel has none.
@@ -88,8 +94,9 @@ BOOL ToplevelQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
 }
 
 // MINIMIZE, MAXIMIZE and RESTORE are the protocol's state requests (RESTORE
-// takes minimized, maximized and fullscreen off); it has nothing that hides,
-// shows, moves or sizes.
+// takes minimized, maximized and fullscreen off), each checked against the
+// states that the compositor sends back; it has nothing that hides, shows,
+// moves or sizes.
 BOOL ToplevelSetWindowPos(HWND hwnd, HWND, LONG, LONG, LONG, LONG, ULONG fl) {
   Toplevel* t = ToplevelOfHandle(hwnd);
   if (!t) return FALSE;
@@ -97,12 +104,19 @@ BOOL ToplevelSetWindowPos(HWND hwnd, HWND, LONG, LONG, LONG, LONG, ULONG fl) {
     RecordWaylandError(kErrWlToplevelCannot);
     return FALSE;
   }
-  if (fl & SWP_MINIMIZE) zwlr_foreign_toplevel_handle_v1_set_minimized(t->object);
-  if (fl & SWP_MAXIMIZE) zwlr_foreign_toplevel_handle_v1_set_maximized(t->object);
+  if (fl & SWP_MINIMIZE) {
+    zwlr_foreign_toplevel_handle_v1_set_minimized(t->object);
+    if (!AwaitToplevel(t, IsMinimized)) return FALSE;
+  }
+  if (fl & SWP_MAXIMIZE) {
+    zwlr_foreign_toplevel_handle_v1_set_maximized(t->object);
+    if (!AwaitToplevel(t, IsMaximized)) return FALSE;
+  }
   if (fl & SWP_RESTORE) {
     if (t->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(t->object);
     if (t->maximized) zwlr_foreign_toplevel_handle_v1_unset_maximized(t->object);
     if (t->fullscreen && ToplevelVersion() >= 2) zwlr_foreign_toplevel_handle_v1_unset_fullscreen(t->object);
+    if (!IsRestored(*t) && !AwaitToplevel(t, IsRestored)) return FALSE;
   }
   if (fl & SWP_ACTIVATE) return ToplevelSetActiveWindow(HWND_DESKTOP, hwnd);
   return TRUE;
@@ -123,7 +137,7 @@ BOOL ToplevelSetActiveWindow(HWND, HWND hwnd) {
     return FALSE;
   }
   zwlr_foreign_toplevel_handle_v1_activate(t->object, ToplevelSeat());
-  return TRUE;
+  return AwaitToplevel(t, IsActivated) ? TRUE : FALSE;
 }
 
 BOOL ToplevelSetSysModalWindow(HWND, HWND hwnd) {

@@ -20,6 +20,8 @@ namespace {
 constexpr HWND kFirstHandle = 0x00000101;
 // Round trips that the first listing may take: the bind's answer, then the toplevels' own events.
 constexpr int kListingTrips = 4;
+// Round trips that a state request may take before it counts as ignored.
+constexpr int kStateTrips = 2;
 
 struct Session {
   wl_display* display = nullptr;
@@ -135,6 +137,25 @@ HWND ParentHandle(const Toplevel& t) {
 wl_seat* ToplevelSeat() { return g_session.seat; }
 
 unsigned ToplevelVersion() { return g_session.version; }
+
+bool AwaitToplevel(Toplevel* t, bool (*done)(const Toplevel&)) {
+  std::string reason;
+  // The compositor sends the new states before it answers the sync that
+  // follows the request; a second trip allows for one that defers them.
+  for (int trip = 0; trip < kStateTrips; ++trip) {
+    if (!BoundedRoundtrip(g_session.display, &reason)) {
+      RecordWaylandError(kErrWlNoDisplay, reason);
+      return false;
+    }
+    if (t->closed) {
+      RecordInvalidWindow();
+      return false;
+    }
+    if (done(*t)) return true;
+  }
+  RecordWaylandError(kErrWlIgnored);
+  return false;
+}
 
 bool FinishToplevels() {
   if (!g_session.display) return true;

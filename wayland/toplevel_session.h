@@ -1,8 +1,10 @@
 // One run's view of a compositor's windows through wlr-foreign-toplevel-
 // management (for compositors without sway's IPC, such as phoc): the
 // toplevels in the order announced, with title, app id, states and parent,
-// and the seat that activation needs. Requests go out on the one Wayland
-// connection and are delivered together when the run ends.
+// and the seat that activation needs. A state request or an activation is
+// followed by round trips until the compositor says that it took effect, as
+// a compositor may ignore any of them; close requests are delivered together
+// when the run ends.
 #pragma once
 
 #include <string>
@@ -37,6 +39,10 @@ HWND ParentHandle(const Toplevel& t);
 wl_seat* ToplevelSeat();
 // The version of the manager bound (fullscreen requests since 2).
 unsigned ToplevelVersion();
+// Round trips (at most a few, each bounded) until done(t) holds for the
+// toplevel's states; false, with the error recorded, when it does not: the
+// compositor ignored the request, or the window or the connection went.
+bool AwaitToplevel(Toplevel* t, bool (*done)(const Toplevel&));
 // Delivers the run's requests and waits until the compositor has taken them;
 // false, with the error recorded, when the connection failed.
 bool FinishToplevels();

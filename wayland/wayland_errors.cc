@@ -27,6 +27,7 @@ const char* WaylandErrorMessage(ERRORID id) {
     case kErrWlToplevelCannot:
       return "The compositor lets other programs only activate, minimize, maximize, restore and close its windows";
     case kErrWlNoSeat: return "The compositor has no seat to activate a window with";
+    case kErrWlIgnored: return "The compositor did not carry the request out";
     default: return "Wayland error";
   }
 }

@@ -50,6 +50,8 @@ constexpr ERRORID kErrWlNoPlace = 0x4012;
 constexpr ERRORID kErrWlToplevelCannot = 0x4013;
 // SETFOCUS with no seat to activate the window with.
 constexpr ERRORID kErrWlNoSeat = 0x4014;
+// A state request or an activation that the compositor answered without carrying it out.
+constexpr ERRORID kErrWlIgnored = 0x4015;
 
 // The fixed message of one of the ids above (the first three: their general form).
 const char* WaylandErrorMessage(ERRORID id);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Runs one Wayland case: a headless sway of its own, our test client and
-foot on it, the built program against them, and every result read back
-with swaymsg, never through the program.
+"""Runs one Wayland case: a headless compositor of its own (sway, or phoc
+for wlr-foreign-toplevel-management), our test client and foot on it, the
+built program against them, and every result read back independently,
+never through the program: with swaymsg on sway, with our own lister of
+foreign toplevels on phoc.
 
-    wayland_case.py --list                          the case names
-    wayland_case.py --program TEMBRIAL --client CLIENT [--fake-compositor FAKE] CASE
+    wayland_case.py --list                          the case names, COMPOSITOR.CASE
+    wayland_case.py --program TEMBRIAL --client CLIENT --lister LISTER [--fake-compositor FAKE] COMPOSITOR.CASE
 
 Run inside in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when the machine
@@ -25,7 +27,14 @@ CASES = {}
 
 
 def case(function):
-    CASES[function.__name__] = function
+    """A case on sway."""
+    CASES["sway." + function.__name__] = function
+    return function
+
+
+def phoc_case(function):
+    """A case on phoc."""
+    CASES["phoc." + function.__name__] = function
     return function
 
 
@@ -57,9 +66,10 @@ def pm_title(title):
 class Desk:
     """One headless sway, its clients, and the runs of the program on it."""
 
-    def __init__(self, program, client):
+    def __init__(self, program, client, lister=None):
         self.program = program
         self.client_program = client
+        self.lister_program = lister
         self.processes = []
         self.sway = None
         self.socket = None
@@ -152,9 +162,13 @@ class Desk:
         return None
 
     # --- clients -----------------------------------------------------------
-    def client(self, *windows, log="/tmp/client.log"):
-        """Starts our test client with (app id, title bytes) windows; waits until sway shows them all."""
+    def client(self, *windows, log="/tmp/client.log", parents=()):
+        """Starts our test client with (app id, title bytes) windows, each
+        (child, parent) of parents made a child of the other; waits until the
+        compositor shows them all."""
         argv = [self.client_program, "--log", log]
+        for child, parent in parents:
+            argv += ["--parent", child, parent]
         for app_id, title in windows:
             argv += [app_id, title, app_id]
         proc = subprocess.Popen([os.fsencode(a) for a in argv], env=self.env, stdout=subprocess.PIPE,
@@ -223,6 +237,66 @@ class Desk:
                     proc.wait(timeout=10)
                 except subprocess.TimeoutExpired:
                     proc.kill()
+
+
+class PhocDesk(Desk):
+    """One headless phoc: windows seen through our foreign-toplevel lister."""
+
+    def start(self):
+        if shutil.which("phoc") is None:
+            raise Skip("phoc is not installed")
+        # phoc maximizes every window unless told not to in its settings;
+        # its headless seat, which activation needs, comes with Xwayland.
+        os.makedirs("/tmp/config/glib-2.0/settings")
+        with open("/tmp/config/glib-2.0/settings/keyfile", "w") as f:
+            f.write("[sm/puri/phoc]\nauto-maximize=false\n")
+        with open("/tmp/phoc.ini", "w") as f:
+            f.write("[core]\nxwayland=true\n[output:HEADLESS-1]\nmode=1280x800\n")
+        env = dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                   GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME="/tmp/config")
+        log = open("/tmp/phoc.log", "w")
+        self.sway = subprocess.Popen(["phoc", "-C", "/tmp/phoc.ini"], env=env, stdout=log, stderr=log,
+                                     stdin=subprocess.DEVNULL)
+
+        def display():
+            if self.sway.poll() is not None:
+                raise Fault("phoc ended at its start: " + open("/tmp/phoc.log", errors="replace").read()[-2000:])
+            return next((n for n in sorted(os.listdir(RUNTIME)) if n.startswith("wayland-") and not n.endswith(".lock")),
+                        None)
+        self.env["WAYLAND_DISPLAY"] = wait_until("phoc's Wayland socket", display, 30)
+        wait_until("phoc's answer", lambda: self.list_raw()[0] == 0, 30)
+
+    def list_raw(self):
+        done = subprocess.run([self.lister_program], env=self.env, capture_output=True, timeout=30)
+        return done.returncode, done.stdout
+
+    def views(self):
+        """The toplevels in the order announced, as dicts: index, app_id,
+        name (the title's bytes), states (a set), parent (an index or None)."""
+        code, out = self.list_raw()
+        if code != 0:
+            raise Fault("the lister failed: %r" % out)
+        found = []
+        for line in out.splitlines():
+            words = line.decode().split(" ")
+            fields = dict(w.split("=", 1) for w in words[2:])
+            found.append(dict(index=int(words[1]), app_id=fields["app_id"], name=bytes.fromhex(fields["title"]),
+                              states=set(filter(None, fields["states"].split(","))),
+                              parent=None if fields["parent"] == "-" else int(fields["parent"])))
+        return found
+
+    def settle(self):
+        last = [None]
+
+        def same():
+            time.sleep(0.2)
+            now = self.views()
+            unchanged, last[0] = now == last[0], now
+            return unchanged
+        wait_until("phoc's toplevels to settle", same)
+
+    def client_log(self):
+        return open("/tmp/client.log", "rb").read().splitlines()
 
 
 def sent(desk, action):
@@ -450,11 +524,131 @@ def rules(desk):
         raise Fault("on a terminal: %r, wanted %r" % (done.stdout, want))
 
 
+# --- the cases on phoc (wlr-foreign-toplevel-management) --------------------
+
+def toplevel_dump(views, plus):
+    """The dump that the lister's toplevels must give under the all-windows
+    flag: handles numbered from 0x101 in the order announced, owners from
+    the parents, and no place or size."""
+    out = b""
+    for v in views:
+        owner = b"" if v["parent"] is None else b"0x%08X" % (0x101 + v["parent"])
+        out += b'Window (0x%08X, %s): "%s"\n' % (0x101 + v["index"], b"    owned" if owner else b"Not owned",
+                                                 pm_title(v["name"]))
+        if plus:
+            if owner:
+                out += b"\t* Owner  : %s\n\t* F.Owner: %s\n" % (owner, owner)
+            out += (b"\t* Parent : 0x00000001\n\tSORRY : WinQueryWindowPos() failed ((0x4012)The compositor tells "
+                    b"other programs no window's place or size)\n")
+    return out
+
+
+@phoc_case
+def dump(desk):
+    """Every toplevel in the order announced, with its title (any bytes) and
+    its parent as owner; the place fails with its reason and the run goes on."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta\r\nsecond line"), ("odd", b"odd \x01 \xff\xfe \xe2\x82\xac"),
+                parents=[("beta", "alpha")])
+    desk.foot("term", "Terminal")
+    views = desk.views()
+    if len(views) != 4 or desk.view("beta")["parent"] != desk.view("alpha")["index"]:
+        raise Fault("the toplevels are not as made: %r" % views)
+    # The bytes that are not UTF-8 come out as U+FFFD.
+    shown = [dict(v, name="odd \x01 \ufffd\ufffd \u20ac".encode()) if v["app_id"] == "odd" else v for v in views]
+    desk.expect(["!DUMP+", "*"], 0, toplevel_dump(shown, True))
+    desk.expect(["DUMP", "*"], 0, toplevel_dump([v for v in shown if v["parent"] is None], False))
+    # An owned window does not qualify without the all-windows flag.
+    desk.expect(["MAXIMIZE", "Beta*"], 1, b'No windows matching "Beta*" were found.\n')
+    if desk.views() != views:
+        raise Fault("a dump changed the toplevels: %r, were %r" % (desk.views(), views))
+
+
+@phoc_case
+def states(desk):
+    """MAXIMIZE, RESTORE and SETFOCUS change the states that the compositor
+    announces and configures our client with; MINIMIZE, which phoc ignores,
+    fails with its reason."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
+    desk.expect(["MAXIMIZE", "Alpha"], 0, b'MAXIMIZE sent to "Alpha"\n')
+    wait_until("Alpha maximized", lambda: "maximized" in desk.view("alpha")["states"])
+    wait_until("the client configured maximized", lambda: any(
+        line.startswith(b"configure alpha ") and line.endswith(b" maximized") for line in desk.client_log()))
+    desk.expect(["RESTORE", "Alpha"], 0, b'RESTORE sent to "Alpha"\n')
+    wait_until("Alpha no longer maximized", lambda: "maximized" not in desk.view("alpha")["states"])
+    focused = "beta" if "activated" in desk.view("alpha")["states"] else "alpha"
+    other = "alpha" if focused == "beta" else "beta"
+    title = focused.capitalize()
+    desk.expect(["SETFOCUS", title], 0, b'SETFOCUS sent to "%s"\n' % title.encode())
+    wait_until(focused + " activated", lambda: "activated" in desk.view(focused)["states"] and
+               "activated" not in desk.view(other)["states"])
+    before = desk.views()
+    desk.expect(["MINIMIZE", "*"], 100, b"".join(
+        b'MINIMIZE sent to "%s", FAILED ((0x4015)The compositor did not carry the request out)\n' % v["name"]
+        for v in before))
+    if desk.views() != before:
+        raise Fault("an ignored MINIMIZE changed the toplevels: %r, were %r" % (desk.views(), before))
+
+
+@phoc_case
+def close(desk):
+    """CLOSE is each toplevel's close request: our client closes its windows
+    and lives on, foot ends by itself."""
+    client = desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
+    term = desk.foot("term", "Terminal")
+    code, out = desk.run("CLOSE", "*")
+    if code != 0 or sorted(out.splitlines()) != [b'CLOSE sent to "Alpha"', b'CLOSE sent to "Beta"',
+                                                 b'CLOSE sent to "Terminal"']:
+        raise Fault("CLOSE gave exit %d and %r" % (code, out))
+    wait_until("the toplevels gone", lambda: desk.views() == [])
+    log = desk.client_log()
+    if b"close alpha" not in log or b"close beta" not in log:
+        raise Fault("the client got no close request: %r" % log)
+    if client.poll() is not None:
+        raise Fault("our client ended (exit %s): it was killed, not asked to close" % client.returncode)
+    wait_until("foot ended", lambda: term.poll() is not None)
+    if term.returncode != 0:
+        raise Fault("foot ended with %s: it was killed, not asked to close" % term.returncode)
+
+
+@phoc_case
+def refusals(desk):
+    """What the protocol has no request for fails with its reason and exit
+    code 100 (the menu dump with 198), and changes nothing."""
+    desk.client(("alpha", b"Alpha"))
+    before = desk.views()
+    log = desk.client_log()
+    sent = b'%s sent to "Alpha", FAILED (%s)\n'
+    cannot = b"(0x4013)The compositor lets other programs only activate, minimize, maximize, restore and close its windows"
+    table = [
+        (["MOVE", "Alpha", "10", "10"], 100, sent % (b"MOVE", cannot)),
+        (["SIZE", "Alpha", "300", "200"], 100, sent % (b"SIZE", cannot)),
+        (["HIDE", "Alpha"], 100, sent % (b"HIDE", cannot)),
+        (["SHOW", "Alpha"], 100, sent % (b"SHOW", cannot)),
+        (["FLASH", "Alpha", "ON"], 100, sent % (b"FLASH", cannot)),
+        (["SYSMODAL", "Alpha", "ON"], 100, sent % (b"SYSMODAL", cannot)),
+        (["NEWTITLE", "Alpha", "x"], 100, sent % (b"NEWTITLE", b"(0x400C)Only its own program can set a Wayland window's title")),
+        (["REFRESH", "Alpha"], 100, sent % (b"REFRESH", b"(0x400D)Wayland lets no program ask another to repaint its window")),
+        (["SPECIFIEDID", "Alpha", "NOFID", "0x7A", "0", "0"], 100,
+         b'MsgId 0x7A (MP1=0x00, MP2=0x00) sent to "Alpha", FAILED ((0x400B)Wayland windows take no PM messages, only '
+         b"CLOSE's close request)\n"),
+    ]
+    for args, code, out in table:
+        desk.expect(args, code, out)
+    code, out = desk.run("DUMPMENU", "Alpha")
+    if code != 198 or b"(0x4008)Wayland windows have no menu bar or system menu" not in out:
+        raise Fault("DUMPMENU gave exit %d and %r" % (code, out))
+    if desk.views() != before or desk.client_log() != log:
+        raise Fault("a refused action changed the toplevel: %r, was %r; the client's log %r, was %r" %
+                    (desk.views(), before, desk.client_log(), log))
+
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--program")
     parser.add_argument("--client")
+    parser.add_argument("--lister")
     parser.add_argument("--fake-compositor")
     parser.add_argument("--sample")
     parser.add_argument("case", nargs="?")
@@ -462,7 +656,7 @@ def main():
     if args.list:
         print("\n".join(CASES))
         return 0
-    desk = Desk(args.program, args.client)
+    desk = (PhocDesk if args.case.startswith("phoc.") else Desk)(args.program, args.client, args.lister)
     desk.fake = args.fake_compositor
     desk.sample = args.sample
     try:
@@ -474,7 +668,9 @@ def main():
     except Fault as fault:
         print("FAILED: " + str(fault), file=sys.stderr)
         try:
-            print("sway's log ends:\n" + open("/tmp/sway.log", errors="replace").read()[-3000:], file=sys.stderr)
+            for log in ("/tmp/sway.log", "/tmp/phoc.log"):
+                if os.path.exists(log):
+                    print(log + " ends:\n" + open(log, errors="replace").read()[-3000:], file=sys.stderr)
             print("the client's log:\n" + open("/tmp/client.log", errors="replace").read()[-3000:], file=sys.stderr)
         except OSError:
             pass

@@ -89,9 +89,12 @@ int main() {
   }
   wl_display_roundtrip(display);
   wl_display_roundtrip(display);
-  int n = 0;
-  for (Entry* e : g_entries) {
-    if (e->closed) continue;
+  // The live toplevels, numbered as printed, so that a parent's number is its line's.
+  std::vector<Entry*> live;
+  for (Entry* e : g_entries)
+    if (!e->closed) live.push_back(e);
+  for (std::size_t n = 0; n < live.size(); ++n) {
+    Entry* e = live[n];
     std::string hex;
     for (unsigned char c : e->title) {
       char b[3];
@@ -99,9 +102,9 @@ int main() {
       hex += b;
     }
     std::string parent = "-";
-    for (std::size_t i = 0; i < g_entries.size(); ++i)
-      if (e->parent && g_entries[i]->handle == e->parent) parent = std::to_string(i);
-    std::printf("toplevel %d app_id=%s title=%s states=%s parent=%s\n", n++, e->appId.c_str(), hex.c_str(),
+    for (std::size_t i = 0; i < live.size(); ++i)
+      if (e->parent && live[i]->handle == e->parent) parent = std::to_string(i);
+    std::printf("toplevel %zu app_id=%s title=%s states=%s parent=%s\n", n, e->appId.c_str(), hex.c_str(),
                 e->states.c_str(), parent.c_str());
   }
   wl_display_disconnect(display);
