@@ -26,7 +26,7 @@ std::unordered_set<std::int64_t> g_closing;
 HENUM SwayBeginEnumWindows(HWND hwnd) {
   std::vector<HWND> children;
   if (hwnd == HWND_DESKTOP) {
-    for (const SwayWindow& w : Tree().windows) children.push_back((HWND)w.id);
+    for (const SwayWindow& w : Tree().windows) children.push_back(HandleOfWindow(w.id));
   } else if (!WindowOfHandle(hwnd)) {
     return 0;
   }
@@ -65,7 +65,7 @@ HWND SwayQueryWindow(HWND hwnd, LONG cmd) {
   SwayWindow* w = WindowOfHandle(hwnd);
   if (!w) return 0;
   if (cmd == QW_PARENT) return HWND_DESKTOP;
-  return (HWND)w->owner;
+  return w->owner ? HandleOfWindow(w->owner) : 0;
 }
 
 // The window's own area in PM's coordinates; minimized while hidden by us,

@@ -47,8 +47,10 @@ bool OpenSway(const std::string& socket, ERRORID* id, std::string* message) {
 
 const SwayTree& Tree() { return g_session.tree; }
 
+HWND HandleOfWindow(std::int64_t id) { return (HWND)(id + kSwayHandleBase); }
+
 SwayWindow* WindowOfHandle(HWND hwnd) {
-  auto it = g_session.byId.find((std::int64_t)hwnd);
+  auto it = g_session.byId.find((std::int64_t)hwnd - kSwayHandleBase);
   if (it == g_session.byId.end()) {
     RecordInvalidWindow();
     return nullptr;

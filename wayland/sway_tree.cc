@@ -154,10 +154,10 @@ void Visit(Walk& walk, const json& node, bool floating, bool scratch, std::int64
     workspace = Integer(node, "num", &num) && num >= 0 ? num : -1;
   }
   std::string shell;
-  // A view is a container with a shell; PM's reserved handles (up to 4) and
-  // ids beyond 32 bits name none.
+  // A view is a container with a shell; an id whose PM handle would not fit
+  // in 32 bits names none.
   if ((type == "con" || type == "floating_con") && Text(node, "shell", &shell)) {
-    if (hasId && id > 4 && id <= (std::int64_t)UINT32_MAX && walk.seen.insert(id).second)
+    if (hasId && id > 0 && id <= (std::int64_t)UINT32_MAX - kSwayHandleBase && walk.seen.insert(id).second)
       AddView(walk, node, id, floating || type == "floating_con", scratch, workspace);
     return;
   }

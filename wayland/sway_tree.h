@@ -24,9 +24,13 @@ struct HiddenPlace {
   SwayRect container;
 };
 
+// PM's handle of a window is its container id plus this, as sway gives small
+// ids (from 1) that would be PM's reserved handles (HWND_DESKTOP, HWND_TOP, ...).
+constexpr std::int64_t kSwayHandleBase = 0x10000;
+
 // One view: a Wayland or an X11 window.
 struct SwayWindow {
-  std::int64_t id = 0;        // the container id: the PM handle
+  std::int64_t id = 0;        // the container id: the PM handle less kSwayHandleBase
   std::string title;          // valid UTF-8 (faulty bytes of sway's answer became U+FFFD)
   std::uint32_t pid = 0;
   bool x11 = false;           // an Xwayland window

@@ -21,6 +21,10 @@ import subprocess
 import sys
 import time
 
+# The journal's calls, results aside, as the capture cases of X11 read them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capture"))
+from capture_x11 import calls  # noqa: E402
+
 RUNTIME = os.environ.get("XDG_RUNTIME_DIR", "/tmp/run")
 DEADLINE = 8.0  # seconds that sway and its clients get to carry a change out
 CASES = {}
@@ -308,7 +312,7 @@ def dump_lines(views, plus):
     """The dump that the views must give, from sway's own tree."""
     out = b""
     for v in views:
-        out += b'Window (0x%08X, Not owned): "%s"\n' % (v["id"], pm_title(v["name"].encode("utf-8", "surrogateescape")))
+        out += b'Window (0x%08X, Not owned): "%s"\n' % (0x10000 + v["id"], pm_title(v["name"].encode("utf-8", "surrogateescape")))
         if plus:
             x, y, cx, cy = v["pm"]
             size = b", MINIMIZED" if v["scratch"] and any(m.startswith("_tembrial_hidden:") for m in v["marks"]) else b""
@@ -522,6 +526,50 @@ def rules(desk):
             b"; acting on X11 programs through Xwayland, Wayland programs' windows are not seen")
     if said != [want]:
         raise Fault("on a terminal: %r, wanted %r" % (done.stdout, want))
+
+
+def rehearsals(desk, commands):
+    """For each (command, exit on the compositor): a capture, then the
+    command rehearsed on it and run for real, each journaled; the calls must
+    be the same. A rehearsal touches no window of the compositor."""
+    capture = os.path.join(os.path.dirname(desk.program), "tembrial-capture")
+    sim = {"PMSIM_DESKTOP": "/tmp/captured.json", "WAYLAND_DISPLAY": None}
+    for command, real_exit in commands:
+        done = subprocess.run([capture, "/tmp/captured.json"], env=desk.env, capture_output=True, timeout=60)
+        if done.returncode != 0 or done.stderr:
+            raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
+        for path in ("/tmp/rehearsed.journal", "/tmp/real.journal"):
+            if os.path.exists(path):
+                os.unlink(path)
+        before = desk.views()
+        rehearsed = desk.run(*command, env=dict(sim, PMSIM_JOURNAL="/tmp/rehearsed.journal"))
+        if rehearsed[0] != 0 or desk.views() != before:
+            raise Fault("the rehearsal of %s: exit %d and %r, or it changed the compositor's windows" % (command, *rehearsed))
+        code, _ = desk.run(*command, env={"PMSIM_JOURNAL": "/tmp/real.journal"})
+        expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
+        if code != real_exit or not expected or got != expected:
+            raise Fault("%s: exit %d (expected %d); the real calls:\n%s\nthe rehearsed ones:\n%s" %
+                        (" ".join(command), code, real_exit, "\n".join(expected), "\n".join(got)))
+
+
+@case
+def capture(desk):
+    """tembrial-capture writes sway's windows: a dump of the capture is the
+    dump of sway, and a rehearsal on it makes the calls of the real run."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta \xe2\x82\xac"))
+    desk.foot("term", "Terminal")
+    desk.float("alpha", 100, 50, 320, 240)
+    rehearsals(desk, [(["HIDE", "Beta*"], 0)])
+    # The hidden window keeps its state in the capture: MINIMIZED.
+    real = desk.run("!DUMP+", "*")
+    subprocess.run([os.path.join(os.path.dirname(desk.program), "tembrial-capture"), "/tmp/captured.json"],
+                   env=desk.env, check=True, timeout=60)
+    rehearsed = desk.run("!DUMP+", "*", env={"PMSIM_DESKTOP": "/tmp/captured.json", "WAYLAND_DISPLAY": None})
+    if rehearsed != real:
+        raise Fault("the dumps differ:\nsway:\n%s\nthe capture:\n%s" % (real[1].decode(errors="replace"),
+                                                                           rehearsed[1].decode(errors="replace")))
+    rehearsals(desk, [(["SHOW", "*"], 0), (["MOVE", "Alpha", "40", "30"], 0), (["MINIMIZE", "*"], 100),
+                      (["SETFOCUS", "Terminal"], 0), (["CLOSE", "*"], 0)])
 
 
 # --- the cases on phoc (wlr-foreign-toplevel-management) --------------------

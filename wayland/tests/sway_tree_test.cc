@@ -95,9 +95,9 @@ TEST(SwayTree, HostileAnswersGiveAReasonOrAreSkipped) {
       {"no rectangle", "{\"id\":1,\"nodes\":[]}", false, 0},
       {"a rectangle of strings", "{\"rect\":{\"x\":\"0\",\"y\":0,\"width\":1,\"height\":1}}", false, 0},
       {"nodes of the wrong kind", root + "{\"a\":1}}", true, 0},
-      {"a view without an id, one with a reserved id, one beyond 32 bits",
-       root + "[" + View(3, "con", "\"r\"") + ",{\"type\":\"con\",\"shell\":\"x\"}," + View(5, "con", "\"ok\"") +
-           ",{\"id\":4294967296,\"type\":\"con\",\"shell\":\"x\"}]}",
+      {"a view without an id, one with id 0, one whose handle would pass 32 bits",
+       root + "[" + View(0, "con", "\"r\"") + ",{\"type\":\"con\",\"shell\":\"x\"}," + View(5, "con", "\"ok\"") +
+           ",{\"id\":4294901761,\"type\":\"con\",\"shell\":\"x\"}]}",
        true, 1},
       {"an id twice", root + "[" + View(6, "con", "\"a\"") + "," + View(6, "con", "\"b\"") + "]}", true, 1},
       {"a title that is no string", root + "[" + View(6, "con", "42") + "]}", true, 1},
