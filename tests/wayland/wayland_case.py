@@ -528,15 +528,16 @@ def rules(desk):
         raise Fault("on a terminal: %r, wanted %r" % (done.stdout, want))
 
 
-def rehearsals(desk, commands):
-    """For each (command, exit on the compositor): a capture, then the
-    command rehearsed on it and run for real, each journaled; the calls must
-    be the same. A rehearsal touches no window of the compositor."""
+def rehearsals(desk, commands, warning=b""):
+    """For each (command, exit on the compositor): a capture (whose standard
+    error must be warning), then the command rehearsed on it and run for
+    real, each journaled; the calls must be the same. A rehearsal touches no
+    window of the compositor."""
     capture = os.path.join(os.path.dirname(desk.program), "tembrial-capture")
     sim = {"PMSIM_DESKTOP": "/tmp/captured.json", "WAYLAND_DISPLAY": None}
     for command, real_exit in commands:
         done = subprocess.run([capture, "/tmp/captured.json"], env=desk.env, capture_output=True, timeout=60)
-        if done.returncode != 0 or done.stderr:
+        if done.returncode != 0 or done.stderr != warning:
             raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
         for path in ("/tmp/rehearsed.journal", "/tmp/real.journal"):
             if os.path.exists(path):
@@ -656,6 +657,18 @@ def close(desk):
     wait_until("foot ended", lambda: term.poll() is not None)
     if term.returncode != 0:
         raise Fault("foot ended with %s: it was killed, not asked to close" % term.returncode)
+
+
+@phoc_case
+def capture(desk):
+    """tembrial-capture writes phoc's toplevels, without place or size (said
+    on standard error); a rehearsal on the capture makes the real run's calls."""
+    desk.client(("alpha", b"Alpha"), ("beta", b"Beta"), parents=[("beta", "alpha")])
+    desk.foot("term", "Terminal")
+    warning = (b"tembrial-capture: warning: 3 windows without a place or size (The compositor tells other "
+               b"programs no window's place or size (error 0x00004012)): written at (0,0) of size (0,0)\n")
+    rehearsals(desk, [(["!DUMP", "*"], 0), (["MAXIMIZE", "Alpha"], 0), (["!RESTORE", "*"], 0),
+                      (["MINIMIZE", "Terminal"], 100), (["SETFOCUS", "Terminal"], 0), (["!CLOSE", "*"], 0)], warning)
 
 
 @phoc_case
