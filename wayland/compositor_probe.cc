@@ -64,16 +64,8 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
                                       : std::string("it cannot be reached (") + std::strerror(fault ? fault : EIO) + ")";
     return false;
   }
-  Listing listing;
-  wl_registry* registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &kRegistryListener, &listing);
-  bool answered = BoundedRoundtrip(display, reason);
   std::uint32_t uid = 0;
   offer->pid = SocketPeerPid(wl_display_get_fd(display), &uid);
-  wl_registry_destroy(registry);
-  wl_display_disconnect(display);
-  if (!answered) return false;
-  offer->foreignToplevel = listing.foreignToplevel;
 
   // sway's IPC: SWAYSOCK when its server is this compositor; else the
   // socket that sway names after its user and process.
@@ -86,5 +78,18 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
     std::string path = std::string(runtime) + "/sway-ipc." + std::to_string(uid) + "." + std::to_string(offer->pid) + ".sock";
     if (IsSocket(path) && ServerOf(path) == offer->pid) offer->swaySocket = path;
   }
+  // With sway's IPC found, its own answer (bounded) shows that the
+  // compositor lives; the registry is asked only without it.
+  bool answered = true;
+  if (offer->swaySocket.empty()) {
+    Listing listing;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kRegistryListener, &listing);
+    answered = BoundedRoundtrip(display, reason);
+    wl_registry_destroy(registry);
+    offer->foreignToplevel = listing.foreignToplevel;
+  }
+  wl_display_disconnect(display);
+  if (!answered) return false;
   return true;
 }

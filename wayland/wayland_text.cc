@@ -20,6 +20,18 @@ std::size_t SequenceAt(const std::string& text, std::size_t at) {
 }  // namespace
 
 std::string RepairUtf8(const std::string& text) {
+  // Most text is whole UTF-8, most of it ASCII: checked at speed, kept as it is.
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if ((unsigned char)text[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    std::size_t n = SequenceAt(text, at);
+    if (n == 0) break;
+    at += n;
+  }
+  if (at == text.size()) return text;
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
