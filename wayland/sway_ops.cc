@@ -14,6 +14,7 @@
 #include "wayland_errors.h"
 #include "wayland_text.h"
 #include "window_enumeration.h"
+#include "xwayland_close.h"
 
 namespace {
 
@@ -197,8 +198,9 @@ BOOL SwayFlashWindow(HWND hwnd, BOOL fFlash) {
 
 // WM_CLOSE is the window's close request (sway's kill of a Wayland window);
 // WM_SAVEAPPLICATION and WM_QUIT, CLOSE's other two, are taken and do
-// nothing more. An X11 window is not closed: sway would cut the connection
-// of one that takes no close request.
+// nothing more. An X11 window is closed only when it says, on the display
+// of sway's Xwayland, that it takes the close request: sway would cut the
+// connection of one that does not.
 BOOL SwayPostMsg(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
   SwayWindow* w = WindowOfHandle(hwnd);
   if (!w) return FALSE;
@@ -207,7 +209,7 @@ BOOL SwayPostMsg(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
     RecordWaylandError(kErrWlNoMessages);
     return FALSE;
   }
-  if (w->x11) {
+  if (w->x11 && !X11WindowTakesClose(w->xWindow, SwayPid())) {
     RecordWaylandError(kErrWlX11Close);
     return FALSE;
   }

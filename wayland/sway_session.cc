@@ -1,6 +1,7 @@
 // The run's IPC connection, tree and queue of commands.
 #include "sway_session.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "sway_ipc.h"
 #include "wayland_errors.h"
 #include "wayland_text.h"
+#include "xwayland_close.h"
 
 namespace {
 
@@ -46,6 +48,13 @@ bool OpenSway(const std::string& socket, ERRORID* id, std::string* message) {
 }
 
 const SwayTree& Tree() { return g_session.tree; }
+
+std::uint32_t SwayPid() {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (g_session.fd < 0 || getsockopt(g_session.fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) return 0;
+  return (std::uint32_t)peer.pid;
+}
 
 HWND HandleOfWindow(std::int64_t id) { return (HWND)(id + kSwayHandleBase); }
 
@@ -94,6 +103,7 @@ bool SendQueuedCommands() {
 }
 
 void CloseSway() {
+  CloseXwaylandLink();
   if (g_session.fd >= 0) close(g_session.fd);
   g_session = Session();
 }

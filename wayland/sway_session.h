@@ -15,6 +15,8 @@ bool OpenSway(const std::string& socket, ERRORID* id, std::string* message);
 const SwayTree& Tree();
 // The window behind a PM handle; null, with the invalid-window error recorded, for none.
 SwayWindow* WindowOfHandle(HWND hwnd);
+// sway's process (the IPC socket's peer), 0 when unknown.
+std::uint32_t SwayPid();
 // The PM handle of sway's container id (kSwayHandleBase above it).
 HWND HandleOfWindow(std::int64_t id);
 // Queues a command for the one container.

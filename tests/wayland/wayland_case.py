@@ -81,14 +81,17 @@ class Desk:
                     if k in os.environ}
 
     # --- sway --------------------------------------------------------------
-    def start(self):
+    def start(self, xwayland=False):
         if shutil.which("sway") is None or shutil.which("swaymsg") is None:
             raise Skip("sway is not installed")
+        if xwayland and shutil.which("Xwayland") is None:
+            raise Skip("Xwayland is not installed")
         config = "/tmp/sway.conf"
         with open(config, "w") as f:
-            # One output of a known size; no X11, no bar; new windows tiled.
-            f.write("output HEADLESS-1 resolution 1280x800 position 0 0\nxwayland disable\n"
-                    "focus_on_window_activation none\n")
+            # One output of a known size; no bar; new windows tiled; X11
+            # (Xwayland, started at once) only for the cases that ask for it.
+            f.write("output HEADLESS-1 resolution 1280x800 position 0 0\nxwayland %s\n"
+                    "focus_on_window_activation none\n" % ("force" if xwayland else "disable"))
         env = dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
         log = open("/tmp/sway.log", "w")
         self.sway = subprocess.Popen(["sway", "-c", config], env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL)
@@ -191,6 +194,24 @@ class Desk:
             wait_until("the window " + app_id, lambda: self.view(app_id))
         self.settle()
         return proc
+
+    def x_display(self):
+        """The X display of sway's Xwayland, once it takes clients (":N")."""
+        def found():
+            names = [n for n in os.listdir("/tmp/.X11-unix") if n.startswith("X")] if os.path.isdir("/tmp/.X11-unix") else []
+            return ":" + names[0][1:] if names else None
+        return wait_until("Xwayland's display", found, 30)
+
+    def launch(self, argv, env=None):
+        """Starts a program of others; waits until sway shows a new window
+        of it. (the process, the window's title)."""
+        known = {v["id"] for v in self.views()}
+        proc = subprocess.Popen(argv, env=dict(self.env, **(env or {})), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.processes.append(proc)
+        wait_until("a window of " + argv[0], lambda: any(v["id"] not in known and v["name"] for v in self.views()), 30)
+        self.settle()
+        return proc, next(v["name"] for v in self.views() if v["id"] not in known)
 
     def foot(self, app_id, title):
         if shutil.which("foot") is None:
@@ -311,9 +332,14 @@ def sent(desk, action):
 def dump_lines(views, plus):
     """The dump that the views must give, from sway's own tree."""
     out = b""
+    by_x_window = {v.get("window"): v["id"] for v in views if v.get("window")}
     for v in views:
-        out += b'Window (0x%08X, Not owned): "%s"\n' % (0x10000 + v["id"], pm_title(v["name"].encode("utf-8", "surrogateescape")))
+        owner = by_x_window.get((v.get("window_properties") or {}).get("transient_for"))
+        out += b'Window (0x%08X, %s): "%s"\n' % (0x10000 + v["id"], b"    owned" if owner else b"Not owned",
+                                                 pm_title(v["name"].encode("utf-8", "surrogateescape")))
         if plus:
+            if owner:
+                out += b"\t* Owner  : 0x%08X\n\t* F.Owner: 0x%08X\n" % (0x10000 + owner, 0x10000 + owner)
             x, y, cx, cy = v["pm"]
             size = b", MINIMIZED" if v["scratch"] and any(m.startswith("_tembrial_hidden:") for m in v["marks"]) else b""
             if v["fullscreen_mode"]:
@@ -573,6 +599,53 @@ def capture(desk):
                       (["SETFOCUS", "Terminal"], 0), (["CLOSE", "*"], 0)])
 
 
+@case
+def x11_programs(desk):
+    """X11 programs through sway's Xwayland: our X11 test client (an owned
+    window, one that takes no close request) and xterm, beside a GTK3
+    program on Wayland; their dump, and CLOSE, which asks each to close and
+    refuses the X11 window that sway could only cut off (and every X11
+    window when DISPLAY does not reach sway's Xwayland)."""
+    display = desk.x_display()
+    if shutil.which("xterm") is None or desk.x11_client is None:
+        raise Skip("xterm or our X11 test client is missing")
+    client = subprocess.Popen([desk.x11_client, "--log", "/tmp/x11-client.log", "M title=Main x=10 y=10 w=200 h=120",
+                               "D owner=M title=Dialog x=30 y=30 w=150 h=80",
+                               "S title=Stubborn delete=no x=50 y=50 w=150 h=80"],
+                              env=dict(desk.env, DISPLAY=display), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    desk.processes.append(client)
+    wait_until("the X11 client ready", lambda: b"ready" in client.stdout.readline())
+    for title in ("Main", "Dialog", "Stubborn"):
+        wait_until("the window " + title, lambda: any(v["name"] == title for v in desk.views()))
+    term, _ = desk.launch(["xterm", "-T", "XTerm", "-e", "sleep", "600"], {"DISPLAY": display})
+    gtk, gtk_title = None, None
+    if shutil.which("gtk3-demo"):
+        gtk, gtk_title = desk.launch(["gtk3-demo"], {"GDK_BACKEND": "wayland"})
+    desk.settle()
+    views = desk.views()
+    desk.expect(["!DUMP+", "*"], 0, dump_lines(views, True))
+    # Without DISPLAY no X11 window can be asked whether it takes a close request: each is refused.
+    x11_refused = b"CLOSE sent to \"%s\", FAILED ((0x400F)sway would cut an X11 program's connection rather than ask it to close)"
+    code, out = desk.run("CLOSE", "Main")
+    if (code, out) != (100, x11_refused % b"Main" + b"\n"):
+        raise Fault("CLOSE without DISPLAY gave exit %d and %r" % (code, out))
+    code, out = desk.run("CLOSE", "*", env={"DISPLAY": display})
+    want = sorted([b'CLOSE sent to "Main"', b'CLOSE sent to "XTerm"',
+                   b'CLOSE sent to "Stubborn", FAILED ((0x400F)sway would cut an X11 program\'s connection rather '
+                   b'than ask it to close)'] + ([b'CLOSE sent to "%s"' % gtk_title.encode()] if gtk else []))
+    if code != 100 or sorted(out.splitlines()) != want:
+        raise Fault("CLOSE gave exit %d and %r" % (code, out))
+    wait_until("xterm ended", lambda: term.poll() is not None)
+    if gtk:
+        wait_until("gtk3-demo ended", lambda: gtk.poll() is not None)
+    wait_until("Main closed", lambda: b"close M" in open("/tmp/x11-client.log", "rb").read().splitlines())
+    if client.poll() is not None or not any(v["name"] == "Stubborn" for v in desk.views()):
+        raise Fault("the X11 client was cut off or its window that takes no close request went")
+    for name, proc in (("xterm", term), ("gtk3-demo", gtk)):
+        if proc and proc.returncode != 0:
+            raise Fault("%s ended with %s: it was killed, not asked to close" % (name, proc.returncode))
+
+
 # --- the cases on phoc (wlr-foreign-toplevel-management) --------------------
 
 def toplevel_dump(views, plus):
@@ -710,6 +783,7 @@ def main():
     parser.add_argument("--program")
     parser.add_argument("--client")
     parser.add_argument("--lister")
+    parser.add_argument("--x11-client")
     parser.add_argument("--fake-compositor")
     parser.add_argument("--sample")
     parser.add_argument("case", nargs="?")
@@ -719,9 +793,13 @@ def main():
         return 0
     desk = (PhocDesk if args.case.startswith("phoc.") else Desk)(args.program, args.client, args.lister)
     desk.fake = args.fake_compositor
+    desk.x11_client = args.x11_client
     desk.sample = args.sample
     try:
-        desk.start()
+        if args.case == "sway.x11_programs":
+            desk.start(xwayland=True)
+        else:
+            desk.start()
         CASES[args.case](desk)
     except Skip as skip:
         print("skipped: " + str(skip), file=sys.stderr)

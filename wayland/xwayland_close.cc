@@ -1,0 +1,76 @@
+// The question of WM_PROTOCOLS through the X11 backend's connection, opened
+// once per run at the first X11 window to close.
+#include "xwayland_close.h"
+
+#ifdef TEMBRIAL_WAYLAND_X11
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "x11_connection.h"
+#endif
+
+#ifdef TEMBRIAL_WAYLAND_X11
+namespace {
+
+enum class Link { kUnasked, kOpen, kNone };
+Link g_link = Link::kUnasked;
+
+// The parent process of pid, 0 when it cannot be read.
+std::uint32_t ParentOf(std::uint32_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // "pid (comm) state ppid ...": the command may hold blanks and parentheses.
+  std::size_t close = text.rfind(')');
+  unsigned long ppid = 0;
+  char state = 0;
+  if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %c %lu", &state, &ppid) != 2) return 0;
+  return ppid <= UINT32_MAX ? (std::uint32_t)ppid : 0;
+}
+
+// Opens DISPLAY when its server is the compositor's Xwayland: the
+// compositor made the listening socket itself (wlroots passes it on to
+// Xwayland), so the socket's peer is the compositor, or else Xwayland as
+// the compositor's child.
+bool Open(std::uint32_t compositorPid) {
+  if (g_link != Link::kUnasked) return g_link == Link::kOpen;
+  g_link = Link::kNone;
+  ERRORID id = 0;
+  std::string message;
+  if (compositorPid == 0 || !OpenDisplay(&id, &message)) return false;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  int fd = xcb_get_file_descriptor(Xd().c);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0 ||
+      ((std::uint32_t)peer.pid != compositorPid && ParentOf((std::uint32_t)peer.pid) != compositorPid)) {
+    CloseDisplay();
+    return false;
+  }
+  g_link = Link::kOpen;
+  return true;
+}
+
+}  // namespace
+
+bool X11WindowTakesClose(std::uint32_t xWindow, std::uint32_t compositorPid) {
+  if (xWindow == 0 || !Open(compositorPid)) return false;
+  PropertyAnswer protocols;
+  AskProperty(&protocols, xWindow, Xd().ewmh.WM_PROTOCOLS, 32);
+  for (std::uint32_t atom : PropertyValues(&protocols))
+    if (atom == Xd().atoms.wmDeleteWindow) return true;
+  return false;
+}
+
+void CloseXwaylandLink() {
+  if (g_link == Link::kOpen) CloseDisplay();
+  g_link = Link::kUnasked;
+}
+
+#else
+
+bool X11WindowTakesClose(std::uint32_t, std::uint32_t) { return false; }
+void CloseXwaylandLink() {}
+
+#endif
