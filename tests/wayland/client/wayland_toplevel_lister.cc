@@ -107,6 +107,12 @@ int main() {
     std::printf("toplevel %zu app_id=%s title=%s states=%s parent=%s\n", n, e->appId.c_str(), hex.c_str(),
                 e->states.c_str(), parent.c_str());
   }
+  for (Entry* e : g_entries) {
+    zwlr_foreign_toplevel_handle_v1_destroy(e->handle);
+    delete e;
+  }
+  zwlr_foreign_toplevel_manager_v1_destroy(g_manager);
+  wl_registry_destroy(registry);
   wl_display_disconnect(display);
   return 0;
 }
