@@ -5,7 +5,7 @@
 #ifdef TEMBRIAL_WAYLAND_X11
 #include <sys/socket.h>
 
-#include <cstdio>
+#include <charconv>
 #include <fstream>
 #include <string>
 
@@ -24,10 +24,12 @@ std::uint32_t ParentOf(std::uint32_t pid) {
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   // "pid (comm) state ppid ...": the command may hold blanks and parentheses.
   std::size_t close = text.rfind(')');
-  unsigned long ppid = 0;
-  char state = 0;
-  if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %c %lu", &state, &ppid) != 2) return 0;
-  return ppid <= UINT32_MAX ? (std::uint32_t)ppid : 0;
+  // After it: a blank, the one-letter state, a blank, the parent's number.
+  if (close == std::string::npos || close + 4 > text.size()) return 0;
+  std::uint32_t ppid = 0;
+  const char* from = text.data() + close + 4;
+  auto [end, fault] = std::from_chars(from, text.data() + text.size(), ppid);
+  return fault == std::errc() && end != from ? ppid : 0;
 }
 
 // Opens DISPLAY when its server is the compositor's Xwayland: the
