@@ -222,7 +222,10 @@ MRESULT SwaySendMsg(HWND, ULONG, MPARAM, MPARAM) {
   return 0;
 }
 
-ULONG SwayMessageBox(HWND, HWND, PCSZ, PCSZ, ULONG, ULONG) {
+// The box through sway's own Xwayland when DISPLAY reaches it; else none.
+ULONG SwayMessageBox(HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+  ULONG answer = 0;
+  if (ShowX11MessageBox(SwayPid(), pszText, pszCaption, idWindow, flStyle, &answer)) return answer;
   RecordWaylandError(kErrWlNoMessageBox);
   return 0;
 }

@@ -1,5 +1,5 @@
-// The question of WM_PROTOCOLS through the X11 backend's connection, opened
-// once per run at the first X11 window to close.
+// The question of WM_PROTOCOLS and the message box through the X11
+// backend's connection, opened once per run when first needed.
 #include "xwayland_close.h"
 
 #ifdef TEMBRIAL_WAYLAND_X11
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "x11_connection.h"
+#include "x11_ops.h"
 #endif
 
 #ifdef TEMBRIAL_WAYLAND_X11
@@ -65,6 +66,14 @@ bool X11WindowTakesClose(std::uint32_t xWindow, std::uint32_t compositorPid) {
   return false;
 }
 
+bool ShowX11MessageBox(std::uint32_t compositorPid, PCSZ text, PCSZ caption, ULONG idWindow, ULONG flStyle,
+                       ULONG* answer) {
+  if (!Open(compositorPid)) return false;
+  // The box has no owner among the X windows: PM's handles here are sway's.
+  *answer = X11MessageBox(HWND_DESKTOP, HWND_DESKTOP, text, caption, idWindow, flStyle);
+  return true;
+}
+
 void CloseXwaylandLink() {
   if (g_link == Link::kOpen) CloseDisplay();
   g_link = Link::kUnasked;
@@ -73,6 +82,7 @@ void CloseXwaylandLink() {
 #else
 
 bool X11WindowTakesClose(std::uint32_t, std::uint32_t) { return false; }
+bool ShowX11MessageBox(std::uint32_t, PCSZ, PCSZ, ULONG, ULONG, ULONG*) { return false; }
 void CloseXwaylandLink() {}
 
 #endif

@@ -603,7 +603,8 @@ def capture(desk):
 def x11_programs(desk):
     """X11 programs through sway's Xwayland: our X11 test client (an owned
     window, one that takes no close request) and xterm, beside a GTK3
-    program on Wayland; their dump, and CLOSE, which asks each to close and
+    program on Wayland; their dump, a syntax error's message box, and CLOSE,
+    which asks each to close and
     refuses the X11 window that sway could only cut off (and every X11
     window when DISPLAY does not reach sway's Xwayland)."""
     display = desk.x_display()
@@ -624,6 +625,23 @@ def x11_programs(desk):
     desk.settle()
     views = desk.views()
     desk.expect(["!DUMP+", "*"], 0, dump_lines(views, True))
+    # A syntax error's message box comes up through sway's Xwayland; closed
+    # there, it leaves the output of a run without a box.
+    quiet = desk.run("Frobnicate", "Main", env={"TEMBRIAL_NO_POPUPS": ""})
+    known = {v["id"] for v in views}
+    full = dict(desk.env, DISPLAY=display)
+    boxed = subprocess.Popen([desk.program, "Frobnicate", "Main"], env=full, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+    desk.processes.append(boxed)
+    box = wait_until("the message box", lambda: next(
+        (v for v in desk.views() if v["id"] not in known and v.get("shell") == "xwayland"), None))
+    if boxed.poll() is not None:
+        raise Fault("the program did not wait for its message box")
+    desk.command("[con_id=%d] kill" % box["id"])
+    out, err = boxed.communicate(timeout=30)
+    if (boxed.returncode, out) != quiet or err:
+        raise Fault("with the box: exit %d, %r, %r; without: %r" % (boxed.returncode, out, err, quiet))
+    desk.settle()
     # Without DISPLAY no X11 window can be asked whether it takes a close request: each is refused.
     x11_refused = b"CLOSE sent to \"%s\", FAILED ((0x400F)sway would cut an X11 program's connection rather than ask it to close)"
     code, out = desk.run("CLOSE", "Main")
