@@ -14,7 +14,7 @@
 #include "wayland_errors.h"
 #include "wayland_text.h"
 #include "window_enumeration.h"
-#include "xwayland_close.h"
+#include "xwayland_link.h"
 
 namespace {
 
@@ -151,8 +151,12 @@ BOOL SwaySetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG f
   return TRUE;
 }
 
-BOOL SwaySetWindowText(HWND hwnd, PCSZ) {
-  if (!WindowOfHandle(hwnd)) return FALSE;
+// Only a Wayland window's own program sets its title; an X11 window's is
+// set through sway's Xwayland when DISPLAY reaches it.
+BOOL SwaySetWindowText(HWND hwnd, PCSZ pszText) {
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return FALSE;
+  if (w->x11 && w->xWindow && XwaylandReached(SwayPid())) return XwaylandSetWindowText(w->xWindow, pszText);
   RecordWaylandError(kErrWlNoTitle);
   return FALSE;
 }
@@ -178,8 +182,11 @@ BOOL SwaySetSysValue(HWND, LONG, LONG) {
   return FALSE;
 }
 
-BOOL SwayInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
-  if (!WindowOfHandle(hwnd)) return FALSE;
+// An X11 window is asked to repaint through sway's Xwayland; a Wayland one cannot be.
+BOOL SwayInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+  SwayWindow* w = WindowOfHandle(hwnd);
+  if (!w) return FALSE;
+  if (w->x11 && w->xWindow && XwaylandReached(SwayPid())) return XwaylandInvalidateRect(w->xWindow, prcl, fIncludeChildren);
   RecordWaylandError(kErrWlNoRepaint);
   return FALSE;
 }
@@ -201,10 +208,13 @@ BOOL SwayFlashWindow(HWND hwnd, BOOL fFlash) {
 // nothing more. An X11 window is closed only when it says, on the display
 // of sway's Xwayland, that it takes the close request: sway would cut the
 // connection of one that does not.
-BOOL SwayPostMsg(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
+BOOL SwayPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   SwayWindow* w = WindowOfHandle(hwnd);
   if (!w) return FALSE;
   if (msg == WM_SAVEAPPLICATION || msg == WM_QUIT) return TRUE;
+  // Another message reaches an X11 window as on X11, through sway's Xwayland.
+  if (msg != WM_CLOSE && w->x11 && w->xWindow && XwaylandReached(SwayPid()))
+    return XwaylandPostMsg(w->xWindow, msg, mp1, mp2);
   if (msg != WM_CLOSE) {
     RecordWaylandError(kErrWlNoMessages);
     return FALSE;

@@ -15,7 +15,7 @@
 #include "sway_ipc.h"
 #include "wayland_errors.h"
 #include "wayland_text.h"
-#include "xwayland_close.h"
+#include "xwayland_link.h"
 
 namespace {
 

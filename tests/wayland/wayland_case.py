@@ -603,7 +603,8 @@ def capture(desk):
 def x11_programs(desk):
     """X11 programs through sway's Xwayland: our X11 test client (an owned
     window, one that takes no close request) and xterm, beside a GTK3
-    program on Wayland; their dump, a syntax error's message box, and CLOSE,
+    program on Wayland; their dump, a syntax error's message box, a new
+    title, a repaint and a message through Xwayland, and CLOSE,
     which asks each to close and
     refuses the X11 window that sway could only cut off (and every X11
     window when DISPLAY does not reach sway's Xwayland)."""
@@ -642,6 +643,18 @@ def x11_programs(desk):
     if (boxed.returncode, out) != quiet or err:
         raise Fault("with the box: exit %d, %r, %r; without: %r" % (boxed.returncode, out, err, quiet))
     desk.settle()
+    # What Wayland cannot do to its own windows reaches an X11 window
+    # through sway's Xwayland: a new title, a repaint, a posted message.
+    x_env = {"DISPLAY": display}
+    x_log = lambda: open("/tmp/x11-client.log", "rb").read().splitlines()
+    desk.expect(["NEWTITLE", "Stubborn", "Stubborn \u20ac"], 0, b'NEWTITLE sent to "Stubborn"\n', env=x_env)
+    wait_until("the new title", lambda: any(v["name"] == "Stubborn \u20ac" for v in desk.views()))
+    desk.expect(["REFRESH", "Main"], 0, b'REFRESH sent to "Main"\n', env=x_env)
+    wait_until("Main repainted", lambda: b"expose M" in x_log())
+    desk.expect(["SPECIFIEDID", "Main", "NOFID", "0x7A", "0x12", "0x34"], 0,
+                b'MsgId 0x7A (MP1=0x12, MP2=0x34) sent to "Main"\n', env=x_env)
+    wait_until("the message at Main", lambda: any(
+        line.startswith(b"client-message M _TEMBRIAL_PM_MESSAGE 0x0000007A 0x00000012 0x00000034 ") for line in x_log()))
     # Without DISPLAY no X11 window can be asked whether it takes a close request: each is refused.
     x11_refused = b"CLOSE sent to \"%s\", FAILED ((0x400F)sway would cut an X11 program's connection rather than ask it to close)"
     code, out = desk.run("CLOSE", "Main")
@@ -649,7 +662,7 @@ def x11_programs(desk):
         raise Fault("CLOSE without DISPLAY gave exit %d and %r" % (code, out))
     code, out = desk.run("CLOSE", "*", env={"DISPLAY": display})
     want = sorted([b'CLOSE sent to "Main"', b'CLOSE sent to "XTerm"',
-                   b'CLOSE sent to "Stubborn", FAILED ((0x400F)sway would cut an X11 program\'s connection rather '
+                   b'CLOSE sent to "Stubborn \xe2\x82\xac", FAILED ((0x400F)sway would cut an X11 program\'s connection rather '
                    b'than ask it to close)'] + ([b'CLOSE sent to "%s"' % gtk_title.encode()] if gtk else []))
     if code != 100 or sorted(out.splitlines()) != want:
         raise Fault("CLOSE gave exit %d and %r" % (code, out))
@@ -657,7 +670,7 @@ def x11_programs(desk):
     if gtk:
         wait_until("gtk3-demo ended", lambda: gtk.poll() is not None)
     wait_until("Main closed", lambda: b"close M" in open("/tmp/x11-client.log", "rb").read().splitlines())
-    if client.poll() is not None or not any(v["name"] == "Stubborn" for v in desk.views()):
+    if client.poll() is not None or not any(v["name"] == "Stubborn \u20ac" for v in desk.views()):
         raise Fault("the X11 client was cut off or its window that takes no close request went")
     for name, proc in (("xterm", term), ("gtk3-demo", gtk)):
         if proc and proc.returncode != 0:

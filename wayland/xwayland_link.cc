@@ -1,6 +1,6 @@
-// The question of WM_PROTOCOLS and the message box through the X11
-// backend's connection, opened once per run when first needed.
-#include "xwayland_close.h"
+// The X11 backend's connection to the compositor's Xwayland, opened once
+// per run when first needed, and what goes through it.
+#include "xwayland_link.h"
 
 #ifdef TEMBRIAL_WAYLAND_X11
 #include <sys/socket.h>
@@ -74,6 +74,18 @@ bool ShowX11MessageBox(std::uint32_t compositorPid, PCSZ text, PCSZ caption, ULO
   return true;
 }
 
+bool XwaylandReached(std::uint32_t compositorPid) { return Open(compositorPid); }
+
+BOOL XwaylandSetWindowText(std::uint32_t xWindow, PCSZ text) { return X11SetWindowText(HandleOf(xWindow), text); }
+
+BOOL XwaylandInvalidateRect(std::uint32_t xWindow, const RECTL* rect, BOOL children) {
+  return X11InvalidateRect(HandleOf(xWindow), rect, children);
+}
+
+BOOL XwaylandPostMsg(std::uint32_t xWindow, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return X11PostMsg(HandleOf(xWindow), msg, mp1, mp2);
+}
+
 void CloseXwaylandLink() {
   if (g_link == Link::kOpen) CloseDisplay();
   g_link = Link::kUnasked;
@@ -83,6 +95,10 @@ void CloseXwaylandLink() {
 
 bool X11WindowTakesClose(std::uint32_t, std::uint32_t) { return false; }
 bool ShowX11MessageBox(std::uint32_t, PCSZ, PCSZ, ULONG, ULONG, ULONG*) { return false; }
+bool XwaylandReached(std::uint32_t) { return false; }
+BOOL XwaylandSetWindowText(std::uint32_t, PCSZ) { return FALSE; }
+BOOL XwaylandInvalidateRect(std::uint32_t, const RECTL*, BOOL) { return FALSE; }
+BOOL XwaylandPostMsg(std::uint32_t, ULONG, MPARAM, MPARAM) { return FALSE; }
 void CloseXwaylandLink() {}
 
 #endif
