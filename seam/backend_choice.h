@@ -6,14 +6,14 @@
 #include "backend.h"
 
 // The backend that the environment asks for, first match wins (a variable
-// set empty counts as unset): PMSIM_DESKTOP, the simulation; TEMBRIAL_BACKEND,
-// the backend of that name in any case; WAYLAND_DISPLAY, the Wayland
-// backend's rule step (which may give X11 through Xwayland); the native
-// backend (X11 when DISPLAY is set, Win32 on Windows) when it is built in;
-// else the simulation with its sample desktop, said in one line on standard
-// error when that is a terminal. Null, with the error's id and message, when
-// TEMBRIAL_BACKEND names no backend of this program or the Wayland rule step
-// finds no compositor to serve the run.
+// set empty counts as unset): the backend whose own settings claim the run
+// (the simulation when PMSIM_DESKTOP names a desktop file); TEMBRIAL_BACKEND,
+// the backend of that name in any case; the session's backend (Wayland when
+// WAYLAND_DISPLAY is set) when it is built in; the native backend (X11 when
+// DISPLAY is set, Win32 on Windows) when it is built in; else the backend of last
+// resort (the simulation with its sample desktop), which may tell the user
+// that nothing chose it. Null, with the error's id and message, when
+// TEMBRIAL_BACKEND names no backend of this program.
 const PmBackend* ChooseBackend(ERRORID* id, std::string* message);
 
 // The backend that fails every PM call with the given error: it serves a run

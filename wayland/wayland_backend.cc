@@ -1,9 +1,11 @@
 // The Wayland backend's table: a run on the windows of the compositor at
 // WAYLAND_DISPLAY, through sway's IPC where the compositor offers it, else
-// through wlr-foreign-toplevel-management. The rule step that picks the
-// backend (or X11 through Xwayland) asks the compositor what it offers;
-// Start connects by one of the two ways and reads the windows; WinTerminate
-// delivers the run's changes and closes.
+// through wlr-foreign-toplevel-management. The backend claims every run of a
+// Wayland session (WAYLAND_DISPLAY set); Start asks the compositor what it
+// offers, connects by one of the two ways and reads the windows, or, where
+// the compositor offers neither, hands the run to the X11 backend (through
+// Xwayland) when DISPLAY is set; WinTerminate delivers the run's changes and
+// closes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "backend_registry.h"
 #include "compositor_probe.h"
 #include "error_record.h"
 #include "sway_ops.h"
@@ -22,7 +25,7 @@
 
 namespace {
 
-// What the rule step learnt of the compositor, for Start.
+// What the probe learnt of the compositor, for Start.
 bool g_probed = false;
 CompositorOffer g_offer;
 std::string g_probeFault;  // why no compositor answered, when none did
@@ -56,15 +59,16 @@ BOOL Terminate(HAB hab);
 // backend's table (below), so that the seam calls it straight.
 extern const PmBackend kSwayPath;
 extern const PmBackend kToplevelPath;
-PmBackend g_table;
+extern PmBackend g_table;
 
-// Takes path's operations into the table, keeping the table's own name, Start and Terminate.
-void Take(const PmBackend& path) {
-  g_table = path;
-  g_table.name = "wayland";
-  g_table.Start = Start;
-  g_table.Terminate = Terminate;
+// The variable's value, or null when it is unset or empty.
+const char* Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
 }
+
+// Takes one way's table as the one that the seam calls.
+void Take(const PmBackend& path) { g_table = path; }
 
 bool Start(ERRORID* id, std::string* message) {
   SwayForgetRun();
@@ -81,6 +85,16 @@ bool Start(ERRORID* id, std::string* message) {
   } else if (g_offer.foreignToplevel) {
     Take(kToplevelPath);
     ok = OpenToplevels(g_offer.display, id, message);
+  } else if (const PmBackend* x11 = FindPmBackend("x11"); x11 && Setting("DISPLAY") && !Setting("TEMBRIAL_BACKEND")) {
+    // Said where a person reads it; a script's output stays as it is.
+    if (isatty(2))
+      std::fprintf(stderr, "tembrial: %s; acting on X11 programs through Xwayland, Wayland programs' windows are not seen\n",
+                   Lacks().c_str());
+    // The X11 backend serves the run whole, its end included; the next run starts here again.
+    g_table = *x11;
+    g_table.name = "wayland";
+    g_table.Start = Start;
+    ok = x11->Start.call(id, message);
   } else {
     *id = kErrWlNoInterface;
     *message = Lacks();
@@ -134,92 +148,76 @@ APIRET GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 // sway's IPC has no bell.
 APIRET Beep(ULONG, ULONG) { return NO_ERROR; }
 
+// A run of a Wayland session (WAYLAND_DISPLAY set) is this backend's, before
+// the X display that runs inside the session (Xwayland).
+PmClaim Claims() { return Setting("WAYLAND_DISPLAY") ? PmClaim::kSession : PmClaim::kNone; }
+
 const PmBackend kSwayPath = {
-    "wayland",
-    Start,
-    nullptr,
-    Initialize,
-    Terminate,
-    CreateMsgQueue,
-    DestroyMsgQueue,
-    SwayBeginEnumWindows,
-    NextInEnumeration,
-    EndEnumeration,
-    SwayQueryWindowText,
-    SwayQueryWindow,
-    SwayQueryWindowPos,
-    SwayWindowFromID,
-    SwayQueryWindowProcess,
-    SwaySetWindowPos,
-    SwaySetWindowText,
-    SwaySetActiveWindow,
-    SwaySetSysModalWindow,
-    SwaySetSysValue,
-    SwayInvalidateRect,
-    SwayFlashWindow,
-    SwayPostMsg,
-    SwaySendMsg,
-    SwayMessageBox,
-    AllocSharedMem,
-    GiveSharedMem,
-    Beep,
+    .name = "wayland",
+    .Claims = Claims,
+    .Start = Start,
+    .Initialize = Initialize,
+    .Terminate = Terminate,
+    .CreateMsgQueue = CreateMsgQueue,
+    .DestroyMsgQueue = DestroyMsgQueue,
+    .BeginEnumWindows = SwayBeginEnumWindows,
+    .GetNextWindow = NextInEnumeration,
+    .EndEnumWindows = EndEnumeration,
+    .QueryWindowText = SwayQueryWindowText,
+    .QueryWindow = SwayQueryWindow,
+    .QueryWindowPos = SwayQueryWindowPos,
+    .WindowFromID = SwayWindowFromID,
+    .QueryWindowProcess = SwayQueryWindowProcess,
+    .SetWindowPos = SwaySetWindowPos,
+    .SetWindowText = SwaySetWindowText,
+    .SetActiveWindow = SwaySetActiveWindow,
+    .SetSysModalWindow = SwaySetSysModalWindow,
+    .SetSysValue = SwaySetSysValue,
+    .InvalidateRect = SwayInvalidateRect,
+    .FlashWindow = SwayFlashWindow,
+    .PostMsg = SwayPostMsg,
+    .SendMsg = SwaySendMsg,
+    .MessageBox = SwayMessageBox,
+    .AllocSharedMem = AllocSharedMem,
+    .GiveSharedMem = GiveSharedMem,
+    .Beep = Beep,
 };
 
 const PmBackend kToplevelPath = {
-    "wayland",
-    Start,
-    nullptr,
-    Initialize,
-    Terminate,
-    CreateMsgQueue,
-    DestroyMsgQueue,
-    ToplevelBeginEnumWindows,
-    NextInEnumeration,
-    EndEnumeration,
-    ToplevelQueryWindowText,
-    ToplevelQueryWindow,
-    ToplevelQueryWindowPos,
-    ToplevelWindowFromID,
-    ToplevelQueryWindowProcess,
-    ToplevelSetWindowPos,
-    ToplevelSetWindowText,
-    ToplevelSetActiveWindow,
-    ToplevelSetSysModalWindow,
-    SwaySetSysValue,
-    ToplevelInvalidateRect,
-    ToplevelFlashWindow,
-    ToplevelPostMsg,
-    SwaySendMsg,
-    SwayMessageBox,
-    AllocSharedMem,
-    GiveSharedMem,
-    Beep,
+    .name = "wayland",
+    .Claims = Claims,
+    .Start = Start,
+    .Initialize = Initialize,
+    .Terminate = Terminate,
+    .CreateMsgQueue = CreateMsgQueue,
+    .DestroyMsgQueue = DestroyMsgQueue,
+    .BeginEnumWindows = ToplevelBeginEnumWindows,
+    .GetNextWindow = NextInEnumeration,
+    .EndEnumWindows = EndEnumeration,
+    .QueryWindowText = ToplevelQueryWindowText,
+    .QueryWindow = ToplevelQueryWindow,
+    .QueryWindowPos = ToplevelQueryWindowPos,
+    .WindowFromID = ToplevelWindowFromID,
+    .QueryWindowProcess = ToplevelQueryWindowProcess,
+    .SetWindowPos = ToplevelSetWindowPos,
+    .SetWindowText = ToplevelSetWindowText,
+    .SetActiveWindow = ToplevelSetActiveWindow,
+    .SetSysModalWindow = ToplevelSetSysModalWindow,
+    .SetSysValue = SwaySetSysValue,
+    .InvalidateRect = ToplevelInvalidateRect,
+    .FlashWindow = ToplevelFlashWindow,
+    .PostMsg = ToplevelPostMsg,
+    .SendMsg = SwaySendMsg,
+    .MessageBox = SwayMessageBox,
+    .AllocSharedMem = AllocSharedMem,
+    .GiveSharedMem = GiveSharedMem,
+    .Beep = Beep,
 };
 
+// The table that the seam calls: the sway path's until a Start takes
+// another. It is the one registered.
+PmBackend g_table = kSwayPath;
+
+[[maybe_unused]] const bool kRegistered = RegisterPmBackend(&g_table);
+
 }  // namespace
-
-const PmBackend* WaylandBackend() {
-  // Before a Start, the table is the sway path's: its name and Start are what the seam looks at.
-  if (!g_table.name) Take(kSwayPath);
-  return &g_table;
-}
-
-const PmBackend* WaylandRuleStep(const PmBackend* x11, ERRORID* id, std::string* message) {
-  g_probed = false;
-  Probe();
-  if (!g_probeFault.empty()) {
-    NoCompositor(id, message);
-    return nullptr;
-  }
-  if (!g_offer.swaySocket.empty() || g_offer.foreignToplevel) return WaylandBackend();
-  if (x11) {
-    // Said where a person reads it; a script's output stays as it is.
-    if (isatty(2))
-      std::fprintf(stderr, "tembrial: %s; acting on X11 programs through Xwayland, Wayland programs' windows are not seen\n",
-                   Lacks().c_str());
-    return x11;
-  }
-  *id = kErrWlNoInterface;
-  *message = Lacks();
-  return nullptr;
-}
