@@ -150,6 +150,12 @@ class Desk:
         visit(tree, None, False)
         return found
 
+    def facts(self):
+        """What an action could change of the windows (and nothing that a
+        program may change by itself, such as its own area's details)."""
+        keys = ("id", "name", "pm", "focused", "urgent", "scratch", "marks", "fullscreen_mode", "floating", "states")
+        return [{k: v[k] for k in keys if k in v} for v in self.views()]
+
     def settle(self):
         """Waits until sway's tree stays the same for 0.2 s: a new window is
         given its border and place in a few steps after it first shows."""
@@ -568,9 +574,9 @@ def rehearsals(desk, commands, warning=b""):
         for path in ("/tmp/rehearsed.journal", "/tmp/real.journal"):
             if os.path.exists(path):
                 os.unlink(path)
-        before = desk.views()
+        before = desk.facts()
         rehearsed = desk.run(*command, env=dict(sim, PMSIM_JOURNAL="/tmp/rehearsed.journal"))
-        if rehearsed[0] != 0 or desk.views() != before:
+        if rehearsed[0] != 0 or desk.facts() != before:
             raise Fault("the rehearsal of %s: exit %d and %r, or it changed the compositor's windows" % (command, *rehearsed))
         code, _ = desk.run(*command, env={"PMSIM_JOURNAL": "/tmp/real.journal"})
         expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
