@@ -115,6 +115,27 @@ def tried(argv, env, journal):
     return code, out, journal_calls(journal)
 
 
+def steady_capture(capture, captured, env, deadline=8.0):
+    """Captures the desktop once two captures in a row are the same: a
+    manager may still place and stack new windows after it has taken them
+    in (awesome tiles them), and the real run must meet the captured desktop."""
+    import time
+    end = time.monotonic() + deadline
+    before = None
+    while True:
+        code, _, err = run([capture, captured], env)
+        if code != 0 or err:
+            raise Fault("capture: exit %d, stderr %r" % (code, err))
+        with open(captured, "rb") as f:
+            now = f.read()
+        if now == before:
+            return
+        if time.monotonic() >= end:
+            raise Fault("the desktop did not keep still for two captures within %d seconds" % deadline)
+        before = now
+        time.sleep(0.3)
+
+
 def x11_cases(opts, cases, folder):
     try:
         with open(os.path.join(opts.state, "display")) as f:
@@ -134,9 +155,7 @@ def x11_cases(opts, cases, folder):
         try:
             desktop.start(programs, WINDOWS)
             desktop.wait_settled()
-            code, _, err = run([capture, captured], real_env)
-            if code != 0 or err:
-                raise Fault("capture: exit %d, stderr %r" % (code, err))
+            steady_capture(capture, captured, real_env)
             rehearsed = tried([tembrial] + argv, sim_env, os.path.join(folder, "rehearsed.journal"))
             real = tried([tembrial] + argv, real_env, os.path.join(folder, "real.journal"))
             results[name] = compare(argv, rehearsed, real)
@@ -216,7 +235,8 @@ def main(argv):
                 raise
             print("rehearsal: skipped: %s" % e)
             return 77
-    known = KNOWN_DIFFERENCES.get(opts.backend, {})
+    known = dict(KNOWN_DIFFERENCES.get(opts.backend, {}))
+    known.update(KNOWN_DIFFERENCES.get("%s %s" % (opts.backend, opts.wm), {}))
     for name, why in known.items():
         if name in results:
             print("rehearsal: %s %s on %s: %s" % (name, "differs" if results[name] else "holds", opts.backend, why))

@@ -59,6 +59,11 @@ PLACES = {
 # each with why: a capture cannot hold it. They are run and reported, and do
 # not fail the measure.
 KNOWN_DIFFERENCES = {
+    # Under one window manager only: "backend manager".
+    "x11 fvwm": {
+        "sysmodal-on": "fvwm lists _NET_WM_STATE_ABOVE but does not set it when asked, which the X11 "
+                       "backend learns only by asking (and then refuses SYSMODAL); a capture asks no change",
+    },
     "wine": {
         "setsysvalue-other": "Win32 sets four of PM's system values and refuses the others by their "
                              "index, which a fault cannot name, so the copy sets every one",
