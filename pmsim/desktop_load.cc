@@ -158,11 +158,14 @@ constexpr std::string_view kItemFields[] = {"comment", "id", "text", "style", "k
 constexpr std::string_view kFaultFields[] = {"comment", "call", "hwnd", "msg", "error", "message", "rc", "times", ""};
 
 // The bit of key among fields, or -1 for an unknown field.
-int FieldBit(const std::string_view* fields, std::string_view key) {
+constexpr int FieldBit(const std::string_view* fields, std::string_view key) {
   for (int i = 0; !fields[i].empty(); ++i)
-    if (key == fields[i]) return i;
+    if (key.size() == fields[i].size() && key[0] == fields[i][0] && key == fields[i]) return i;
   return -1;
 }
+
+// The bit of a field that the list has, found when compiling.
+consteval int Bit(const std::string_view* fields, std::string_view name) { return FieldBit(fields, name); }
 
 // One level of the JSON being read.
 struct Frame {
@@ -172,7 +175,8 @@ struct Frame {
   std::size_t item = 0;    // an item: its position; a system value: its index
   int depth = 0;           // nesting of the window, or of the windows of a list
   std::size_t next = 0;    // arrays: elements begun so far
-  std::string key;         // objects: the member being read
+  std::string key;         // objects: the member being read, when it is no known field
+  int bit = -1;            // objects: the member's bit among the fields of the kind, -1 for none
   std::uint32_t seen = 0;  // objects: the fields given so far
 };
 
@@ -200,7 +204,7 @@ class Loader {
     Frame& f = stack_.back();
     switch (f.ctx) {
       case Ctx::kTop:
-        if (f.key == "sysValues") { stack_.push_back(Frame(Ctx::kSysValues)); return true; }
+        if (f.bit == Bit(kTopFields, "sysValues")) { stack_.push_back(Frame(Ctx::kSysValues)); return true; }
         break;
       case Ctx::kWindowList:
         return StartWindow(f.win == kDesktop ? Slot::kTop : Slot::kChild, f.win, f.depth);
@@ -220,7 +224,7 @@ class Loader {
         return true;
       }
       case Ctx::kItem:
-        if (f.key == "submenu") {
+        if (f.bit == Bit(kItemFields, "submenu")) {
           std::size_t item = f.item;
           if (!StartWindow(Slot::kSubmenu, f.win, f.depth + 1)) return false;
           std::size_t sub = stack_.back().win;
@@ -249,20 +253,20 @@ class Loader {
     Frame& f = stack_.back();
     switch (f.ctx) {
       case Ctx::kTop:
-        if (f.key == "windows") { stack_.push_back(Frame(Ctx::kWindowList, kDesktop, 0, 1)); return true; }
-        if (f.key == "faults") { stack_.push_back(Frame(Ctx::kFaults)); return true; }
+        if (f.bit == Bit(kTopFields, "windows")) { stack_.push_back(Frame(Ctx::kWindowList, kDesktop, 0, 1)); return true; }
+        if (f.bit == Bit(kTopFields, "faults")) { stack_.push_back(Frame(Ctx::kFaults)); return true; }
         break;
       case Ctx::kWindow: {
         std::size_t win = f.win;
         int depth = f.depth;
-        if (f.key == "children") { stack_.push_back(Frame(Ctx::kWindowList, win, 0, depth + 1)); return true; }
-        if (f.key == "items") {
+        if (f.bit == Bit(kWindowFields, "children")) { stack_.push_back(Frame(Ctx::kWindowList, win, 0, depth + 1)); return true; }
+        if (f.bit == Bit(kWindowFields, "items")) {
           d_.windows.Record(win).Set(SimWindow::kIsMenu, true);
           stack_.push_back(Frame(Ctx::kItems, win, 0, depth));
           return true;
         }
-        if (f.key == "state") { stack_.push_back(Frame(Ctx::kState, win)); return true; }
-        if (f.key == "posted") { stack_.push_back(Frame(Ctx::kPosted, win)); return true; }
+        if (f.bit == Bit(kWindowFields, "state")) { stack_.push_back(Frame(Ctx::kState, win)); return true; }
+        if (f.bit == Bit(kWindowFields, "posted")) { stack_.push_back(Frame(Ctx::kPosted, win)); return true; }
         break;
       }
       case Ctx::kPosted: {
@@ -287,17 +291,19 @@ class Loader {
 
   bool key(std::string_view k) {
     Frame& f = stack_.back();
-    f.key.assign(k);
-    const std::string_view* fields = f.ctx == Ctx::kTop      ? kTopFields
-                                : f.ctx == Ctx::kWindow ? kWindowFields
-                                : f.ctx == Ctx::kItem   ? kItemFields
-                                : f.ctx == Ctx::kFault  ? kFaultFields
-                                                        : nullptr;
-    if (!fields) return SysValueIndex(f);
-    int bit = FieldBit(fields, k);
-    if (bit < 0) return Refuse(Here(stack_.size()), "unknown field");
-    if (f.seen & (1u << bit)) return Refuse(Here(stack_.size()), "given more than once");
-    f.seen |= 1u << bit;
+    const std::string_view* fields = FieldsOf(f.ctx);
+    if (!fields) {
+      f.key.assign(k);
+      return SysValueIndex(f);
+    }
+    // A known field is named by its bit: its text is kept only when unknown.
+    f.bit = FieldBit(fields, k);
+    if (f.bit < 0) {
+      f.key.assign(k);
+      return Refuse(Here(stack_.size()), "unknown field");
+    }
+    if (f.seen & (1u << f.bit)) return Refuse(Here(stack_.size()), "given more than once");
+    f.seen |= 1u << f.bit;
     return true;
   }
 
@@ -334,6 +340,18 @@ class Loader {
     return false;
   }
 
+  // The fields that an object of this context takes (null: a system value's index).
+  static const std::string_view* FieldsOf(Ctx ctx) {
+    return ctx == Ctx::kTop ? kTopFields : ctx == Ctx::kWindow ? kWindowFields : ctx == Ctx::kItem ? kItemFields
+                                           : ctx == Ctx::kFault ? kFaultFields : nullptr;
+  }
+
+  // The name of the member of object level f being read.
+  static std::string_view KeyOf(const Frame& f) {
+    const std::string_view* fields = FieldsOf(f.ctx);
+    return fields && f.bit >= 0 ? fields[f.bit] : std::string_view(f.key);
+  }
+
   // Whether a level of this context is an array, whose elements are counted.
   static bool IsArray(Ctx ctx) {
     return ctx == Ctx::kWindowList || ctx == Ctx::kItems || ctx == Ctx::kState || ctx == Ctx::kPosted ||
@@ -352,7 +370,7 @@ class Loader {
     for (std::size_t i = 0; i < n && i < stack_.size(); ++i) {
       const Frame& f = stack_[i];
       if (IsArray(f.ctx)) path.append("[").append(std::to_string(f.next ? f.next - 1 : 0)).append("]");
-      else path.append(path.empty() ? "" : ".").append(f.key);
+      else path.append(path.empty() ? "" : ".").append(KeyOf(f));
     }
     return path;
   }
@@ -425,10 +443,10 @@ class Loader {
     const std::string fp;
     try {
       switch (f.ctx) {
-        case Ctx::kTop: return TopField(f.key, v, fp);
-        case Ctx::kWindow: return WindowField(f.win, f.key, v, fp);
-        case Ctx::kItem: return ItemField(f.win, f.item, f.key, v, fp);
-        case Ctx::kFault: return FaultField(f.key, v, fp);
+        case Ctx::kTop: return TopField(f.bit, v, fp);
+        case Ctx::kWindow: return WindowField(f.win, f.bit, v, fp);
+        case Ctx::kItem: return ItemField(f.win, f.item, f.bit, v, fp);
+        case Ctx::kFault: return FaultField(f.bit, v, fp);
         case Ctx::kSysValues: d_.sysValues[(LONG)f.item] = ReadSigned(v, fp); return true;
         case Ctx::kWindowList:
         case Ctx::kItems:
@@ -450,43 +468,43 @@ class Loader {
     return true;
   }
 
-  bool TopField(std::string_view key, const JValue& v, const std::string& fp) {
-    if (key == "comment") d_.comment = ReadComment(v, fp);
-    else if (key == "windows" || key == "faults") ExpectArray(v, fp);
-    else if (key == "sysValues") ExpectObject(v, fp);
-    else if (key == "active") { d_.active = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({d_.active, 0, kRefActive, false, 0}); }
-    else if (key == "sysModal") { d_.sysModal = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({d_.sysModal, 0, kRefSysModal, false, 0}); }
+  bool TopField(int key, const JValue& v, const std::string& fp) {
+    if (key == Bit(kTopFields, "comment")) d_.comment = ReadComment(v, fp);
+    else if (key == Bit(kTopFields, "windows") || key == Bit(kTopFields, "faults")) ExpectArray(v, fp);
+    else if (key == Bit(kTopFields, "sysValues")) ExpectObject(v, fp);
+    else if (key == Bit(kTopFields, "active")) { d_.active = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({d_.active, 0, kRefActive, false, 0}); }
+    else if (key == Bit(kTopFields, "sysModal")) { d_.sysModal = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu); refs_.push_back({d_.sysModal, 0, kRefSysModal, false, 0}); }
     return true;
   }
 
-  bool WindowField(std::size_t idx, std::string_view key, const JValue& v, const std::string& fp) {
+  bool WindowField(std::size_t idx, int key, const JValue& v, const std::string& fp) {
     SimWindow& w = d_.windows.Record(idx);
-    if (key == "comment") { std::string c = ReadComment(v, fp); if (!c.empty() || w.more) d_.Texts(w).comment = std::move(c); }
-    else if (key == "hwnd") {
+    if (key == Bit(kWindowFields, "comment")) { std::string c = ReadComment(v, fp); if (!c.empty() || w.more) d_.Texts(w).comment = std::move(c); }
+    else if (key == Bit(kWindowFields, "hwnd")) {
       w.hwnd = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
       if (w.hwnd <= 5) Fail(fp, "handle " + JHex(w.hwnd) + " is reserved (0 to 5 belong to PM)");
       std::size_t at = 0;
       if (!d_.index.AddNamed(w.hwnd, idx, &at)) Fail(fp, "handle " + JHex(w.hwnd) + " is already used at " + ShortPath(Field(WindowPath(at), "hwnd")));
       explicit_[idx] = true;
-    } else if (key == "text") { std::string t = ReadText(v, fp); if (!t.empty() || w.more) d_.Texts(w).text = std::move(t); }
-    else if (key == "id") { ULONG id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); if (id) d_.More(w).id = id; }
-    else if (key == "pid") given_.push_back({(std::uint32_t)idx, (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu), false});
-    else if (key == "tid") given_.push_back({(std::uint32_t)idx, (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu), true});
-    else if (key == "owner") {
+    } else if (key == Bit(kWindowFields, "text")) { std::string t = ReadText(v, fp); if (!t.empty() || w.more) d_.Texts(w).text = std::move(t); }
+    else if (key == Bit(kWindowFields, "id")) { ULONG id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); if (id) d_.More(w).id = id; }
+    else if (key == Bit(kWindowFields, "pid")) given_.push_back({(std::uint32_t)idx, (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu), false});
+    else if (key == Bit(kWindowFields, "tid")) given_.push_back({(std::uint32_t)idx, (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu), true});
+    else if (key == Bit(kWindowFields, "owner")) {
       HWND owner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
       if (owner) d_.More(w).owner = owner;
       refs_.push_back({owner, (std::uint32_t)idx, kRefOwner, false, 0});
-    } else if (key == "frameOwner") {
+    } else if (key == Bit(kWindowFields, "frameOwner")) {
       HWND frameOwner = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
       if (frameOwner) d_.More(w).frameOwner = frameOwner;
       frameOwnerGiven_[idx] = true;
       refs_.push_back({frameOwner, (std::uint32_t)idx, kRefFrameOwner, false, 0});
-    } else if (key == "x") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).x = n; }
-    else if (key == "y") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).y = n; }
-    else if (key == "cx") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).cx = n; }
-    else if (key == "cy") { LONG n = ReadSigned(v, fp); if (n) d_.More(w).cy = n; }
-    else if (key == "flashing") w.Set(SimWindow::kFlashing, ReadBool(v, fp));
-    else if (key == "vanishes") { w.Set(SimWindow::kVanishes, ReadBool(v, fp)); d_.anyVanishes = d_.anyVanishes || w.vanishes(); }
+    } else if (key == Bit(kWindowFields, "x")) { LONG n = ReadSigned(v, fp); if (n) d_.More(w).x = n; }
+    else if (key == Bit(kWindowFields, "y")) { LONG n = ReadSigned(v, fp); if (n) d_.More(w).y = n; }
+    else if (key == Bit(kWindowFields, "cx")) { LONG n = ReadSigned(v, fp); if (n) d_.More(w).cx = n; }
+    else if (key == Bit(kWindowFields, "cy")) { LONG n = ReadSigned(v, fp); if (n) d_.More(w).cy = n; }
+    else if (key == Bit(kWindowFields, "flashing")) w.Set(SimWindow::kFlashing, ReadBool(v, fp));
+    else if (key == Bit(kWindowFields, "vanishes")) { w.Set(SimWindow::kVanishes, ReadBool(v, fp)); d_.anyVanishes = d_.anyVanishes || w.vanishes(); }
     else ExpectArray(v, fp);  // state, posted, children, items
     return true;
   }
@@ -502,18 +520,18 @@ class Loader {
     return true;
   }
 
-  bool ItemField(std::size_t menu, std::size_t pos, std::string_view key, const JValue& v, const std::string& fp) {
+  bool ItemField(std::size_t menu, std::size_t pos, int key, const JValue& v, const std::string& fp) {
     SimMenuItem& item = d_.MutableItems(d_.windows.Record(menu))[pos];
-    if (key == "comment") { std::string c = ReadComment(v, fp); if (!c.empty() || item.texts) d_.MutableItemTexts(item).comment = std::move(c); }
-    else if (key == "id") item.id = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
-    else if (key == "text") { std::string t = ReadText(v, fp); if (!t.empty() || item.texts) d_.MutableItemTexts(item).text = std::move(t); item.hasText = true; }
-    else if (key == "style") item.style |= (USHORT)ReadUnsigned(v, fp, 0xFFFF);
-    else if (key == "kind") {
+    if (key == Bit(kItemFields, "comment")) { std::string c = ReadComment(v, fp); if (!c.empty() || item.texts) d_.MutableItemTexts(item).comment = std::move(c); }
+    else if (key == Bit(kItemFields, "id")) item.id = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
+    else if (key == Bit(kItemFields, "text")) { std::string t = ReadText(v, fp); if (!t.empty() || item.texts) d_.MutableItemTexts(item).text = std::move(t); item.hasText = true; }
+    else if (key == Bit(kItemFields, "style")) item.style |= (USHORT)ReadUnsigned(v, fp, 0xFFFF);
+    else if (key == Bit(kItemFields, "kind")) {
       if (v.kind != JValue::kString || v.s != "separator") Fail(fp, "expected \"separator\"");
       item.style |= MIS_SEPARATOR;
-    } else if (key == "attribute") item.attribute = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
-    else if (key == "hItem") item.hItem = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
-    else if (key == "submenu") {
+    } else if (key == Bit(kItemFields, "attribute")) item.attribute = (USHORT)ReadUnsigned(v, fp, 0xFFFF);
+    else if (key == Bit(kItemFields, "hItem")) item.hItem = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+    else if (key == Bit(kItemFields, "submenu")) {
       HWND h = (HWND)ReadUnsigned(v, fp, 0xFFFFFFFFu);
       item.submenu = h;
       refs_.push_back({h, (std::uint32_t)menu, kRefSubmenu, true, (std::uint32_t)pos});
@@ -521,18 +539,18 @@ class Loader {
     return true;
   }
 
-  bool FaultField(std::string_view key, const JValue& v, const std::string& fp) {
+  bool FaultField(int key, const JValue& v, const std::string& fp) {
     SimFault& f = fault_;
-    if (key == "comment") f.comment = ReadComment(v, fp);
-    else if (key == "call") {
+    if (key == Bit(kFaultFields, "comment")) f.comment = ReadComment(v, fp);
+    else if (key == Bit(kFaultFields, "call")) {
       if (v.kind != JValue::kString || !IsOperationName(std::string(v.s))) Fail(fp, "expected the name of a PM or control-program operation");
       f.call = std::string(v.s);
-    } else if (key == "hwnd") { f.hasHwnd = true; f.hwnd = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-    else if (key == "msg") { f.hasMsg = true; f.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-    else if (key == "error") { faultHasError_ = true; f.error = (ERRORID)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-    else if (key == "message") { f.message = ReadText(v, fp); faultHasMessage_ = true; }
-    else if (key == "rc") { faultHasRc_ = true; f.rc = (APIRET)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
-    else if (key == "times") { f.hasTimes = true; f.times = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    } else if (key == Bit(kFaultFields, "hwnd")) { f.hasHwnd = true; f.hwnd = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == Bit(kFaultFields, "msg")) { f.hasMsg = true; f.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == Bit(kFaultFields, "error")) { faultHasError_ = true; f.error = (ERRORID)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == Bit(kFaultFields, "message")) { f.message = ReadText(v, fp); faultHasMessage_ = true; }
+    else if (key == Bit(kFaultFields, "rc")) { faultHasRc_ = true; f.rc = (APIRET)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == Bit(kFaultFields, "times")) { f.hasTimes = true; f.times = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
     return true;
   }
 
@@ -766,6 +784,17 @@ class SaxEvents : public nlohmann::json_sax<Json> {
 // The full parser then reads the text again from the start and names the
 // fault as it always has: what the fast reader accepts, the full parser
 // accepts too, with the same events.
+// Per byte: whether it stands for itself inside a string (printable ASCII
+// but the quote and the backslash), and whether it is a blank.
+struct ByteClasses {
+  bool plain[256] = {}, blank[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    blank[(unsigned char)' '] = blank[(unsigned char)'\n'] = blank[(unsigned char)'\r'] = blank[(unsigned char)'\t'] = true;
+  }
+};
+constexpr ByteClasses kClasses{};
+
 class FastReader {
  public:
   FastReader(const char* text, std::size_t size, Loader& loader) : p_(text), end_(text + size), l_(loader) {}
@@ -832,7 +861,7 @@ class FastReader {
 
  private:
   void Space() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    while (p_ < end_ && kClasses.blank[(unsigned char)*p_]) ++p_;
   }
 
   // A member's name and its colon; the value follows.
@@ -907,7 +936,7 @@ class FastReader {
     bool escaped = false;
     for (;;) {
       // The common run: bytes that stand for themselves.
-      while (p_ < end_ && (unsigned char)*p_ >= 0x20 && *p_ != '"' && *p_ != '\\' && (unsigned char)*p_ < 0x80) ++p_;
+      while (p_ < end_ && kClasses.plain[(unsigned char)*p_]) ++p_;
       if (p_ == end_) return false;
       unsigned char c = (unsigned char)*p_;
       if (c == '"') break;
