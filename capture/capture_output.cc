@@ -1,7 +1,9 @@
 // Writing a captured desktop. A capture usually makes a file that does not
 // exist yet, which the simulation's save (made for the file a run read) does
-// not do; the replacement itself is the simulation's (ReplaceRegularFile), so
-// that the two keep the same rules. An existing file is replaced only under
+// not do; the resolution of links (RealFileOf), the replacement with its
+// refusals (ReplaceRegularFile) and the tidying of new files left behind
+// (RemoveStaleNewFiles) are the simulation's, so that the two keep the same
+// rules. An existing file is replaced only under
 // its lock, which simulated runs take before they save, so that a run on it
 // and the capture take turns.
 #include "capture_output.h"
@@ -44,7 +46,12 @@ struct Target {
 // regular file or cannot be examined or locked.
 bool PrepareTarget(const std::string& path, Target* t, std::string* error) {
   for (;;) {
-    if (!RealFileOf(path, &t->real)) { *error = Why(path, "cannot examine"); return false; }
+    std::string refused;
+    if (!RealFileOf(path, &t->real, &refused)) {
+      *error = errno == EACCES && !refused.empty() ? "Desktop file \"" + path + "\": " + RefusedLinkReason(refused)
+                                                   : Why(path, "cannot examine");
+      return false;
+    }
     if (stat(t->real.c_str(), &t->old) < 0) {
       if (errno != ENOENT) { *error = Why(path, "cannot examine"); return false; }
       t->exists = false;
@@ -92,6 +99,9 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
   }
   Target t;
   if (!PrepareTarget(path, &t, error)) return false;
+  // New files that killed saves or captures left beside it go; those of
+  // ones still at work are locked and stay.
+  RemoveStaleNewFiles(t.real, t.lockFd >= 0);
   ReplaceResult done;
   bool ok = ReplaceRegularFile(t.real, t.exists ? &t.old : nullptr, NewFileMode(), text, &done);
   if (t.lockFd >= 0) close(t.lockFd);  // closing the descriptor releases the lock
@@ -107,6 +117,7 @@ bool WriteDesktopFile(const std::string& path, const std::string& text, std::str
       *error = "Desktop file \"" + path + "\": has " + std::to_string((unsigned long long)t.old.st_nlink) +
                " hard links, and a new file would split them: not saved";
       break;
+    case ReplaceFault::kReadOnly: *error = "Desktop file \"" + path + "\": " + NotWritableReason(t.old); break;
     case ReplaceFault::kCreate: *error = Why(path, "cannot create a new file next to it"); break;
     case ReplaceFault::kWrite: *error = Why(path, "cannot write the new file " + tmp); break;
     case ReplaceFault::kExamine: *error = Why(path, "cannot examine the new file " + tmp); break;

@@ -3,15 +3,20 @@
 // Choices made here:
 // - The save goes to the file that the path resolves to (symbolic links
 //   followed), in that file's folder, so a link stays a link and the file it
-//   points to gets the new desktop.
+//   points to gets the new desktop. The links are followed as the kernel
+//   follows them under fs.protected_symlinks, that rule kept even where it
+//   is off: another user's link in a sticky folder that anyone may write
+//   (/tmp) is not followed, dangling or not, so that nobody can make root's
+//   save or capture write a file where that user could not.
 // - A file with more than one hard link is not saved: renaming a new file
 //   over one name would split it from the others, and writing it in place
 //   could leave half a file after a crash. The save is refused with that
 //   reason and the file is left as it was.
 // - The new file gets the old one's owner, group and mode; a save that
 //   cannot give it the owner and group is refused. A file that the user could
-//   not write in place is not saved either (for root, whom permission bits do
-//   not stop, a file without any write bit counts as read-only).
+//   not write in place is not replaced either (for root, whom permission bits
+//   do not stop, a file without any write bit counts as read-only): the rule
+//   is the shared replacement's, so a capture keeps it as the save does.
 // - A run reads the file without the lock, so that runs that change nothing
 //   never wait for each other. The lock is taken at the run's first change;
 //   a file that another run saved meanwhile is read again first, as PM lets a
@@ -32,6 +37,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 // The checksum's functions, compiled into this file: nothing to load at run time.
 #define XXH_INLINE_ALL
@@ -149,33 +156,17 @@ std::string FolderOf(const std::string& real) {
   return slash == 0 ? std::string("/") : real.substr(0, slash);
 }
 
-// Removes "<name>.tembrial-new-XXXXXX" files (kNewFileMark) that a run
-// killed during its save left beside the desktop; a name of the user's own
-// does not have the mark. Only the lock holder saves, so none of them is being
-// written now. One that cannot be removed (another user's in a sticky
-// folder) does not stand in the way of this save and is left.
-void RemoveStaleNewFiles(const std::string& real) {
-  std::string folder = FolderOf(real);
-  std::string prefix = real.substr(real.rfind('/') + 1) + kNewFileMark;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;  // the save's own new file in that folder will report the fault
-  while (struct dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    bool made = true;  // the six characters that mkstemp puts in
-    for (std::size_t i = prefix.size(); i < name.size(); ++i)
-      made = made && ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= '0' && name[i] <= '9'));
-    struct stat st;
-    if (made && fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      unlinkat(dirfd(dir), name.c_str(), 0);
-  }
-  closedir(dir);
-}
-
 // Whether the user may write the file in place.
 bool MayWrite(const std::string& real, const struct stat& st) {
   if (geteuid() == 0) return (st.st_mode & 0222) != 0;
   return faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The message for a path that RealFileOf could not resolve: the link it
+// refused, or errno's reason.
+std::string LinkFault(const std::string& path, const std::string& refused) {
+  if (errno == EACCES && !refused.empty()) return Say(path, RefusedLinkReason(refused));
+  return Why(path, "cannot find the file that the path names");
 }
 
 }  // namespace
@@ -187,16 +178,17 @@ bool ReadDesktopFile(const std::string& path, DesktopFile* file, std::string* te
   // Another run may rename its saved file over the path between the open and
   // the look at where the path leads; then the newer file is read instead.
   for (int attempt = 0; attempt < 100; ++attempt) {
+    // A link that the kernel's rule forbids following is refused before
+    // anything is read through it.
+    std::string real, refused;
+    if (!RealFileOf(path, &real, &refused)) { *error = LinkFault(path, refused); return false; }
     // O_NONBLOCK: opening a FIFO must not wait for a writer; O_RDONLY: nothing is created.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) { *error = Why(path, "cannot open"); return false; }
     DesktopIdentity id;
     if (!ReadOpenFile(fd, path, text, &id, error)) { close(fd); return false; }
-    // The file that the path resolves to, where the save will go.
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) { *error = Why(path, "cannot find the file that the path names"); close(fd); return false; }
-    std::string real = resolved;
-    std::free(resolved);
+    // The file that the path resolves to now, where the save will go.
+    if (!RealFileOf(path, &real, &refused)) { *error = LinkFault(path, refused); close(fd); return false; }
     struct stat at;
     if (stat(real.c_str(), &at) == 0 && at.st_dev == id.dev && at.st_ino == id.ino) {
       file->fd = fd;
@@ -284,23 +276,20 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
     *error = Say(path, "was changed by another program during the run; this run's changes were not saved");
     return false;
   }
-  if (ReplaceRefusal(held) != ReplaceFault::kNone) {  // the hard links: the file read was a regular one
-    *error = Say(path, "has " + std::to_string((unsigned long long)held.st_nlink) +
-                           " hard links, and a new file would split them: not saved");
-    return false;
-  }
-  if (!MayWrite(real, held)) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", (unsigned)(held.st_mode & 07777));
-    *error = Say(path, std::string("is not writable (mode ") + mode + "): not saved");
-    return false;
+  switch (ReplaceRefusal(real, held)) {  // the file read was a regular one
+    case ReplaceFault::kHardLinks:
+      *error = Say(path, "has " + std::to_string((unsigned long long)held.st_nlink) +
+                             " hard links, and a new file would split them: not saved");
+      return false;
+    case ReplaceFault::kReadOnly: *error = Say(path, NotWritableReason(held)); return false;
+    default: break;
   }
   if (text.size() > kMaxDesktopBytes) {
     *error = Say(path, "the new desktop would be " + std::to_string(text.size()) + " bytes, more than the " +
                            std::to_string(kMaxDesktopBytes) + " a desktop file may have: not saved");
     return false;
   }
-  RemoveStaleNewFiles(real);
+  RemoveStaleNewFiles(real, true);
 
   ReplaceResult done;
   if (ReplaceRegularFile(real, &held, 0, text, &done)) return true;
@@ -310,6 +299,7 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
     case ReplaceFault::kNone:        // not when it failed
     case ReplaceFault::kNotRegular:  // refused above, as are hard links
     case ReplaceFault::kHardLinks:
+    case ReplaceFault::kReadOnly:
     case ReplaceFault::kCreate: *error = Why(path, "cannot create a new file next to it"); break;
     case ReplaceFault::kWrite: *error = Why(path, "cannot write the new file " + tmp); break;
     case ReplaceFault::kExamine: *error = Why(path, "cannot examine the new file " + tmp); break;
@@ -326,44 +316,132 @@ bool ReplaceDesktopFile(DesktopFile* file, const std::string& text, std::string*
   return false;
 }
 
-bool RealFileOf(const std::string& path, std::string* real) {
-  std::string at = path;
-  for (int links = 0; links <= 40; ++links) {
-    std::size_t slash = at.rfind('/');
-    std::string folder = FolderOf(at);
-    std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
-    char* resolved = realpath(folder.c_str(), nullptr);
-    if (!resolved) { *real = at; return true; }
-    std::string dir = resolved;
-    std::free(resolved);
-    if (name.empty() || name == "." || name == "..") {  // a folder: the replacement tells it as such
-      *real = at;
-      return true;
+// Removes "<name>.tembrial-new-XXXXXX" files (kNewFileMark) beside real.
+// Each writer holds a lock on its new file until it has renamed it, and
+// killing it releases the lock: so a new file that can be locked is one
+// that nobody writes any more. Under real's lock no new file is being
+// written at all, and one that cannot even be opened goes too. One that
+// cannot be removed (another user's in a sticky folder) does not stand in
+// the way of this save and is left.
+void RemoveStaleNewFiles(const std::string& real, bool holdsLock) {
+  std::string folder = FolderOf(real);
+  std::string prefix = real.substr(real.rfind('/') + 1) + kNewFileMark;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;  // the save's own new file in that folder will report the fault
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool made = true;  // the six characters that mkstemp puts in
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+      made = made && ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= '0' && name[i] <= '9'));
+    struct stat st;
+    if (!made || fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0 || !S_ISREG(st.st_mode)) continue;
+    // O_NONBLOCK: the name may have become a FIFO since it was examined.
+    int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (holdsLock) unlinkat(dirfd(dir), name.c_str(), 0);
+      continue;
     }
-    std::string full = (dir == "/" ? "" : dir) + "/" + name;
-    char target[PATH_MAX];
-    ssize_t n = readlink(full.c_str(), target, sizeof target);
-    if (n < 0) {  // no link: the file itself, or none yet
+    struct stat held;
+    // The name must still be the file locked, not one made since.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+        fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == held.st_dev &&
+        st.st_ino == held.st_ino)
+      unlinkat(dirfd(dir), name.c_str(), 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
+std::string RefusedLinkReason(const std::string& link) {
+  return "leads through \"" + link + "\", another user's symbolic link in a sticky folder that anyone may write, "
+         "which is not followed";
+}
+
+std::string NotWritableReason(const struct stat& st) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", (unsigned)(st.st_mode & 07777));
+  return std::string("is not writable (mode ") + mode + "): not saved";
+}
+
+bool RealFileOf(const std::string& path, std::string* real, std::string* refusedLink) {
+  // The parts still to walk, the next one last; done is the folder reached,
+  // every part of it a real folder ("" is the root).
+  std::vector<std::string> rest;
+  auto push = [&rest](const std::string& parts) {
+    std::size_t end = parts.size();
+    while (end > 0) {
+      std::size_t start = parts.rfind('/', end - 1);
+      start = start == std::string::npos ? 0 : start + 1;
+      if (end > start) rest.push_back(parts.substr(start, end - start));
+      end = start == 0 ? 0 : start - 1;
+    }
+  };
+  std::string done;
+  if (path.empty()) { errno = ENOENT; return false; }
+  if (path[0] != '/') {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return false;
+    done = std::strcmp(cwd, "/") == 0 ? "" : cwd;
+    std::free(cwd);
+  }
+  push(path);
+  int links = 0;
+  while (!rest.empty()) {
+    std::string part = rest.back();
+    rest.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {  // done is "" or begins with '/'
+      std::size_t slash = done.rfind('/');
+      done.erase(slash == std::string::npos ? 0 : slash);
+      continue;
+    }
+    std::string full = done;
+    full += '/';
+    full += part;
+    struct stat st;
+    if (lstat(full.c_str(), &st) < 0 || (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && !rest.empty())) {
+      // Not there (or no folder where one is needed): the new file's
+      // creation gives the reason, or this is where a new file goes.
+      for (; !rest.empty(); rest.pop_back()) {
+        full += '/';
+        full += rest.back();
+      }
       *real = full;
       return true;
     }
-    if ((std::size_t)n == sizeof target) { errno = ENAMETOOLONG; return false; }
-    std::string next(target, (std::size_t)n);
-    if (next[0] == '/') {
-      at = next;
-    } else {
-      at = dir;
-      at += '/';
-      at += next;
+    if (!S_ISLNK(st.st_mode)) {
+      done = full;
+      continue;
     }
+    if (++links > 40) { errno = ELOOP; return false; }
+    // The kernel's fs.protected_symlinks: in a sticky folder that anyone may
+    // write, only the link's owner, or the folder's owner's own links, are
+    // followed; another user's link there may lead where its maker chose.
+    struct stat folder;
+    if (stat(done.empty() ? "/" : done.c_str(), &folder) < 0) return false;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != geteuid() &&
+        st.st_uid != folder.st_uid) {
+      *refusedLink = full;
+      errno = EACCES;
+      return false;
+    }
+    char target[PATH_MAX];
+    ssize_t n = readlink(full.c_str(), target, sizeof target);
+    if (n < 0) return false;
+    if ((std::size_t)n == sizeof target) { errno = ENAMETOOLONG; return false; }
+    if (n == 0) { errno = ENOENT; return false; }
+    if (target[0] == '/') done.clear();
+    push(std::string(target, (std::size_t)n));
   }
-  errno = ELOOP;
-  return false;
+  *real = done.empty() ? "/" : done;
+  return true;
 }
 
-ReplaceFault ReplaceRefusal(const struct stat& old) {
+ReplaceFault ReplaceRefusal(const std::string& real, const struct stat& old) {
   if (!S_ISREG(old.st_mode)) return ReplaceFault::kNotRegular;
   if (old.st_nlink > 1) return ReplaceFault::kHardLinks;
+  if (!MayWrite(real, old)) return ReplaceFault::kReadOnly;
   return ReplaceFault::kNone;
 }
 
@@ -376,9 +454,9 @@ bool ReplaceRegularFile(const std::string& real, const struct stat* old, mode_t 
     result->err = errno;
   };
   if (old) {
-    ReplaceFault refusal = ReplaceRefusal(*old);
+    ReplaceFault refusal = ReplaceRefusal(real, *old);
     if (refusal != ReplaceFault::kNone) {
-      errno = refusal == ReplaceFault::kNotRegular ? EINVAL : EMLINK;
+      errno = refusal == ReplaceFault::kNotRegular ? EINVAL : refusal == ReplaceFault::kHardLinks ? EMLINK : EACCES;
       fail(refusal);
       return false;
     }
@@ -389,6 +467,10 @@ bool ReplaceRegularFile(const std::string& real, const struct stat* old, mode_t 
     fail(ReplaceFault::kCreate);
     return false;
   }
+  // Locked until it is renamed (through a second descriptor, as the first
+  // is closed before the rename), so that a tidying by another capture or
+  // save leaves it alone; a writer that is killed leaves it unlocked.
+  int hold = flock(fd, LOCK_EX) == 0 ? dup(fd) : -1;
   struct stat made;
   if (!WriteAll(fd, text.data(), text.size())) fail(ReplaceFault::kWrite);
   else if (fstat(fd, &made) < 0) fail(ReplaceFault::kExamine);
@@ -401,10 +483,9 @@ bool ReplaceRegularFile(const std::string& real, const struct stat* old, mode_t 
   else if (fsync(fd) < 0) fail(ReplaceFault::kSync);
   if (close(fd) < 0 && result->fault == ReplaceFault::kNone) fail(ReplaceFault::kClose);
   if (result->fault == ReplaceFault::kNone && rename(result->tmp.c_str(), real.c_str()) < 0) fail(ReplaceFault::kRename);
-  if (result->fault != ReplaceFault::kNone) {
-    unlink(result->tmp.c_str());
-    return false;
-  }
+  if (result->fault != ReplaceFault::kNone) unlink(result->tmp.c_str());
+  if (hold >= 0) close(hold);
+  if (result->fault != ReplaceFault::kNone) return false;
   // The rename is only durable once the folder that holds it is synced.
   int dfd = open(FolderOf(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool synced = dfd >= 0 && fsync(dfd) == 0;

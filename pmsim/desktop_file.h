@@ -75,19 +75,36 @@ void ReleaseDesktopFile(DesktopFile* file);
 // tembrial-capture make (POSIX): what each keeps is the same, and only the
 // words of their messages differ.
 
-// The file that path names, links followed to the end (at most 40): the
-// folder resolved by realpath and the last part by readlink, so that a link
-// to a file not made yet leads to where that file will be. A folder that
-// cannot be resolved (a missing one) leaves the path as it is, for the new
-// file there to report. False with errno set (ELOOP) when the links go on
-// too long.
-bool RealFileOf(const std::string& path, std::string* real);
+// The file that path names, links followed to the end (at most 40) the way
+// the kernel's path walk follows them, one part at a time, so that a link to
+// a file not made yet leads to where that file will be. A link that the
+// kernel's fs.protected_symlinks rule forbids the user to follow (one in a
+// sticky folder that anyone may write, owned neither by the user nor by the
+// folder's owner) is refused whether or not that rule is on, and whether or
+// not it leads anywhere: false with errno EACCES and *refusedLink naming it.
+// A folder that cannot be resolved (a missing one) leaves the rest of the
+// path as it is, for the new file there to report. False with errno set
+// (ELOOP) when the links go on too long.
+bool RealFileOf(const std::string& path, std::string* real, std::string* refusedLink);
+
+// Removes "<real>.tembrial-new-XXXXXX" files that a save or a capture killed
+// while it wrote left beside real; names of the user's own lack the mark, and
+// the new file of a save or capture still at work is locked and kept.
+// holdsLock: the caller holds real's lock, under which no new file is written.
+void RemoveStaleNewFiles(const std::string& real, bool holdsLock);
+
+// The reasons that the save and a capture give, in their own messages, for
+// a link that RealFileOf refused and for a file that ReplaceRefusal found
+// read-only (st describes it).
+std::string RefusedLinkReason(const std::string& link);
+std::string NotWritableReason(const struct stat& st);
 
 // Where a replacement stopped: the step that failed, with its errno.
 enum class ReplaceFault {
   kNone,
   kNotRegular,  // the old file is a folder, device, FIFO or socket
   kHardLinks,   // the old file has more than one name, which a new file would split
+  kReadOnly,    // the user could not write the old file in place
   kCreate,      // the new file beside it
   kWrite,
   kExamine,     // the new file
@@ -104,8 +121,10 @@ struct ReplaceResult {
   std::string tmp;  // the new file's name
 };
 
-// Whether a file described by old may be replaced: kNone, kNotRegular or kHardLinks.
-ReplaceFault ReplaceRefusal(const struct stat& old);
+// Whether the file real, described by old, may be replaced: kNone,
+// kNotRegular, kHardLinks, or kReadOnly when the user could not write it in
+// place (for root, whom permission bits do not stop: it has no write bit).
+ReplaceFault ReplaceRefusal(const std::string& real, const struct stat& old);
 
 // Replaces the file real (as RealFileOf names it; old describes it, or is
 // null when there is none yet) by one holding text, never leaving less than

@@ -40,7 +40,10 @@ void AppendString(std::string* out, const std::string& s, bool bytes) {
       case '\r': out->append("\\r"); break;
       case '\t': out->append("\\t"); break;
       default:
-        if (c < 0x20) {
+        // Control characters (C1 too, which a text's bytes 0x80 to 0x9F
+        // stand for) are escaped, so that a desktop written to a terminal
+        // never controls it.
+        if (c < 0x20 || c == 0x7F || (bytes && c >= 0x80 && c <= 0x9F)) {
           char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04x", c);
           out->append(buf);

@@ -14,8 +14,8 @@ enum class SavedForm {
 
 // Renders desk as deterministic JSON that loads back to the same desktop:
 // in the readable form when that fits in a desktop file, else in the
-// shortest form, which is never larger than the file that was read unless
-// the run added to the desktop or destroyed a window. Sub-menus that nothing
+// shortest form (which any change may make larger than the file that was
+// read, so that it may no longer fit either). Sub-menus that nothing
 // reachable refers to any more are destroyed first. False with *error set
 // when the desktop cannot be written as a loadable file.
 bool RenderDesktop(SimDesktop& desk, std::string* text, std::string* error);

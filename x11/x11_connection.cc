@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "journal.h"
+#include "path_text.h"
 #include "x11_errors.h"
 
 namespace {
@@ -192,7 +193,9 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   int savedErrno = errno;
   if (int fault = xcb_connection_has_error(c)) {
     xcb_disconnect(c);
-    *message = std::string(X11ErrorMessage(kErrX11NoDisplay)) + " \"" + d.name + "\": " + ConnectionFault(fault, savedErrno);
+    // A long display name gives up room first, so that the reason is read whole.
+    *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name,
+                           std::string(": ") + ConnectionFault(fault, savedErrno));
     return false;
   }
   d.c = c;
@@ -224,7 +227,8 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
                          &a.pmMessage, &a.sysModalList, &a.hiddenList};
   for (std::size_t i = 0; i < sizeof own / sizeof own[0]; ++i) *slots[i] = ReadAtom(own[i]);
   if (!ewmhOk || !a.wmState || !a.pmMessage || !a.hiddenList || !rootAttributes.Get()) {
-    *message = std::string(X11ErrorMessage(kErrX11NoDisplay)) + " \"" + d.name + "\": the server did not answer the first questions";
+    *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name,
+                           ": the server did not answer the first questions");
     if (ewmhOk) xcb_ewmh_connection_wipe(&d.ewmh);
     ClearReplies();
     xcb_disconnect(c);

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "common/action_ids.h"
+#include "common/text_buffers.h"
+#include "diag/shown_text.h"
 
 namespace {
 
@@ -19,8 +21,10 @@ bool PostSpecifiedMessage(HWND hwnd, const char* title, const ActionSettings* se
   HWND target = settings->childId == NOFID_VALUE ? hwnd : WinWindowFromID(hwnd, settings->childId);
   if (target == NULLHANDLE) return false;
   // The line quotes the selected window's title even when a child is the target.
+  char shown[SHOWN_TEXT_SIZE(TEXT_BUFFER_SIZE)];
   printf("MsgId 0x%02lX (MP1=0x%02lX, MP2=0x%02lX) sent to \"%s\"", (unsigned long)settings->messageId,
-         (unsigned long)settings->firstParameter, (unsigned long)settings->secondParameter, title);
+         (unsigned long)settings->firstParameter, (unsigned long)settings->secondParameter,
+         ShownText(title, shown, sizeof shown));
   return WinPostMsg(target, settings->messageId, MPFROMLONG(settings->firstParameter),
                     MPFROMLONG(settings->secondParameter)) != FALSE;
 }

@@ -7,6 +7,7 @@
 #include "common/process_state.h"
 #include "common/text_buffers.h"
 #include "diag/diagnostics.h"
+#include "diag/shown_text.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ void PrintPositionLine(HWND hwnd) {
     char errorText[TEXT_BUFFER_SIZE];
     ERRORID errorId = 0;
     GetPmErrorText(g_hab, errorText, TEXT_BUFFER_SIZE, &errorId);
-    printf("\tSORRY : WinQueryWindowPos() failed (%s)\n", errorText);
+    char shown[SHOWN_TEXT_SIZE(TEXT_BUFFER_SIZE)];
+    printf("\tSORRY : WinQueryWindowPos() failed (%s)\n", ShownText(errorText, shown, sizeof shown));
     return;
   }
   const char* activityWord = "";
@@ -40,8 +42,9 @@ void PrintPositionLine(HWND hwnd) {
 // The owner is read once and serves both the window line and the owner line.
 void DumpWindow(HWND hwnd, const char* title, bool plus) {
   HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+  char shown[SHOWN_TEXT_SIZE(TEXT_BUFFER_SIZE)];
   printf("Window (0x%08lX, %s): \"%s\"\n", (unsigned long)hwnd,
-         owner == NULLHANDLE ? "Not owned" : "    owned", title);
+         owner == NULLHANDLE ? "Not owned" : "    owned", ShownText(title, shown, sizeof shown));
   if (!plus) return;
   PrintHandleLine("\t* Owner  : 0x%08lX\n", owner);
   PrintHandleLine("\t* F.Owner: 0x%08lX\n", WinQueryWindow(hwnd, QW_FRAMEOWNER));

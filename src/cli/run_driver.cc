@@ -14,6 +14,7 @@
 #include "common/text_buffers.h"
 #include "diag/diagnostics.h"
 #include "diag/report_output.h"
+#include "diag/shown_text.h"
 #include "menus/menu_dump.h"
 #include "menus/menu_removal.h"
 #include "windows/selection.h"
@@ -72,15 +73,16 @@ static bool CarryOutAction(HWND hwnd, const char* title, LONG actionId, const Ac
 static void ActOnWindow(HWND hwnd, const char* title, LONG actionId, const char* actionWord,
                         const ActionSettings* settings, int* pendingExitCode, char* errorText) {
   ERRORID errorId = 0;
+  char shown[SHOWN_TEXT_SIZE(TEXT_BUFFER_SIZE)];
   // SPECIFIEDID prints its own MsgId line, and only when its target window exists.
-  if (actionId != ACTION_SPECIFIEDID) std::printf("%s sent to \"%s\"", actionWord, title);
+  if (actionId != ACTION_SPECIFIEDID) std::printf("%s sent to \"%s\"", actionWord, ShownText(title, shown, sizeof shown));
   if (CarryOutAction(hwnd, title, actionId, settings, pendingExitCode)) {
     std::printf("\n");
   } else {
     // A failure is reported and remembered; the walk goes on with the next window.
     *pendingExitCode = kExitActionFailed;
     GetPmErrorText(g_hab, errorText, TEXT_BUFFER_SIZE, &errorId);
-    std::printf(", FAILED (%s)\n", errorText);
+    std::printf(", FAILED (%s)\n", ShownText(errorText, shown, sizeof shown));
   }
 }
 
@@ -104,7 +106,8 @@ void RunProgram(int argc, char** argv) {
   // The queue handle is not itself tested: only a recorded PM error says that PM did not start.
   GetPmErrorText(g_hab, errorText, sizeof errorText, &errorId);
   if (errorId != 0) {
-    std::printf("WinCreateMsgQueue() returned %s\n", errorText);
+    char shown[SHOWN_TEXT_SIZE(TEXT_BUFFER_SIZE)];
+    std::printf("WinCreateMsgQueue() returned %s\n", ShownText(errorText, shown, sizeof shown));
     TerminateProgram(EXIT_PLATFORM_FAILED);
   }
 

@@ -11,6 +11,7 @@
 #include "common/process_state.h"
 #include "common/text_buffers.h"
 #include "diag/report_output.h"
+#include "diag/shown_text.h"
 
 const char* const kVersionText = "98.213";
 
@@ -221,7 +222,8 @@ void TerminateProgram(int code) {
     char errorText[TEXT_BUFFER_SIZE];
     ERRORID errorId = 0;
     GetPmErrorText(g_hab, errorText, sizeof errorText, &errorId);
-    std::printf("WinTerminate() returned %s\n", errorText);
+    char shown[SHOWN_TEXT_SIZE(sizeof errorText)];
+    std::printf("WinTerminate() returned %s\n", ShownText(errorText, shown, sizeof shown));
     code = EXIT_PLATFORM_FAILED;
   }
   std::exit(FinishReportOutput(code));

@@ -16,6 +16,8 @@ static char g_reportBuffer[REPORT_BUFFER_SIZE];
 static bool g_lostAtStart = false;
 // Set once a write has failed or the reader has gone.
 static bool g_readerGone = false;
+// Set when standard output is a terminal.
+static bool g_toTerminal = false;
 
 // Opens /dev/null on the closed descriptor fd; false when that cannot be done.
 static bool OpenOnNull(int fd) {
@@ -40,8 +42,11 @@ void PrepareReportOutput(void) {
   // A terminal keeps the line-by-line output that its user watches. setvbuf
   // fails only for a bad mode; a stream that kept its own buffer would still
   // write the whole report, only sooner.
-  if (!isatty(1)) std::setvbuf(stdout, g_reportBuffer, _IOFBF, sizeof g_reportBuffer);
+  g_toTerminal = isatty(1) != 0;
+  if (!g_toTerminal) std::setvbuf(stdout, g_reportBuffer, _IOFBF, sizeof g_reportBuffer);
 }
+
+bool ReportToTerminal(void) { return g_toTerminal; }
 
 bool ReportReaderGone(void) {
   if (std::ferror(stdout)) g_readerGone = true;

@@ -19,6 +19,11 @@
 // of the process, and holds the report when standard output is no terminal.
 void PrepareReportOutput(void);
 
+// True when standard output was found to be a terminal (a console on
+// Windows) by PrepareReportOutput: its user's screen, which another
+// program's text must not control (see diag/shown_text.h).
+bool ReportToTerminal(void);
+
 // True when the report can no longer reach its reader: an earlier write
 // failed, or the reader of the pipe, socket or terminal is gone. Asked
 // without waiting; a true answer is kept.

@@ -27,6 +27,8 @@ static char g_reportBuffer[REPORT_BUFFER_SIZE];
 static bool g_lostAtStart = false;
 // Set once a write has failed or the reader has gone.
 static bool g_readerGone = false;
+// Set when standard output is a console.
+static bool g_toTerminal = false;
 // The console's output code page before the run changed it; 0: not changed.
 static UINT g_consoleCodePage = 0;
 // The thread that writes the lines of the stream's pipe to the console, and
@@ -161,6 +163,8 @@ void PrepareReportOutput(void) {
     if (!OpenOnNul(fd) || fd == 1) g_lostAtStart = true;
   }
   if (HANDLE console = OutputConsole()) {
+    // A console obeys the control sequences of a text as a terminal does.
+    g_toTerminal = true;
     // The console's user watches the lines as they come: no buffer holds
     // them back. Texts are UTF-8 (the program's active code page): the
     // console shows them so. A console that refuses keeps its code page and
@@ -175,6 +179,8 @@ void PrepareReportOutput(void) {
   // still write the whole report, only in more pieces.
   std::setvbuf(stdout, g_reportBuffer, _IOFBF, sizeof g_reportBuffer);
 }
+
+bool ReportToTerminal(void) { return g_toTerminal; }
 
 bool ReportReaderGone(void) {
   if (std::ferror(stdout) || g_consoleFailed) g_readerGone = true;

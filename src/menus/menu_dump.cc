@@ -9,6 +9,8 @@
 
 #include "common/process_state.h"
 #include "diag/diagnostics.h"
+#include "diag/report_output.h"
+#include "diag/shown_text.h"
 
 // The shared menu buffer: made by the first dump that needs it, reused by every
 // later level and window, never freed. Offset 0 holds the item record, offset
@@ -166,7 +168,8 @@ static void PrintFrameLine(int depth, const char* corner) {
 
 // Writes the quoted item text into line (MENU_LINE_SIZE bytes), leaving room
 // for reserve more bytes behind it. A text that does not fit is cut and ends in
-// "..." inside the quotes, never in the middle of a tab marker.
+// "..." inside the quotes, never in the middle of a tab marker, nor (on a
+// terminal) in the middle of an escaped control byte.
 static void WriteQuotedText(char* line, const char* text, size_t reserve) {
   const size_t length = strlen(text);
   // Two quotes and the NUL come on top of the text.
@@ -179,6 +182,13 @@ static void WriteQuotedText(char* line, const char* text, size_t reserve) {
   // A marker that begins one or two bytes before the cut would be split.
   for (size_t back = 1; back <= 2 && back <= cut; back++) {
     if (memcmp(text + cut - back, kTabMarker, 3) == 0) {
+      cut -= back;
+      break;
+    }
+  }
+  // So would an escape \xHH that begins one to three bytes before it.
+  for (size_t back = 1; ReportToTerminal() && back <= 3 && back <= cut; back++) {
+    if (text[cut - back] == '\\' && text[cut - back + 1] == 'x') {
       cut -= back;
       break;
     }
@@ -196,7 +206,9 @@ LONG DumpMenu(HWND hwnd, ULONG frameId) {
     if (errorId == 0) {
       printf(", Can't get menu handle for Menu=0x%04lX\n\a", (unsigned long)frameId);
     } else {
-      printf(", Can't get menu handle for Menu=0x%04lX (%s)\n\a", (unsigned long)frameId, errorText);
+      char shown[SHOWN_TEXT_SIZE(sizeof errorText)];
+      printf(", Can't get menu handle for Menu=0x%04lX (%s)\n\a", (unsigned long)frameId,
+             ShownText(errorText, shown, sizeof shown));
     }
     return 198;
   }
@@ -258,8 +270,17 @@ LONG DumpMenuLevel(HWND menu, int depth) {
       if (textLength != 0) {
         // Whatever the owner wrote, the text ends where the query allows.
         text[textLength < MENU_TEXT_MAX ? textLength : MENU_TEXT_MAX] = '\0';
-        ReplaceAll(text, MENU_BUFFER_SIZE - MENU_TEXT_OFFSET, "\t", kTabMarker);
-        WriteQuotedText(line, text, handlePart);
+        // On a terminal the owner's control bytes are escaped first, so that
+        // the markers that stand for its tabs stay the program's own.
+        char shown[SHOWN_TEXT_SIZE(MENU_TEXT_MAX + 1)];
+        char* itemText = text;
+        size_t itemRoom = MENU_BUFFER_SIZE - MENU_TEXT_OFFSET;
+        if (ReportToTerminal()) {
+          itemText = EscapeControlBytes(text, true, shown, sizeof shown);
+          itemRoom = sizeof shown;
+        }
+        ReplaceAll(itemText, itemRoom, "\t", kTabMarker);
+        WriteQuotedText(line, itemText, handlePart);
       }
       if (record->hItem != 0) {
         size_t used = strlen(line);

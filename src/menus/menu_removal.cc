@@ -8,6 +8,7 @@
 #include "arguments/argument_numbers.h"
 #include "common/process_state.h"
 #include "diag/diagnostics.h"
+#include "diag/shown_text.h"
 
 // Size of the PM error text for a window without the menu.
 #define REMOVAL_ERROR_TEXT_SIZE 200
@@ -27,7 +28,9 @@ void RemoveAllMenuItems(HWND hwnd, ULONG frameId) {
     if (errorId == 0) {
       printf("Can't get menu handle (assuming OK)\n\a");
     } else {
-      printf("Can't get menu handle for ID 0x%04lX (%s)\n\a", (unsigned long)frameId, errorText);
+      char shown[SHOWN_TEXT_SIZE(REMOVAL_ERROR_TEXT_SIZE)];
+      printf("Can't get menu handle for ID 0x%04lX (%s)\n\a", (unsigned long)frameId,
+             ShownText(errorText, shown, sizeof shown));
     }
     return;
   }

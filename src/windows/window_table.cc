@@ -7,6 +7,7 @@
 #include "common/process_state.h"
 #include "common/text_buffers.h"
 #include "diag/diagnostics.h"
+#include "diag/shown_text.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void FillWindowTable(HWND parent) {
   ERRORID errorId = 0;
   GetPmErrorText(g_hab, g_scratch, TEXT_BUFFER_SIZE, &errorId);
   if (errorId != 0) {
-    printf("WinBeginEnumWindows() returned %s\n", g_scratch);
+    char shown[SHOWN_TEXT_SIZE(TEXT_BUFFER_SIZE)];
+    printf("WinBeginEnumWindows() returned %s\n", ShownText(g_scratch, shown, sizeof shown));
     TerminateProgram(200);
   }
 

@@ -6,8 +6,11 @@
 #   capture-sim.sh BIN_DIR SOURCE_DIR CASE
 #
 # CASE is one of: promise, journal, vanishing, same-file, bad-output, usage,
-# no-desktop, links, sync-order (exit 77 when strace is missing). Every case runs in a fresh folder, with DISPLAY and every
-# PMSIM_* and TEMBRIAL_* variable cleared, so that no real desktop is reached.
+# no-desktop, links, read-only and foreign-links (exit 77 when not run as
+# root, which they need to act as another user), stale-new-files, sync-order
+# (exit 77 when strace is missing). Every case runs in a fresh folder, with
+# DISPLAY and every PMSIM_* and TEMBRIAL_* variable cleared, so that no real
+# desktop is reached.
 set -u
 
 bin=$1 src=$2 case=$3
@@ -251,6 +254,117 @@ EOF
   expect_err "hard link" 'Desktop file "two.json": has 2 hard links, and a new file would split them: not saved'
   [ "$(cat one.json two.json)" = "$(printf 'old\nold')" ] || fail "hard link: the file changed"
   [ "$(stat -c %h two.json)" = 2 ] || fail "hard link: the names were split"
+  ;;
+
+read-only)
+  # A file that its user could not write in place is refused as the
+  # simulation's save refuses it: exit 1, the old file whole, nothing left
+  # beside it. For root a file without a write bit; for another user (nobody,
+  # through setpriv) a file without its write bit in a folder it may write.
+  [ "$(id -u)" -eq 0 ] || { echo "needs root to act as another user: skipped"; exit 77; }
+  chmod 755 "$work"
+  mkdir shared
+  chmod 777 shared
+  while IFS='|' read -r who mode; do
+    echo old >shared/ro.json
+    chmod "$mode" shared/ro.json
+    as=()
+    if [ "$who" != root ]; then
+      chown "$who" shared/ro.json
+      as=(setpriv --reuid="$who" --regid="$(id -g "$who")" --clear-groups)
+    fi
+    capture TEMBRIAL_BACKEND=sim "${as[@]}" "$bin/tembrial-capture" shared/ro.json
+    expect_rc "$who, mode $mode" 1
+    expect_err "$who, mode $mode" "Desktop file \"shared/ro.json\": is not writable (mode 0$mode): not saved"
+    [ "$(cat shared/ro.json)" = old ] || fail "$who, mode $mode: the file changed"
+    [ "$(ls shared)" = ro.json ] || fail "$who, mode $mode: left beside it: $(ls shared)"
+  done <<'EOF'
+root|444
+root|400
+nobody|444
+nobody|555
+EOF
+  # The simulation's save refuses the same file with the same reason.
+  echo '{"windows": [{"text": "A"}]}' >shared/ro.json
+  chmod 444 shared/ro.json
+  PMSIM_DESKTOP=$work/shared/ro.json "$bin/tembrial" MINIMIZE A >out 2>err
+  grep -qF "is not writable (mode 0444): not saved" out || fail "the simulation's save: $(cat out)"
+  ;;
+
+foreign-links)
+  # In a sticky folder that anyone may write (as /tmp), a link is followed
+  # only by its owner, or when the folder's owner made it, as the kernel's
+  # fs.protected_symlinks does (whether or not that is on); otherwise the
+  # capture ends with exit 1 and makes or changes no file where the link
+  # leads. Each row: who captures, who owns the link, the file it leads to,
+  # whether it is followed.
+  [ "$(id -u)" -eq 0 ] || { echo "needs root to act as another user: skipped"; exit 77; }
+  chmod 755 "$work"
+  mkdir sticky home
+  chmod 1777 sticky
+  chmod 777 home
+  while IFS='|' read -r who owner target followed; do
+    rm -f sticky/desk.json home/*
+    echo old >home/old.json
+    chown "$who:$(id -g "$who")" home/old.json  # which the capturing user may replace
+    ln -s "../home/$target" sticky/desk.json
+    chown -h "$owner" sticky/desk.json
+    as=()
+    [ "$who" = root ] || as=(setpriv --reuid="$who" --regid="$(id -g "$who")" --clear-groups)
+    capture TEMBRIAL_BACKEND=sim "${as[@]}" "$bin/tembrial-capture" sticky/desk.json
+    what="$who through the link of $owner to $target"
+    [ -L sticky/desk.json ] || fail "$what: the link is gone"
+    if [ "$followed" = yes ]; then
+      expect_rc "$what" 0
+      grep -q '"comment": "Captured by tembrial-capture."' "home/$target" || fail "$what: home/$target was not written"
+    else
+      expect_rc "$what" 1
+      expect_err "$what" "Desktop file \"sticky/desk.json\": leads through \"$work/sticky/desk.json\", another user's symbolic link in a sticky folder that anyone may write, which is not followed"
+      [ "$(ls home)" = old.json ] || fail "$what: made in home: $(ls home)"
+      [ "$(cat home/old.json)" = old ] || fail "$what: home/old.json changed"
+    fi
+  done <<'EOF'
+root|nobody|made.json|no
+root|nobody|old.json|no
+root|root|made.json|yes
+nobody|nobody|made.json|yes
+nobody|1234|made.json|no
+nobody|root|old.json|yes
+EOF
+  # Nor does a simulated run read (and so save) a desktop through such a link.
+  cp "$sample" home/desk.json
+  ln -sf ../home/desk.json sticky/desk.json
+  chown -h nobody sticky/desk.json
+  PMSIM_DESKTOP=$work/sticky/desk.json "$bin/tembrial" MINIMIZE '*' >out 2>err
+  rc=$?
+  expect_rc "a simulated run through the link of nobody" 200
+  grep -qF "another user's symbolic link in a sticky folder" out || fail "a simulated run through the link of nobody: $(cat out)"
+  cmp -s "$sample" home/desk.json || fail "a simulated run through the link of nobody changed the desktop"
+  ;;
+
+stale-new-files)
+  # New files that killed captures left beside the file are removed by the
+  # next capture over it, which holds the file's lock, as the simulation's
+  # save removes them; only names of that form go.
+  echo old >desk.json
+  for name in desk.json.tembrial-new-Ab3xZ9 desk.json.tembrial-new-000000; do echo half >"$name"; done
+  for name in desk.json.tembrial-new-mine desk.json.new-Ab3xZ9 other.json.tembrial-new-Ab3xZ9; do echo mine >"$name"; done
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" desk.json
+  expect_rc "stale new files" 0
+  [ "$(ls desk.json* other.json*)" = "$(printf 'desk.json\ndesk.json.new-Ab3xZ9\ndesk.json.tembrial-new-mine\nother.json.tembrial-new-Ab3xZ9')" ] ||
+    fail "stale new files: left: $(ls desk.json* other.json*)"
+  # A capture that makes the file anew has no lock on it, and removes only
+  # the new files that nobody has locked: that of a save or capture still at
+  # work (held here by flock) stays.
+  echo half >new.json.tembrial-new-Dead01
+  echo live >new.json.tembrial-new-Live01
+  exec 9<new.json.tembrial-new-Live01
+  flock -x 9
+  capture TEMBRIAL_BACKEND=sim "$bin/tembrial-capture" new.json
+  exec 9<&-
+  expect_rc "stale new files beside a new file" 0
+  [ "$(ls new.json*)" = "$(printf 'new.json\nnew.json.tembrial-new-Live01')" ] ||
+    fail "stale new files beside a new file: left: $(ls new.json*)"
   ;;
 
 sync-order)

@@ -3,13 +3,16 @@
 // and a desktop that was not saved each end the run with exit code 200 (said
 // on standard output where it can still be read), the desktop keeps what the
 // run did, nothing goes to standard error, and no run hangs or waits on a
-// reader that is slow.
+// reader that is slow. On a terminal, no control byte of another program's
+// text reaches the screen; into a pipe every byte is kept.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@ enum class Out {
   ReaderGone,  // a pipe whose reading end is closed before the run starts
   Closed,      // no descriptor 1 at all
   DevFull,     // /dev/full: every write fails with "No space left on device"
+  Terminal,    // a pseudo-terminal in raw mode (no line ends translated), whose other side the test reads
 };
 
 // One run of the program in a folder of its own (the desktop is desktop.json there).
@@ -67,6 +71,15 @@ pid_t Start(const Launch& l, int* outFd) {
   if (fds[1] >= 0 && l.pipeSize > 0 && fcntl(fds[1], F_SETPIPE_SZ, l.pipeSize) < 0) return -1;
   // Closed before the start, so that the run can never see a reader.
   if (l.out == Out::ReaderGone) close(fds[0]);
+  if (l.out == Out::Terminal) {
+    struct termios raw;
+    if (openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr) != 0) return -1;
+    if (fcntl(fds[0], F_SETFD, FD_CLOEXEC) != 0 || fcntl(fds[1], F_SETFD, FD_CLOEXEC) != 0 ||
+        tcgetattr(fds[1], &raw) != 0)
+      return -1;
+    cfmakeraw(&raw);
+    if (tcsetattr(fds[1], TCSANOW, &raw) != 0) return -1;
+  }
   std::string errPath = l.folder + "/stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -98,7 +111,7 @@ pid_t Start(const Launch& l, int* outFd) {
     _exit(127);
   }
   if (fds[1] >= 0) close(fds[1]);
-  if (l.out == Out::Pipe) *outFd = fds[0];
+  if (l.out == Out::Pipe || l.out == Out::Terminal) *outFd = fds[0];
   return pid;
 }
 
@@ -117,6 +130,7 @@ std::string Drain(int fd, long long deadlineMs) {
     struct pollfd p = {fd, POLLIN, 0};
     long long left = deadlineMs - NowMs();
     if (left <= 0 || poll(&p, 1, (int)left) <= 0) break;
+    // A terminal's other side reads EIO once the run has closed it.
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, (std::size_t)n);
@@ -399,6 +413,76 @@ TEST(OutputSafety, ARunWhoseReaderIsSlowDoesNotHoldUpTheDesktop) {
   nlohmann::json desk = nlohmann::json::parse(text, nullptr, false);
   ASSERT_FALSE(desk.is_discarded());
   EXPECT_EQ(desk["sysValues"]["20"], 800) << text.substr(0, 300);
+}
+
+// Titles, menu texts and error texts come from other programs, which may put
+// terminal control sequences in them. On a terminal each of their control
+// bytes is shown as \xHH; the program's own tabs, line feeds, bells and box
+// drawing stay. Into a pipe the same runs write every byte as it is.
+TEST(OutputSafety, OnATerminalNoControlByteOfAnotherProgramsTextGetsThrough) {
+  const std::string esc45(45, '\x1B');
+  std::string esc45Json;  // the same in the desktop file
+  for (int i = 0; i < 45; ++i) esc45Json += "\\u001b";
+  const std::string desk =
+      R"({"windows": [{"text": "evil \u001b]0;PWNED\u0007\u001b[2J end", "children": [{"id": "0x8005", "items": [)"
+      R"({"id": "0x64", "text": "~F\u001b[31mile\tCtrl+F"}, {"id": "0x65", "text": ")" + esc45Json + R"("}]}]},)"
+      R"({"text": "Two\r\nlines \u00c2\u009b \u00c3\u00a9 tab\there\u007f"}],)"
+      R"("faults": [{"call": "WinSetWindowPos", "hwnd": "0x80000003", "error": "0x1234", "message": "Re\u001bfused"}]})";
+  const std::string evilRaw = "evil \x1B]0;PWNED\x07\x1B[2J end";
+  const std::string evilShown = "evil \\x1B]0;PWNED\\x07\\x1B[2J end";
+  const std::string twoRaw = "Two\x1B\x19lines \xC2\x9B \xC3\xA9 tab\there\x7F";
+  const std::string twoShown = "Two\\x1B\\x19lines \\xC2\\x9B \xC3\xA9 tab\\x09here\\x7F";
+  std::string escapes23;
+  for (int i = 0; i < 23; ++i) escapes23 += "\\x1B";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string terminal, pipe;
+    std::string desktop = "";  // when not the one above
+  };
+  const std::string noList =
+      R"({"windows": [{"text": "A"}], "faults": [{"call": "WinBeginEnumWindows", "error": "0x1234", "message": "No\u001b[2Jlist"}]})";
+  const std::vector<Case> cases = {
+      {{"DUMP+", "*"}, 0,
+       "Window (0x80000001, Not owned): \"" + evilShown + "\"\n\t* Parent : 0x00000001\n\t* Posn   : (0,0), Size: (0,0).\n"
+       "Window (0x80000003, Not owned): \"" + twoShown + "\"\n\t* Parent : 0x00000001\n\t* Posn   : (0,0), Size: (0,0).\n",
+       "Window (0x80000001, Not owned): \"" + evilRaw + "\"\n\t* Parent : 0x00000001\n\t* Posn   : (0,0), Size: (0,0).\n"
+       "Window (0x80000003, Not owned): \"" + twoRaw + "\"\n\t* Parent : 0x00000001\n\t* Posn   : (0,0), Size: (0,0).\n"},
+      {{"SPECIFIEDID", "Two*", "NOFID", "1", "2", "3"}, 0,
+       "MsgId 0x01 (MP1=0x02, MP2=0x03) sent to \"" + twoShown + "\"\n",
+       "MsgId 0x01 (MP1=0x02, MP2=0x03) sent to \"" + twoRaw + "\"\n"},
+      // A failed action's reason comes from PM, and so from the desktop here.
+      {{"MINIMIZE", "*"}, 100,
+       "MINIMIZE sent to \"" + evilShown + "\"\nMINIMIZE sent to \"" + twoShown + "\", FAILED ((0x1234)Re\\x1Bfused)\n",
+       "MINIMIZE sent to \"" + evilRaw + "\"\nMINIMIZE sent to \"" + twoRaw + "\", FAILED ((0x1234)Re\x1B" "fused)\n"},
+      // A tab of a menu text is the program's marker " \xCD\x10"; a text too
+      // long for its line once escaped is cut between two escapes; the
+      // failure line of a window without a menu keeps its bell.
+      {{"DUMPMENU", "*"}, 198,
+       "DUMPMENU sent to \"" + evilShown + "\"\n\n0x0064 : \"~F\\x1B[31mile \xCD\x10" "Ctrl+F\"\n0x0065 : \"" + escapes23 +
+           "...\"\n\nDUMPMENU sent to \"" + twoShown + "\", Can't get menu handle for Menu=0x8005\n\a\n",
+       "DUMPMENU sent to \"" + evilRaw + "\"\n\n0x0064 : \"~F\x1B[31mile \xCD\x10" "Ctrl+F\"\n0x0065 : \"" + esc45 +
+           "\"\n\nDUMPMENU sent to \"" + twoRaw + "\", Can't get menu handle for Menu=0x8005\n\a\n"},
+      // So does the reason of a list of windows that PM could not begin.
+      {{"DUMP", "*"}, 200, "WinBeginEnumWindows() returned (0x1234)No\\x1B[2Jlist\n",
+       "WinBeginEnumWindows() returned (0x1234)No\x1B[2Jlist\n", noList},
+  };
+  for (const Case& c : cases) {
+    for (Out out : {Out::Terminal, Out::Pipe}) {
+      const char* where = out == Out::Terminal ? "terminal" : "pipe";
+      TempFolder folder;
+      ASSERT_FALSE(folder.path.empty());
+      ASSERT_TRUE(WriteWholeFile(folder.path + "/desktop.json", c.desktop.empty() ? desk : c.desktop));
+      Launch l;
+      l.folder = folder.path;
+      l.args = c.args;
+      l.out = out;
+      Ended e = RunToEnd(l);
+      EXPECT_TRUE(e.end.exited && e.end.code == c.code) << c.args[0] << " to a " << where << ": " << DescribeEnd(e.end);
+      EXPECT_EQ(e.err, "") << c.args[0] << " to a " << where;
+      EXPECT_EQ(e.out, out == Out::Terminal ? c.terminal : c.pipe) << c.args[0] << " to a " << where;
+    }
+  }
 }
 
 }  // namespace

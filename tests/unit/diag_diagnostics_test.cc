@@ -13,6 +13,7 @@
 
 #include "common/process_state.h"
 #include "diag/diagnostics.h"
+#include "diag/shown_text.h"
 #include "exit_capture.h"
 #include "sim_fixture.h"
 
@@ -141,6 +142,40 @@ std::vector<std::string> SplitLines(const std::string& text) {
     lines.push_back(text.substr(start, nl - start));
   lines.push_back(text.substr(start));
   return lines;
+}
+
+// The escaped form of another program's text on a terminal: which bytes are
+// controls, the tabs that a menu keeps for its markers, and a buffer too
+// small, which cuts before an escape rather than inside one.
+TEST(EscapeControlBytes, ControlsAsHexOthersAsTheyAreCutsBetweenEscapes) {
+  struct Case {
+    const char* text;
+    bool keepTabs;
+    size_t size;
+    const char* shown;
+  } cases[] = {
+      {"a\x1B[2J\a\x7F" "b", false, 64, "a\\x1B[2J\\x07\\x7F" "b"},
+      {"\x01\x1F\x20~", false, 64, "\\x01\\x1F ~"},
+      {"tab\there", false, 64, "tab\\x09here"},
+      {"tab\there\x1B", true, 64, "tab\there\\x1B"},
+      // C1 controls in UTF-8; other two-byte characters, and bytes above 0x7F alone, stay.
+      {"\xC2\x9B" "1m \xC2\x80 \xC2\xA0 \xC3\xA9 \x9B", false, 64, "\\xC2\\x9B" "1m \\xC2\\x80 \xC2\xA0 \xC3\xA9 \x9B"},
+      {"\xC2", false, 64, "\xC2"},
+      {"ab\x1B" "c", false, 6, "ab"},
+      {"ab\x1B" "c", false, 7, "ab\\x1B"},
+      {"\xC2\x9B", false, 8, ""},  // both escapes or neither
+      {"abc", false, 3, "ab"},
+      {"abc", false, 1, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> out(c.size, '#');
+    EXPECT_EQ(EscapeControlBytes(c.text, c.keepTabs, out.data(), out.size()), out.data());
+    EXPECT_STREQ(out.data(), c.shown) << c.text;
+  }
+  // A text of a whole title buffer, every byte a control, fits its room.
+  std::string title(299, '\x1B');
+  char room[SHOWN_TEXT_SIZE(300)];
+  EXPECT_EQ(std::strlen(EscapeControlBytes(title.c_str(), false, room, sizeof room)), 4u * 299);
 }
 
 TEST(UsageText, TwentyEightLinesWithAFramedVersionLine) {

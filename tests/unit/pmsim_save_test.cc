@@ -44,6 +44,13 @@ TEST(PmsimSave, SavedDesktopLoadsBackToTheSameDesktop) {
   std::string bytes = R"({"windows": [{"text": "\u00c4\u0001", "items": [{"id": 1, "kind": "separator", "style": 3}]}]})";
   EXPECT_EQ(Resave(Resave(bytes)), Resave(bytes));
   EXPECT_NE(Resave(bytes).find("\"style\": \"0x0003\""), std::string::npos);
+  // A saved or captured desktop written to a terminal never controls it: its
+  // control characters, C1 and DEL too, are escaped and load back the same.
+  std::string controls = R"({"windows": [{"text": "\u001b]0;X\u0007\u009b2J\u007f\u0085\u00a0\u00c3\u00a9"}]})";
+  std::string saved = Resave(controls);
+  EXPECT_NE(saved.find("\"text\": \"\\u001b]0;X\\u0007\\u009b2J\\u007f\\u0085\xC2\xA0\xC3\x83\xC2\xA9\""), std::string::npos)
+      << saved;
+  EXPECT_EQ(Resave(saved), saved);
 }
 
 TEST(PmsimSave, SharedSubMenusAreInlineOnceAndCyclesEnd) {
@@ -492,12 +499,19 @@ TEST(PmsimSave, TheSharedReplacementFollowsLinksAndRefusesWhatItMustNot) {
       {"folder", [](const Folder& d) { fs::create_directory(d / "desk.json"); }, "desk.json", nullptr,
        ReplaceFault::kNotRegular},
       {"missing folder", {}, "missing/desk.json", nullptr, ReplaceFault::kCreate},
+      {"read-only, which the save and a capture both refuse",
+       [](const Folder& d) {
+         Write(d / "desk.json", kOld);
+         chmod((d / "desk.json").c_str(), 0444);
+       },
+       "desk.json", nullptr, ReplaceFault::kReadOnly},
   };
   for (const Case& c : cases) {
     Folder dir;
     if (c.make) c.make(dir);
     std::string real;
-    ASSERT_TRUE(RealFileOf(dir / c.path, &real)) << c.name;
+    std::string refused;
+    ASSERT_TRUE(RealFileOf(dir / c.path, &real, &refused)) << c.name;
     struct stat old;
     bool exists = lstat(real.c_str(), &old) == 0;
     ReplaceResult result;
@@ -516,8 +530,71 @@ TEST(PmsimSave, TheSharedReplacementFollowsLinksAndRefusesWhatItMustNot) {
   Folder dir;
   fs::create_symlink("loop.json", dir / "loop.json");
   std::string real;
-  EXPECT_FALSE(RealFileOf(dir / "loop.json", &real));
+  std::string refused;
+  EXPECT_FALSE(RealFileOf(dir / "loop.json", &real, &refused));
   EXPECT_EQ(errno, ELOOP);
+}
+
+// Links in a sticky folder that anyone may write are followed only as the
+// kernel's fs.protected_symlinks follows them: the user's own, or the folder
+// owner's; another user's is refused, dangling or not, and wherever in the
+// path it stands. The test is root (giving links to others needs it); the
+// same rule as another user is shown by tests/capture.
+TEST(PmsimSave, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  namespace fs = std::filesystem;
+  const uid_t kOther = 65534;
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    const char* path;  // within the folder "tmp"
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"another user's dangling link", 01777, 0, kOther, "tmp/desk.json", false},
+      {"another user's link to a file that exists", 01777, 0, kOther, "tmp/old.json", false},
+      {"another user's link to a folder, a part of the path", 01777, 0, kOther, "tmp/dir/desk.json", false},
+      {"the user's own link", 01777, 0, 0, "tmp/desk.json", true},
+      {"the folder owner's link", 01777, kOther, kOther, "tmp/desk.json", true},
+      {"a folder that is not sticky", 0777, 0, kOther, "tmp/desk.json", true},
+      {"a sticky folder that only its owner may write", 01755, 0, kOther, "tmp/desk.json", true},
+  };
+  for (const Case& c : cases) {
+    Folder dir;
+    fs::create_directory(dir / "tmp");
+    fs::create_directory(dir / "home");
+    Write(dir / "home/old.json", kOld);
+    fs::create_symlink("../home/made.json", dir / "tmp/desk.json");
+    fs::create_symlink("../home/old.json", dir / "tmp/old.json");
+    fs::create_symlink("../home", dir / "tmp/dir");
+    for (const char* link : {"tmp/desk.json", "tmp/old.json", "tmp/dir"})
+      ASSERT_EQ(lchown((dir / link).c_str(), c.linkOwner, c.linkOwner), 0) << c.name;
+    ASSERT_EQ(chown((dir / "tmp").c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod((dir / "tmp").c_str(), c.folderMode), 0);
+    std::string real, refused;
+    bool followed = RealFileOf(dir / c.path, &real, &refused);
+    EXPECT_EQ(followed, c.followed) << c.name << ": " << real;
+    if (c.followed) {
+      EXPECT_EQ(real.substr(0, (dir / "home/").size()), dir / "home/") << c.name;
+    } else {
+      EXPECT_EQ(errno, EACCES) << c.name;
+      EXPECT_EQ(refused, dir / std::string(c.path).substr(0, std::string(c.path).find('/', 4))) << c.name;
+    }
+  }
+
+  // The simulation reads no desktop through such a link, so never saves there.
+  Folder dir;
+  fs::create_directory(dir / "tmp");
+  Write(dir / "desk.json", kOld);
+  fs::create_symlink("../desk.json", dir / "tmp/desk.json");
+  ASSERT_EQ(lchown((dir / "tmp/desk.json").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(chmod((dir / "tmp").c_str(), 01777), 0);
+  DesktopFile file;
+  std::string text, error;
+  EXPECT_FALSE(ReadDesktopFile(dir / "tmp/desk.json", &file, &text, &error));
+  EXPECT_EQ(error, "Desktop file \"" + (dir / "tmp/desk.json") + "\": leads through \"" + (dir / "tmp/desk.json") +
+                       "\", another user's symbolic link in a sticky folder that anyone may write, which is not followed");
 }
 
 }  // namespace

@@ -293,6 +293,24 @@ CASES = [
              'Window ({B}, Not owned): "x11 names only wm"\n'
              'Window ({A}, Not owned): "x11 names utf8 é"\n'),
     ]),
+    # Titles that a client sets only as compound text, as xterm does: each
+    # script is shown as xprop shows it, and a pattern matches it.
+    Case("dump_compound_text", ("openbox", "none"), clients={"c": [
+        win("A", wmname=b"x11 ct \x1b-L\xbf\xe0\xd8\xd2\xd5\xe2 \xdc\xd8\xe0", wmtype="COMPOUND_TEXT", x=40, y=40),
+        win("B", wmname=b"x11 ct \x1b-F\xca\xe1\xeb\xe7\xec\xdd\xf1\xe1 \x1b-b\xa4", wmtype="COMPOUND_TEXT",
+            x=60, y=60),
+        win("C", wmname=b"x11 ct Gr\xfc\xdfe \x1b$(BF|K\\\x1b(B", wmtype="COMPOUND_TEXT", x=80, y=80),
+        win("D", wmname=b"x11 ct \x1b$)C\xc7\xd1\xb1\xb9\x1b$)A\xd6\xd0\xce\xc4", wmtype="COMPOUND_TEXT",
+            x=100, y=100),
+    ]}, steps=[
+        Step(["DUMP", "x11 ct*"], 0,
+             'Window ({D}, Not owned): "x11 ct 한국中文"\n'
+             'Window ({C}, Not owned): "x11 ct Grüße 日本"\n'
+             'Window ({B}, Not owned): "x11 ct Καλημέρα €"\n'
+             'Window ({A}, Not owned): "x11 ct Привет мир"\n'),
+        Step(["DUMP", "*мир"], 0, 'Window ({A}, Not owned): "x11 ct Привет мир"\n'),
+        Step(["DUMP", "*日本"], 0, 'Window ({C}, Not owned): "x11 ct Grüße 日本"\n'),
+    ]),
     # Handles, owners, parents, positions, sizes and states, as xprop and xwininfo see them.
     Case("dump_plus", ALL, clients={"c": [
         win("C", "x11 plus iconic", x=100, y=100, w=150, h=80, iconic="yes"),
@@ -626,5 +644,10 @@ CASES = [
              '(Connection refused)\n' % NO_DISPLAY, env={"DISPLAY": "{free_display}"}),
         Step(["DUMP", "*"], 200, "WinCreateMsgQueue() returned %s: DISPLAY is not set\n" % NO_DISPLAY,
              env={"DISPLAY": None}),
+        # A display name too long for the message gives up its middle, between
+        # characters, and the reason stays whole.
+        Step(["DUMP", "*"], 200,
+             'WinCreateMsgQueue() returned %s "%s...%s": not a display name that X understands\n'
+             % (NO_DISPLAY, "é" * 35, "é" * 70), env={"DISPLAY": "é" * 150}),
     ]),
 ]

@@ -118,7 +118,7 @@ void MakeWindows(std::vector<MadeWindow>* windows) {
                       (uint16_t)desc.w, (uint16_t)desc.h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (desc.wmname)
-      SetProperty(made.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, desc.wmname->size(), desc.wmname->data());
+      SetProperty(made.id, XCB_ATOM_WM_NAME, Atom(desc.wmtype.c_str()), 8, desc.wmname->size(), desc.wmname->data());
     if (desc.netname) SetProperty(made.id, net_wm_name, utf8, 8, desc.netname->size(), desc.netname->data());
     const char wm_class[] = "x11_test_client\0X11TestClient";
     SetProperty(made.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wm_class, wm_class);

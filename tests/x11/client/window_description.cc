@@ -77,6 +77,8 @@ bool ParseWindowLine(const std::string& line, std::vector<WindowDescription>* de
       desc.wmname = text;
     } else if (key == "netname") {
       desc.netname = text;
+    } else if (key == "wmtype") {
+      desc.wmtype = text;
     } else if (key == "x" || key == "y" || key == "w" || key == "h") {
       if (!ParseInt(text, &number) || number < -32768 || number > 32767 ||
           ((key == "w" || key == "h") && number < 1)) {

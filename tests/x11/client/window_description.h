@@ -6,7 +6,8 @@
 //   B owner=A title=Dialog
 //
 // Fields: title (sets WM_NAME and _NET_WM_NAME), wmname (WM_NAME only),
-// netname (_NET_WM_NAME only), x, y, w, h, owner (WM_TRANSIENT_FOR naming an
+// netname (_NET_WM_NAME only), wmtype (the type of WM_NAME: STRING, the
+// default, or another atom such as COMPOUND_TEXT), x, y, w, h, owner (WM_TRANSIENT_FOR naming an
 // earlier window), parent (an X child of an earlier window), delete (yes: the
 // window takes WM_DELETE_WINDOW, the default), pid (_NET_WM_PID: a number,
 // "none" for no property, the client's own by default), iconic (yes: starts
@@ -26,6 +27,7 @@ struct WindowDescription {
   std::string name;                   // how the description and the log call it
   std::optional<std::string> wmname;  // WM_NAME bytes; absent: no property
   std::optional<std::string> netname; // _NET_WM_NAME bytes; absent: no property
+  std::string wmtype = "STRING";      // the type atom of WM_NAME
   int x = 0, y = 0, w = 200, h = 100;
   int owner = -1;                     // index of the WM_TRANSIENT_FOR window, -1: none
   std::optional<unsigned> transient;  // a raw WM_TRANSIENT_FOR value (when owner is -1)
