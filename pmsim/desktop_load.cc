@@ -316,8 +316,8 @@ class Loader {
   bool end_array() {
     const Frame& f = stack_.back();
     if (f.ctx == Ctx::kEntry && f.next != 3) return Refuse(Here(stack_.size() - 1), "expected [msg, mp1, mp2]");
-    if (f.ctx == Ctx::kWindowList && f.win != kDesktop && f.next)
-      childCounts_.push_back({(std::uint32_t)f.win, (std::uint32_t)f.next});
+    if (f.ctx == Ctx::kWindowList && f.win == kDesktop) tops_ = f.next;
+    else if (f.ctx == Ctx::kWindowList && f.next) childCounts_.push_back({(std::uint32_t)f.win, (std::uint32_t)f.next});
     stack_.pop_back();
     return true;
   }
@@ -638,9 +638,7 @@ class Loader {
   // the parse has ended and the file's text is given back.
   void Link() {
     // Each list is made at its full size at once: no list is ever held twice over while it grows.
-    std::size_t tops = 0;
-    for (std::size_t i = 0; i < d_.windows.size(); ++i) tops += SlotOf(i) == Slot::kTop;
-    d_.top.reserve(tops);
+    d_.top.reserve(tops_);
     {
       std::vector<std::pair<HWND, std::uint32_t>> byHandle;
       byHandle.reserve(childCounts_.size());
@@ -648,16 +646,20 @@ class Loader {
       std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(childCounts_);
       d_.children.Make(std::move(byHandle));
     }
-    for (std::size_t i = 0; i < d_.windows.size(); ++i) {
-      SimWindow& w = d_.windows.Record(i);
-      Slot slot = SlotOf(i);
-      if (slot == Slot::kTop) d_.top.push_back(w.hwnd);
-      else if (slot == Slot::kChild) d_.children.Get(d_.windows.Record(Holder(i)).hwnd).push_back(w.hwnd);
-    }
-    for (std::size_t i = 0; i < d_.windows.size(); ++i) {
-      SimWindow& w = d_.windows.Record(i);
-      Slot slot = SlotOf(i);
-      w.parent = slot == Slot::kTop ? HWND_DESKTOP : slot == Slot::kSubmenu ? 0 : d_.windows.Record(Holder(i)).hwnd;
+    // One walk in document order: a window's own parent field still says what
+    // holds it until it is set here, and of its holder only the handle is read.
+    auto w = d_.windows.begin();
+    for (; w != d_.windows.end(); ++w) {
+      if (w->parent == kDesktop) {
+        d_.top.push_back(w->hwnd);
+        w->parent = HWND_DESKTOP;
+      } else if (!(w->parent & kSubmenuBit)) {
+        HWND parent = d_.windows.Record(w->parent).hwnd;
+        d_.children.Get(parent).push_back(w->hwnd);
+        w->parent = parent;
+      } else {
+        w->parent = 0;
+      }
     }
     for (const Inline& in : inline_) d_.MutableItems(d_.windows.Record(in.win))[in.item].submenu = d_.windows.Record(in.sub).hwnd;
     for (std::size_t i = 0; i < d_.windows.size(); ++i) {
@@ -681,6 +683,7 @@ class Loader {
   // The windows that have children, with how many: one entry each, made as
   // each list of children ends.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> childCounts_;
+  std::size_t tops_ = 0;  // the top-level windows, counted as their list ends
   std::vector<Ref> refs_;
   std::vector<Inline> inline_;
   std::vector<bool> sysSeen_ = std::vector<bool>((std::size_t)kMaxSysValueIndex + 1);
