@@ -185,9 +185,21 @@ def wine_cases(opts, cases, folder):
         argv = command(args, "wine")
         desktop = None
         try:
-            desktop = real_case.Desktop(os.path.join(opts.work, name), opts.prefix, opts.program, opts.helpers)
-            desktop.start_app()
-            desktop.start("notepad", real_cases.NOTEPAD)
+            # A desktop that does not come up (Wine under load: a program
+            # that never shows its window) is made once more; the rehearsal
+            # and the real run are never tried twice.
+            for attempt in (1, 2):
+                try:
+                    desktop = real_case.Desktop(os.path.join(opts.work, name), opts.prefix, opts.program, opts.helpers)
+                    desktop.start_app()
+                    desktop.start("notepad", real_cases.NOTEPAD)
+                    break
+                except real_case.CaseError:
+                    if desktop:
+                        desktop.close()
+                        desktop = None
+                    if attempt == 2:
+                        raise
             code, out = desktop.wine(capture, wine_path(captured))
             if code != 0 or desktop.last_stderr:
                 raise Fault("capture: exit %d, stderr %r" % (code, desktop.last_stderr))
