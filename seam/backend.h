@@ -16,7 +16,7 @@
 // own (the error record is shared); a backend that stages faults for them
 // says so through CallFails.
 struct PmBackend {
-  const char* name;  // "sim", "x11", "win32": the TEMBRIAL_BACKEND word
+  const char* name;  // "sim", "x11", "kde", "win32": the TEMBRIAL_BACKEND word
 
   // Gets the backend ready for one run, before WinInitialize is forwarded.
   // False, with the error id and message, when it cannot serve the run (a
@@ -67,6 +67,11 @@ struct PmBackend {
 const PmBackend* SimBackend();
 #ifdef TEMBRIAL_HAVE_X11
 const PmBackend* X11Backend();
+#endif
+#ifdef TEMBRIAL_HAVE_KDE
+const PmBackend* KdeBackend();
+// Whether the session bus has a KWin that offers its scripting (bounded in time); the connection stays for the run.
+bool KdeOffersScripting();
 #endif
 #ifdef TEMBRIAL_HAVE_WIN32
 const PmBackend* Win32Backend();

@@ -19,6 +19,9 @@ const PmBackend* const* BuiltInBackends() {
 #ifdef TEMBRIAL_HAVE_X11
       X11Backend(),
 #endif
+#ifdef TEMBRIAL_HAVE_KDE
+      KdeBackend(),
+#endif
 #ifdef TEMBRIAL_HAVE_WIN32
       Win32Backend(),
 #endif
@@ -27,22 +30,28 @@ const PmBackend* const* BuiltInBackends() {
   return all;
 }
 
+// The variable's value, or null when it is unset or empty (both mean "not chosen").
+const char* Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
 // The native backend of this build, or null when it has none to offer now.
 const PmBackend* NativeBackend() {
 #ifdef TEMBRIAL_HAVE_WIN32
   return Win32Backend();
-#elif defined(TEMBRIAL_HAVE_X11)
+#else
+#ifdef TEMBRIAL_HAVE_KDE
+  // A Wayland session whose compositor is KWin: its scripting sees every window, Xwayland's too.
+  if (Setting("WAYLAND_DISPLAY") && KdeOffersScripting()) return KdeBackend();
+#endif
+#if defined(TEMBRIAL_HAVE_X11)
   const char* display = std::getenv("DISPLAY");
   return display && *display ? X11Backend() : nullptr;
 #else
   return nullptr;
 #endif
-}
-
-// The variable's value, or null when it is unset or empty (both mean "not chosen").
-const char* Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
+#endif
 }
 
 // A backend's name as TEMBRIAL_BACKEND may write it: its ASCII letters in either case.
@@ -80,12 +89,12 @@ const PmBackend* ChooseBackend(ERRORID* id, std::string* message) {
     for (const PmBackend* const* b = BuiltInBackends(); *b; ++b)
       if (SameName((*b)->name, wanted)) return *b;
     // The same words in every build, so that a script's message does not depend on the build.
-    bool known = SameName("x11", wanted) || SameName("win32", wanted);
+    bool known = SameName("x11", wanted) || SameName("kde", wanted) || SameName("win32", wanted);
     *id = kErrNoBackend;
     // A long value gives up room first, so that the reason is always read whole.
     *message = FileMessage("TEMBRIAL_BACKEND=", wanted,
                            known ? ": that backend is not built into this program"
-                                 : ": no such backend (sim, x11 or win32)");
+                                 : ": no such backend (sim, x11, kde or win32)");
     return nullptr;
   }
   if (const PmBackend* native = NativeBackend()) return native;

@@ -1,0 +1,73 @@
+// The question of WM_PROTOCOLS through the X11 backend's connection, opened
+// once per run at the first X11 window to close.
+#include "xwayland_close.h"
+
+#ifdef TEMBRIAL_KDE_X11
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "x11_connection.h"
+
+namespace {
+
+enum class XLink { kUnasked, kOpen, kNone };
+XLink g_link = XLink::kUnasked;
+
+// The parent process of pid, 0 when it cannot be read.
+std::uint32_t ParentOf(std::uint32_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // "pid (comm) state ppid ...": the command may hold blanks and parentheses.
+  std::size_t close = text.rfind(')');
+  unsigned long ppid = 0;
+  char state = 0;
+  if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %c %lu", &state, &ppid) != 2) return 0;
+  return ppid <= UINT32_MAX ? (std::uint32_t)ppid : 0;
+}
+
+// Opens DISPLAY when its server is KWin's Xwayland: the socket's peer is
+// KWin itself (it listens for Xwayland) or Xwayland as KWin's child.
+bool Open(std::uint32_t kwinPid) {
+  if (g_link != XLink::kUnasked) return g_link == XLink::kOpen;
+  g_link = XLink::kNone;
+  ERRORID id = 0;
+  std::string message;
+  if (kwinPid == 0 || !OpenDisplay(&id, &message)) return false;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  int fd = xcb_get_file_descriptor(Xd().c);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0 ||
+      ((std::uint32_t)peer.pid != kwinPid && ParentOf((std::uint32_t)peer.pid) != kwinPid)) {
+    CloseDisplay();
+    return false;
+  }
+  g_link = XLink::kOpen;
+  return true;
+}
+
+}  // namespace
+
+bool X11WindowTakesClose(std::uint32_t xWindow, std::uint32_t kwinPid) {
+  if (xWindow == 0 || !Open(kwinPid)) return false;
+  PropertyAnswer protocols;
+  AskProperty(&protocols, xWindow, Xd().ewmh.WM_PROTOCOLS, 32);
+  for (std::uint32_t atom : PropertyValues(&protocols))
+    if (atom == Xd().atoms.wmDeleteWindow) return true;
+  return false;
+}
+
+void CloseXwaylandLink() {
+  if (g_link == XLink::kOpen) CloseDisplay();
+  g_link = XLink::kUnasked;
+}
+
+#else
+
+bool X11WindowTakesClose(std::uint32_t, std::uint32_t) { return false; }
+void CloseXwaylandLink() {}
+
+#endif
