@@ -20,6 +20,7 @@ const char* KdeErrorMessage(ERRORID id) {
     case kErrKdeRefused: return "KWin did not carry the change out";
     case kErrKdeNoRelation: return "That window relation is not served on KWin";
     case kErrKdeNoMessageBox: return "KWin shows no message box for TEMBRIAL";
+    case kErrKdeNoXwayland: return "That X11 window is reached only on KWin's Xwayland, and DISPLAY is not it";
     default: return "KWin error";
   }
 }

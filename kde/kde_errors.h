@@ -38,6 +38,8 @@ constexpr ERRORID kErrKdeRefused = 0x500D;
 constexpr ERRORID kErrKdeNoRelation = 0x500E;
 // WinMessageBox: KWin shows no message box for another program.
 constexpr ERRORID kErrKdeNoMessageBox = 0x500F;
+// NEWTITLE, REFRESH or a posted message of an X11 window when DISPLAY is not KWin's Xwayland.
+constexpr ERRORID kErrKdeNoXwayland = 0x5010;
 
 // The fixed message of one of the ids above.
 const char* KdeErrorMessage(ERRORID id);

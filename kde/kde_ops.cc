@@ -18,7 +18,7 @@
 #include "kde_windows.h"
 #include "kwin_link.h"
 #include "kwin_script.h"
-#include "xwayland_close.h"
+#include "xwayland_link.h"
 
 namespace {
 
@@ -327,9 +327,13 @@ BOOL KdeSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
   return TRUE;
 }
 
-// A window's title is its program's own on KWin.
-BOOL KdeSetWindowText(HWND hwnd, PCSZ) {
-  if (WindowOf(hwnd)) RecordKdeError(kErrKdeNoNewTitle);
+// A Wayland window's title is its program's own; an X11 window's is set on
+// KWin's Xwayland.
+BOOL KdeSetWindowText(HWND hwnd, PCSZ pszText) {
+  KwinWindow* w = WindowOf(hwnd);
+  if (!w) return FALSE;
+  if (w->x11Window) return XwaylandSetText(w->x11Window, KwinProcess(), pszText) ? TRUE : FALSE;
+  RecordKdeError(kErrKdeNoNewTitle);
   return FALSE;
 }
 
@@ -359,9 +363,12 @@ BOOL KdeSetSysValue(HWND, LONG, LONG) {
   return FALSE;
 }
 
-// KWin cannot have a window repainted.
+// KWin cannot have a Wayland window repainted; an X11 window is, on KWin's Xwayland.
 BOOL KdeInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
-  if (WindowOf(hwnd)) RecordKdeError(kErrKdeNoMessages);
+  KwinWindow* w = WindowOf(hwnd);
+  if (!w) return FALSE;
+  if (w->x11Window) return XwaylandInvalidate(w->x11Window, KwinProcess()) ? TRUE : FALSE;
+  RecordKdeError(kErrKdeNoMessages);
   return FALSE;
 }
 
@@ -379,12 +386,14 @@ BOOL KdeFlashWindow(HWND hwnd, BOOL fFlash) {
 
 // WM_CLOSE is KWin's graceful close (an X11 window only when it takes the
 // close request: KWin would kill one that does not); WM_SAVEAPPLICATION and
-// WM_QUIT, the other two of CLOSE, are taken and do nothing more.
-BOOL KdePostMsg(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
+// WM_QUIT, the other two of CLOSE, are taken and do nothing more. Other
+// messages reach X11 windows on KWin's Xwayland only.
+BOOL KdePostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   KwinWindow* w = WindowOf(hwnd);
   if (!w) return FALSE;
   if (msg == WM_SAVEAPPLICATION || msg == WM_QUIT) return TRUE;
   if (msg != WM_CLOSE) {
+    if (w->x11Window) return XwaylandPost(w->x11Window, KwinProcess(), msg, mp1, mp2) ? TRUE : FALSE;
     RecordKdeError(kErrKdeNoMessages);
     return FALSE;
   }

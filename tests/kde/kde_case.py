@@ -416,6 +416,33 @@ def close(desk):
     expect("the client alive", client.poll(), None)
 
 
+@case
+def x11_through_xwayland(desk):
+    """NEWTITLE, REFRESH and a posted message of an X11 window go through
+    KWin's Xwayland at DISPLAY, each seen by the client or the reader; a
+    Wayland window's are refused with the reason."""
+    desk.start()
+    client = desk.x11_client("A title=X11\\x20Named x=40 y=50 w=300 h=200", log="/tmp/x11msg.log")
+    wait_until("the X11 window", lambda: desk.window("X11 Named"))
+    expect("NEWTITLE", desk.kde("NEWTITLE", "X11 Named", "X11 Renamed")[:2],
+           (0, 'NEWTITLE sent to "X11 Named"\n'))
+    wait_until("the new title in KWin", lambda: desk.window("X11 Renamed"))
+    expect("REFRESH", desk.kde("REFRESH", "X11 Renamed")[0], 0)
+    wait_until("the exposure", lambda: "expose A" in open("/tmp/x11msg.log").read())
+    code, out, _ = desk.kde("SPECIFIEDID", "X11 Renamed", "NOFID", "0x20", "0x2c1", "0x10002")
+    expect("SPECIFIEDID", (code, out), (0, 'MsgId 0x20 (MP1=0x2C1, MP2=0x10002) sent to "X11 Renamed"\n'))
+    wait_until("the message", lambda: re.search(r"^client-message A \S+ 0x00000020 0x000002C1 0x00010002 ",
+                                                open("/tmp/x11msg.log").read(), re.M))
+    # Without DISPLAY the window is out of reach: refused with the reason.
+    env = dict(desk.env, TEMBRIAL_BACKEND="kde")
+    env.pop("DISPLAY")
+    code, out, _ = desk.run("NEWTITLE", "X11 Renamed", "Other", env=env)
+    expect("NEWTITLE without DISPLAY", (code, out),
+           (100, 'NEWTITLE sent to "X11 Renamed", FAILED ((0x5010)That X11 window is reached only on KWin\'s '
+                 'Xwayland, and DISPLAY is not it)\n'))
+    expect("the client alive", client.poll(), None)
+
+
 REASONS = [
     # (arguments, the FAILED text)
     (["HIDE", "@"], "(0x5005)KWin cannot hide or show a window"),

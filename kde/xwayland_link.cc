@@ -1,16 +1,21 @@
-// The question of WM_PROTOCOLS through the X11 backend's connection, opened
-// once per run at the first X11 window to close.
-#include "xwayland_close.h"
+// The X11 backend's connection to KWin's Xwayland, opened once per run at
+// the first X11 window that needs it.
+#include "xwayland_link.h"
+
+#include "kde_errors.h"
 
 #ifdef TEMBRIAL_KDE_X11
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "x11_connection.h"
+#include "x11_desktop.h"
+#include "x11_ops.h"
 
 namespace {
 
@@ -60,14 +65,55 @@ bool X11WindowTakesClose(std::uint32_t xWindow, std::uint32_t kwinPid) {
   return false;
 }
 
+bool XwaylandSetText(std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
+  if (!Open(kwinPid)) {
+    RecordKdeError(kErrKdeNoXwayland);
+    return false;
+  }
+  return X11SetWindowText(HandleOf(xWindow), text) != FALSE;
+}
+
+bool XwaylandInvalidate(std::uint32_t xWindow, std::uint32_t kwinPid) {
+  if (!Open(kwinPid)) {
+    RecordKdeError(kErrKdeNoXwayland);
+    return false;
+  }
+  return X11InvalidateRect(HandleOf(xWindow), nullptr, TRUE) != FALSE;
+}
+
+bool XwaylandPost(std::uint32_t xWindow, std::uint32_t kwinPid, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (!Open(kwinPid)) {
+    RecordKdeError(kErrKdeNoXwayland);
+    return false;
+  }
+  return X11PostMsg(HandleOf(xWindow), msg, mp1, mp2) != FALSE;
+}
+
 void CloseXwaylandLink() {
-  if (g_link == XLink::kOpen) CloseDisplay();
+  if (g_link == XLink::kOpen) {
+    // A round trip, so that the server has taken every change before the connection goes.
+    free(xcb_get_input_focus_reply(Xd().c, xcb_get_input_focus(Xd().c), nullptr));
+    ForgetDesktop();
+    CloseDisplay();
+  }
   g_link = XLink::kUnasked;
 }
 
 #else
 
 bool X11WindowTakesClose(std::uint32_t, std::uint32_t) { return false; }
+bool XwaylandSetText(std::uint32_t, std::uint32_t, PCSZ) {
+  RecordKdeError(kErrKdeNoNewTitle, "this program has no X11 backend");
+  return false;
+}
+bool XwaylandInvalidate(std::uint32_t, std::uint32_t) {
+  RecordKdeError(kErrKdeNoMessages, "this program has no X11 backend");
+  return false;
+}
+bool XwaylandPost(std::uint32_t, std::uint32_t, ULONG, MPARAM, MPARAM) {
+  RecordKdeError(kErrKdeNoMessages, "this program has no X11 backend");
+  return false;
+}
 void CloseXwaylandLink() {}
 
 #endif
