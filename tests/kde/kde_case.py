@@ -25,6 +25,10 @@ import subprocess
 import sys
 import time
 
+# The journal's calls, results aside, as the capture cases of X11 read them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capture"))
+from capture_x11 import calls  # noqa: E402
+
 RUNTIME = os.environ.get("XDG_RUNTIME_DIR", "/tmp/run")
 DEADLINE = 8.0  # seconds that KWin and its clients get to carry a change out
 SCREEN = (1280, 1024)
@@ -441,6 +445,51 @@ def x11_through_xwayland(desk):
            (100, 'NEWTITLE sent to "X11 Renamed", FAILED ((0x5010)That X11 window is reached only on KWin\'s '
                  'Xwayland, and DISPLAY is not it)\n'))
     expect("the client alive", client.poll(), None)
+
+
+def rehearsals(desk, commands):
+    """For each (command, exit on KWin): a capture, then the command
+    rehearsed on it and run for real, each journaled; the calls must be the
+    same, and the rehearsal touches no window of KWin."""
+    capture = os.path.join(os.path.dirname(desk.program), "tembrial-capture")
+    sim = {k: v for k, v in desk.env.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
+    sim["PMSIM_DESKTOP"] = "/tmp/captured.json"
+    for command, real_exit in commands:
+        done = subprocess.run([capture, "/tmp/captured.json"], env=dict(desk.env, TEMBRIAL_BACKEND="kde"),
+                              capture_output=True, timeout=60)
+        if done.returncode != 0 or done.stderr:
+            raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
+        for path in ("/tmp/rehearsed.journal", "/tmp/real.journal"):
+            if os.path.exists(path):
+                os.unlink(path)
+        before = desk.windows()
+        rehearsed = desk.run(*command, env=dict(sim, PMSIM_JOURNAL="/tmp/rehearsed.journal"))
+        if rehearsed[0] != 0 or desk.windows() != before:
+            raise Fault("the rehearsal of %s: exit %d and %r, or it changed KWin's windows" % (command, *rehearsed[:2]))
+        code = desk.run(*command, env=dict(desk.env, TEMBRIAL_BACKEND="kde", PMSIM_JOURNAL="/tmp/real.journal"))[0]
+        expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
+        if code != real_exit or not expected or got != expected:
+            raise Fault("%s: exit %d (expected %d); the real calls:\n%s\nthe rehearsed ones:\n%s" %
+                        (" ".join(command), code, real_exit, "\n".join(expected), "\n".join(got)))
+
+
+@case
+def capture(desk):
+    """tembrial-capture writes KWin's windows: a dump of the capture is the
+    dump of KWin, and a rehearsal on it makes the calls of the real run."""
+    desk.start()
+    desk.weston_terminal("Term Capture")
+    desk.x11_client("A title=X11\\x20Capture x=40 y=50 w=300 h=200", "B owner=A title=X11\\x20Dialog w=150 h=90")
+    wait_until("the X11 windows", lambda: desk.window("X11 Dialog"))
+    capture = os.path.join(os.path.dirname(desk.program), "tembrial-capture")
+    subprocess.run([capture, "/tmp/captured.json"], env=dict(desk.env, TEMBRIAL_BACKEND="kde"), check=True,
+                   timeout=60, capture_output=True)
+    real = desk.kde("!DUMP+", "*")
+    sim = {k: v for k, v in desk.env.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
+    rehearsed = desk.run("!DUMP+", "*", env=dict(sim, PMSIM_DESKTOP="/tmp/captured.json"))
+    expect("the dump of the capture", rehearsed[:2], real[:2])
+    rehearsals(desk, [(["!DUMP+", "*"], 0), (["MOVE", "X11 Capture", "40", "30"], 0), (["HIDE", "Term*"], 100),
+                      (["SETFOCUS", "Term Capture"], 0), (["!MINIMIZE", "*"], 0)])
 
 
 REASONS = [
