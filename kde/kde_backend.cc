@@ -24,7 +24,7 @@ void FreeBlocks() {
 bool Start(ERRORID* id, std::string* message) {
   KdeForgetDesktop();
   std::string report, reason;
-  if (!KwinConnect(id, message) || !KwinStartScript(&report, id, message)) {
+  if (!KwinConnect(false, id, message) || !KwinStartScript(&report, id, message)) {
     KwinDisconnect();
     return false;
   }
@@ -115,5 +115,5 @@ bool KdeOffersScripting() {
   ERRORID id = 0;
   std::string message;
   // The connection stays open for the run's Start.
-  return KwinConnect(&id, &message);
+  return KwinConnect(true, &id, &message);
 }

@@ -29,6 +29,8 @@ constexpr int kLandingMs = 2000;
 constexpr long kLookPauseNs = 10 * 1000 * 1000;
 
 KwinDesktop g_desktop;
+// Whether the maximized states of all windows were asked ahead (at the run's first place query).
+bool g_askedAhead = false;
 
 struct Enumeration {
   bool open = false;
@@ -181,6 +183,7 @@ bool KdeTakeReport(const std::string& report, std::string* reason) {
 void KdeForgetDesktop() {
   g_desktop = KwinDesktop{};
   g_enums.clear();
+  g_askedAhead = false;
   CloseXwaylandLink();
 }
 
@@ -263,6 +266,13 @@ BOOL KdeQueryWindowPos(HWND hwnd, PSWP pswp) {
   }
   KwinWindow* w = WindowOf(hwnd);
   if (!w) return FALSE;
+  if (!g_askedAhead) {
+    // A dump asks every window: one pass for all of them rather than a round trip each.
+    g_askedAhead = true;
+    std::vector<std::string> ids;
+    for (const KwinWindow& each : g_desktop.windows) ids.push_back(each.id);
+    KwinAskMaximized(ids);
+  }
   bool both = false, either = false;
   if (!Maximized(*w, &both, &either)) return FALSE;
   SWP swp = PmPlaceOf(w->client, g_desktop.screens);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "error_record.h"
 #include "kde_errors.h"
@@ -26,6 +27,13 @@ constexpr std::uint64_t kGreetingUsec = 1000000;
 constexpr std::uint64_t kCallUsec = 1000000;
 constexpr std::uint64_t kFirstAnswerUsec = 3000000;
 constexpr std::uint64_t kAnswerUsec = 2000000;
+
+// One window's maximized state, asked ahead of its use.
+struct MaxState {
+  bool done = false, failed = false, horizontal = false, vertical = false;
+  std::string why;
+  sd_bus_slot* slot = nullptr;
+};
 
 struct Link {
   sd_bus* bus = nullptr;
@@ -41,6 +49,9 @@ struct Link {
   bool answered = false;
   std::string answer;
   bool dead = false;       // an answer did not come: no more requests in this run
+  bool pidAsked = false;
+  // Maximized states asked ahead for a dump, each taken once (std::map: its entries stay where they are).
+  std::map<std::string, MaxState> ahead;
 };
 
 Link g;
@@ -184,7 +195,7 @@ void Unload() {
 
 }  // namespace
 
-bool KwinConnect(ERRORID* id, std::string* message) {
+bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
   if (g.bus) return true;
   g = Link{};
   int r = sd_bus_open_user(&g.bus);
@@ -219,13 +230,8 @@ bool KwinConnect(ERRORID* id, std::string* message) {
     return false;
   }
   sd_bus_error_free(&error);
-  std::uint32_t pid = 0;
-  if (sd_bus_call_method(g.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "GetConnectionUnixProcessID", nullptr, &reply, "s", g.kwin.c_str()) >= 0 &&
-      sd_bus_message_read(reply, "u", &pid) >= 0)
-    g.kwinPid = pid;
-  sd_bus_message_unref(reply);
-  reply = nullptr;
+  // A run that was asked for KWin finds out from loadScript itself.
+  if (!askScripting) return true;
   // Scripting is there when KWin's /Scripting object says it has the interface.
   const char* xml = nullptr;
   r = CallKwin("/Scripting", "org.freedesktop.DBus.Introspectable", "Introspect", &reply, &error, nullptr);
@@ -331,8 +337,78 @@ bool KwinRequest(const std::string& request, std::string* answer) {
   return true;
 }
 
+namespace {
+
+// Reads the two states from getWindowInfo's a{sv}: a boolean or (KWin 5.27)
+// the mode's bit as a number, nonzero when set; any other key or type is passed over.
+void ReadMaximized(sd_bus_message* reply, bool* horizontal, bool* vertical) {
+  *horizontal = *vertical = false;
+  if (sd_bus_message_enter_container(reply, 'a', "{sv}") <= 0) return;
+  while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+    const char* key = nullptr;
+    const char* contents = nullptr;
+    char type = 0;
+    bool set = false, known = false;
+    if (sd_bus_message_read(reply, "s", &key) >= 0 && sd_bus_message_peek_type(reply, &type, &contents) > 0 &&
+        contents && std::strlen(contents) == 1) {
+      int b = 0;
+      std::int32_t i = 0;
+      std::uint32_t u = 0;
+      switch (contents[0]) {
+        case 'b': known = sd_bus_message_read(reply, "v", "b", &b) >= 0, set = b != 0; break;
+        case 'i': known = sd_bus_message_read(reply, "v", "i", &i) >= 0, set = i != 0; break;
+        case 'u': known = sd_bus_message_read(reply, "v", "u", &u) >= 0, set = u != 0; break;
+        default: break;
+      }
+    }
+    if (!known) sd_bus_message_skip(reply, nullptr);
+    else if (std::strcmp(key, "maximizeHorizontal") == 0) *horizontal = set;
+    else if (std::strcmp(key, "maximizeVertical") == 0) *vertical = set;
+    sd_bus_message_exit_container(reply);
+  }
+  sd_bus_message_exit_container(reply);
+}
+
+// The answer to a getWindowInfo asked ahead.
+int OnMaximized(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  MaxState* state = static_cast<MaxState*>(userdata);
+  state->done = true;
+  if (const sd_bus_error* e = sd_bus_message_get_error(m)) {
+    state->failed = true;
+    state->why = e->message ? e->message : "an error";
+  } else {
+    ReadMaximized(m, &state->horizontal, &state->vertical);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void KwinAskMaximized(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
+    MaxState& state = g.ahead[id];
+    if (state.slot) continue;
+    // All asked at once and answered in one pass, not one round trip each.
+    sd_bus_call_method_async(g.bus, &state.slot, g.kwin.c_str(), "/KWin", "org.kde.KWin", "getWindowInfo", OnMaximized,
+                             &state, "s", id.c_str());
+  }
+}
+
 bool KwinMaximized(const std::string& id, bool* horizontal, bool* vertical) {
   *horizontal = *vertical = false;
+  auto ahead = g.ahead.find(id);
+  if (ahead != g.ahead.end() && ahead->second.slot) {
+    MaxState& state = ahead->second;
+    bool answered = Pump(Now() + kCallUsec, [&] { return state.done; });
+    std::string why = answered ? state.why : "no answer within 1 s";
+    bool ok = answered && !state.failed;
+    *horizontal = state.horizontal;
+    *vertical = state.vertical;
+    sd_bus_slot_unref(state.slot);
+    g.ahead.erase(ahead);
+    if (!ok) RecordKdeError(kErrKdeNoAnswer, "getWindowInfo: " + why);
+    return ok;
+  }
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   int r = CallKwin("/KWin", "org.kde.KWin", "getWindowInfo", &reply, &error, "s", id.c_str());
@@ -342,38 +418,24 @@ bool KwinMaximized(const std::string& id, bool* horizontal, bool* vertical) {
     return false;
   }
   sd_bus_error_free(&error);
-  // a{sv}: only the two states matter, a boolean or (KWin 5.27) the mode's
-  // bit as a number, nonzero when set; any other key or type is passed over.
-  if (sd_bus_message_enter_container(reply, 'a', "{sv}") > 0) {
-    while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
-      const char* key = nullptr;
-      const char* contents = nullptr;
-      char type = 0;
-      bool set = false, known = false;
-      if (sd_bus_message_read(reply, "s", &key) >= 0 && sd_bus_message_peek_type(reply, &type, &contents) > 0 &&
-          contents && std::strlen(contents) == 1) {
-        int b = 0;
-        std::int32_t i = 0;
-        std::uint32_t u = 0;
-        switch (contents[0]) {
-          case 'b': known = sd_bus_message_read(reply, "v", "b", &b) >= 0, set = b != 0; break;
-          case 'i': known = sd_bus_message_read(reply, "v", "i", &i) >= 0, set = i != 0; break;
-          case 'u': known = sd_bus_message_read(reply, "v", "u", &u) >= 0, set = u != 0; break;
-          default: break;
-        }
-      }
-      if (!known) sd_bus_message_skip(reply, nullptr);
-      else if (std::strcmp(key, "maximizeHorizontal") == 0) *horizontal = set;
-      else if (std::strcmp(key, "maximizeVertical") == 0) *vertical = set;
-      sd_bus_message_exit_container(reply);
-    }
-    sd_bus_message_exit_container(reply);
-  }
+  ReadMaximized(reply, horizontal, vertical);
   sd_bus_message_unref(reply);
   return true;
 }
 
-std::uint32_t KwinProcess() { return g.kwinPid; }
+std::uint32_t KwinProcess() {
+  if (!g.pidAsked && g.bus) {
+    g.pidAsked = true;
+    sd_bus_message* reply = nullptr;
+    std::uint32_t pid = 0;
+    if (sd_bus_call_method(g.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetConnectionUnixProcessID", nullptr, &reply, "s", g.kwin.c_str()) >= 0 &&
+        sd_bus_message_read(reply, "u", &pid) >= 0)
+      g.kwinPid = pid;
+    sd_bus_message_unref(reply);
+  }
+  return g.kwinPid;
+}
 
 void KwinDisconnect() {
   if (g.pending && !g.dead) sd_bus_reply_method_return(g.pending, "s", "end");
@@ -381,6 +443,8 @@ void KwinDisconnect() {
   g.pending = nullptr;
   Unload();
   RemoveFiles();
+  for (auto& entry : g.ahead) sd_bus_slot_unref(entry.second.slot);
+  g.ahead.clear();
   sd_bus_slot_unref(g.object);
   g.object = nullptr;
   // sd-bus's flush waits for a greeting without end: a bus that never greeted is only closed.
