@@ -63,11 +63,12 @@ int main(int argc, char** argv) {
   bool captured = CaptureDesktop(hab, &desk, &report, &why);
   // PM ends before the file is written: a simulated desktop holds its file
   // locked until then, and the capture may be written over that very file.
+  // An end that fails (a connection to the display that was lost) cannot
+  // vouch for what was read: nothing is written then.
   WinDestroyMsgQueue(hmq);
-  if (!WinTerminate(hab)) {
-    std::string ended;
-    if (!TakePmError(hab, &ended)) ended = "no reason given";
-    std::fprintf(stderr, "tembrial-capture: warning: PM did not end cleanly: %s\n", ended.c_str());
+  if (!WinTerminate(hab) && captured) {
+    if (!TakePmError(hab, &why)) why = "PM did not end cleanly, and gave no reason";
+    captured = false;
   }
   if (!captured) {
     std::fprintf(stderr, "tembrial-capture: cannot capture the desktop: %s\n", why.c_str());

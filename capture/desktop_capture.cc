@@ -22,6 +22,12 @@ constexpr LONG kCharacterSlack = 4;
 
 constexpr std::size_t kNoParent = (std::size_t)-1;
 
+// The block that the menus answer into: the item record at its start, the
+// item text behind it, whole (a menu bar's texts are not cut to the dump's 45).
+constexpr ULONG kMenuBufferSize = 4096;
+constexpr std::size_t kMenuTextOffset = 16;
+constexpr USHORT kMenuTextRoom = (USHORT)(kMenuBufferSize - kMenuTextOffset);
+
 std::string HexHandle(HWND hwnd) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08lX", (unsigned long)hwnd);
@@ -58,6 +64,11 @@ class Walker {
       if (f.parent == kNoParent) d_.top.push_back(f.hwnd);
       else d_.MutableChildren(d_.windows.Record(placed[f.parent])).push_back(f.hwnd);
     }
+    // The menu bars of the top-level windows that are not windows of the
+    // snapshot themselves (the menus that X11 programs export): read through
+    // the menu messages, as the menu tree dump reads them.
+    for (std::size_t i = 0; i < found_.size() && failure_.empty(); ++i)
+      if (found_[i].parent == kNoParent && placed[i] != kNoParent) CaptureMenuBar(found_[i].hwnd);
     if (!failure_.empty()) {
       *error = failure_;
       return false;
@@ -139,6 +150,120 @@ class Walker {
     return true;
   }
 
+  // The frame's menu bar, when it has one that the snapshot does not hold,
+  // as its child with the id FID_MENU. A window without a menu, or with one
+  // that cannot be read, keeps none: that is no error.
+  void CaptureMenuBar(HWND frame) {
+    HWND bar = WinWindowFromID(frame, FID_MENU);
+    std::string ignored;
+    TakePmError(hab_, &ignored);
+    if (bar == 0 || seen_.count(bar) || !MenuBuffer()) return;
+    std::size_t at = 0;
+    menuIds_.clear();
+    if (!CaptureMenu(bar, frame, 0, &at)) return;
+    d_.More(d_.windows.Record(at)).id = FID_MENU;
+    d_.MutableChildren(d_.windows.Record(d_.index.Find(frame))).push_back(bar);
+    KeepRefusedDeletions(bar);
+  }
+
+  // A menu that refuses deletions (an exported one, which no other program
+  // can change) must refuse them on the copy too, or a rehearsed removal
+  // would remove what the real one cannot. The menu is asked to delete an id
+  // that none of its items has, which deletes nothing where deletions work;
+  // the error that a refusing menu records becomes a fault of the copy for
+  // every deletion sent to the bar (the removals send theirs there alone).
+  void KeepRefusedDeletions(HWND bar) {
+    USHORT unused = 0xFFFF;
+    while (unused > 0 && menuIds_.count(unused)) --unused;
+    if (menuIds_.count(unused)) return;
+    WinSendMsg(bar, MM_DELETEITEM, MPFROM2SHORT(unused, TRUE), 0);
+    PERRINFO info = WinGetErrorInfo(hab_);
+    if (!info) return;
+    USHORT first;
+    std::memcpy(&first, (const char*)info + info->offaoffszMsg, sizeof first);
+    SimFault fault;
+    fault.call = "WinSendMsg";
+    fault.hasHwnd = true;
+    fault.hwnd = bar;
+    fault.hasMsg = true;
+    fault.msg = MM_DELETEITEM;
+    fault.error = info->idError;
+    fault.message = (const char*)info + first;
+    WinFreeErrorInfo(info);
+    d_.faults.push_back(std::move(fault));
+  }
+
+  // The block that the menus answer into, made once and given to each
+  // menu's process before its first query, as the menu tree dump does.
+  bool MenuBuffer() {
+    if (menuBuffer_) return true;
+    PVOID block = nullptr;
+    if (DosAllocSharedMem(&block, nullptr, kMenuBufferSize,
+                          OBJ_GIVEABLE | OBJ_GETTABLE | PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR)
+      return false;
+    menuBuffer_ = (char*)block;
+    return true;
+  }
+
+  // Reads the menu window and its sub-menus into the model (parent: the
+  // frame for a menu bar, 0 for a sub-menu); false when its owner cannot be
+  // given the block. A sub-menu met again is named by its handle only.
+  bool CaptureMenu(HWND menu, HWND parent, int depth, std::size_t* at) {
+    PID pid = 0;
+    TID tid = 0;
+    WinQueryWindowProcess(menu, &pid, &tid);
+    if (!givenTo_.count(pid)) {
+      if (DosGiveSharedMem(menuBuffer_, pid, PAG_WRITE) != NO_ERROR) return false;
+      givenTo_.insert(pid);
+    }
+    seen_.insert(menu);
+    SimWindow w;
+    w.hwnd = menu;
+    w.parent = parent;
+    w.Set(SimWindow::kIsMenu, true);
+    *at = d_.AddWindow(w);
+    d_.index.Add(menu, *at);
+    d_.SetProcess(d_.windows.Record(*at), pid, tid);
+    d_.MutableItems(d_.windows.Record(*at));
+    MENUITEM* record = (MENUITEM*)menuBuffer_;
+    char* text = menuBuffer_ + kMenuTextOffset;
+    USHORT count = SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, 0, 0));
+    for (USHORT position = 0; position < count; ++position) {
+      SimMenuItem item;
+      item.id = SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMLONG(position), 0));
+      menuIds_.insert(item.id);
+      std::memset(record, 0, sizeof *record);
+      // The record query finds the first item with the id: a later one keeps its id alone.
+      bool found = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(item.id, FALSE), MPFROMP(record))) != 0;
+      std::string itemText;
+      if (found && record->iPosition == (SHORT)position) {
+        item.style = record->afStyle;
+        item.attribute = record->afAttribute;
+        item.hItem = record->hItem;
+        USHORT length = SHORT1FROMMR(
+            WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(item.id, kMenuTextRoom), MPFROMP(text)));
+        if (length > 0) itemText.assign(text, length < kMenuTextRoom ? length : kMenuTextRoom - 1);
+        HWND sub = record->hwndSubMenu;
+        if (sub != 0 && !seen_.count(sub) && depth + 1 < kMaxNesting) {
+          std::size_t subAt = 0;
+          if (CaptureMenu(sub, 0, depth + 1, &subAt)) item.submenu = sub;
+        } else if (sub != 0 && seen_.count(sub) && d_.index.Contains(sub)) {
+          item.submenu = sub;
+        }
+      }
+      SimWindow& owner = d_.windows.Record(*at);
+      d_.MutableItems(owner).push_back(item);
+      if (!itemText.empty()) {
+        SimMenuItem& added = d_.MutableItems(owner).back();
+        added.hasText = true;
+        d_.MutableItemTexts(added).text = std::move(itemText);
+      }
+    }
+    std::string ignored;
+    TakePmError(hab_, &ignored);
+    return true;
+  }
+
   // The whole window text, however long (up to the largest buffer).
   void ReadText(HWND hwnd, std::string* text) {
     LONG size = kFirstTextBuffer;
@@ -171,6 +296,9 @@ class Walker {
   std::string failure_;  // the first failure that ends the capture
   std::unordered_set<HWND> seen_;
   std::vector<char> buffer_;
+  char* menuBuffer_ = nullptr;  // the block that menus answer into, made at the first menu
+  std::unordered_set<PID> givenTo_;  // the processes that were given it
+  std::unordered_set<USHORT> menuIds_;  // the item ids of the menu bar being read, sub-menus included
 };
 
 }  // namespace

@@ -81,9 +81,6 @@ tembrial_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${TEMBRIAL_PACKAGING_DIR
 # puts them into the scripts.
 add_executable(tembrial-completion-words ${PROJECT_SOURCE_DIR}/packaging/completion_words.cc)
 target_link_libraries(tembrial-completion-words PRIVATE tembrial_core)
-if(TARGET pmx11)
-  target_compile_definitions(tembrial-completion-words PRIVATE TEMBRIAL_HAVE_X11)
-endif()
 set(completions ${PROJECT_SOURCE_DIR}/packaging/completions)
 foreach(script tembrial.bash _tembrial.zsh)
   string(REGEX REPLACE "[.](bash|zsh)$" "" name "${script}")

@@ -33,6 +33,11 @@ a simulated Presentation Manager desktop kept in a file, where every command
 can be rehearsed with a journal of the calls it makes. tembrial-capture
 writes the current desktop as such a file.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The exported menus' reader loads libsystemd at its first menu rather than
+  # linking it, so dpkg-shlibdeps does not see it.
+  if(TARGET linuxmenu)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsystemd0")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 include(CPack)

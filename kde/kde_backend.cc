@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "backend_registry.h"
 #include "error_record.h"
 #include "kde_errors.h"
 #include "kde_ops.h"
@@ -21,7 +22,7 @@ void FreeBlocks() {
   g_blocks.clear();
 }
 
-bool Start(ERRORID* id, std::string* message) {
+bool KdeStart(ERRORID* id, std::string* message) {
   KdeForgetDesktop();
   std::string report, reason;
   if (!KwinConnect(false, id, message) || !KwinStartScript(&report, id, message)) {
@@ -37,9 +38,9 @@ bool Start(ERRORID* id, std::string* message) {
   return true;
 }
 
-HAB Initialize(ULONG) { return kAnchorBlock; }
+HAB KdeInitialize(ULONG) { return kAnchorBlock; }
 
-BOOL Terminate(HAB) {
+BOOL KdeTerminate(HAB) {
   KwinDisconnect();
   KdeForgetDesktop();
   FreeBlocks();
@@ -47,12 +48,12 @@ BOOL Terminate(HAB) {
   return TRUE;
 }
 
-HMQ CreateMsgQueue(HAB, LONG) {
+HMQ KdeCreateMsgQueue(HAB, LONG) {
   g_queueAlive = true;
   return kMessageQueue;
 }
 
-BOOL DestroyMsgQueue(HMQ hmq) {
+BOOL KdeDestroyMsgQueue(HMQ hmq) {
   if (hmq != kMessageQueue || !g_queueAlive) {
     RecordOutOfRange();
     return FALSE;
@@ -62,7 +63,7 @@ BOOL DestroyMsgQueue(HMQ hmq) {
 }
 
 // Plain memory: no menu owner ever writes into it on KWin.
-APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
+APIRET KdeAllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
   constexpr APIRET kErrorNotEnoughMemory = 8;
   void* p = std::calloc(cb ? cb : 1, 1);
   if (!p) return kErrorNotEnoughMemory;
@@ -71,49 +72,33 @@ APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
   return NO_ERROR;
 }
 
-APIRET GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
+APIRET KdeGiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 
 // KWin has no speaker to sound; the program ignores the result.
-APIRET Beep(ULONG, ULONG) { return NO_ERROR; }
+APIRET KdeBeep(ULONG, ULONG) { return NO_ERROR; }
 
-const PmBackend kKdeBackend = {
-    "kde",
-    Start,
-    nullptr,
-    Initialize,
-    Terminate,
-    CreateMsgQueue,
-    DestroyMsgQueue,
-    KdeBeginEnumWindows,
-    KdeGetNextWindow,
-    KdeEndEnumWindows,
-    KdeQueryWindowText,
-    KdeQueryWindow,
-    KdeQueryWindowPos,
-    KdeWindowFromID,
-    KdeQueryWindowProcess,
-    KdeSetWindowPos,
-    KdeSetWindowText,
-    KdeSetActiveWindow,
-    KdeSetSysModalWindow,
-    KdeSetSysValue,
-    KdeInvalidateRect,
-    KdeFlashWindow,
-    KdePostMsg,
-    KdeSendMsg,
-    KdeMessageBox,
-    AllocSharedMem,
-    GiveSharedMem,
-    Beep,
-};
-
-}  // namespace
-
-const PmBackend* KdeBackend() { return &kKdeBackend; }
-
-bool KdeOffersScripting() {
+// A Wayland session whose compositor is KWin: its scripting sees every
+// window, Xwayland's too. KDE registers before X11, so that its claim wins
+// over DISPLAY's equal one. A run that names its backend asks no bus.
+PmClaim Claims() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* named = std::getenv("TEMBRIAL_BACKEND");
+  if (!wayland || !*wayland || (named && *named)) return PmClaim::kNone;
   ERRORID id = 0;
   std::string message;
   // The connection stays open for the run's Start.
-  return KwinConnect(true, &id, &message);
+  return KwinConnect(true, &id, &message) ? PmClaim::kNative : PmClaim::kNone;
 }
+
+const PmBackend kKdeBackend = {
+    .name = "kde",
+    .Claims = Claims,
+    .Start = KdeStart,
+#define PM_OPERATION(prefix, name, ...) .name = Kde##name,
+#include "pm/pm_operations.def"
+};
+
+[[maybe_unused]] const bool kRegistered = RegisterPmBackend(&kKdeBackend);
+
+}  // namespace
+

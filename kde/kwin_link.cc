@@ -18,6 +18,7 @@
 #include "error_record.h"
 #include "kde_errors.h"
 #include "kwin_script.h"
+#include "sd_bus_library.h"
 
 namespace {
 
@@ -115,11 +116,11 @@ int OnRunCall(sd_bus_message* m, void*, sd_bus_error* error) {
   return 1;
 }
 
-// Calls a method of KWin's with a bounded wait; the reply in *reply (unref'd by the caller).
-int CallKwin(const char* path, const char* interface, const char* member, sd_bus_message** reply,
-             sd_bus_error* error, const char* types, ...) {
+// Calls a method with a bounded wait; the reply in *reply (unref'd by the caller).
+int CallBus(const char* destination, const char* path, const char* interface, const char* member,
+            sd_bus_message** reply, sd_bus_error* error, const char* types, ...) {
   sd_bus_message* m = nullptr;
-  int r = sd_bus_message_new_method_call(g.bus, &m, g.kwin.c_str(), path, interface, member);
+  int r = sd_bus_message_new_method_call(g.bus, &m, destination, path, interface, member);
   if (r >= 0 && types) {
     va_list ap;
     va_start(ap, types);
@@ -128,6 +129,32 @@ int CallKwin(const char* path, const char* interface, const char* member, sd_bus
   }
   if (r >= 0) r = sd_bus_call(g.bus, m, kCallUsec, error, reply);
   sd_bus_message_unref(m);
+  return r;
+}
+
+// The bus's own methods.
+constexpr const char* kDbus = "org.freedesktop.DBus";
+constexpr const char* kDbusPath = "/org/freedesktop/DBus";
+
+// Opens the session bus: DBUS_SESSION_BUS_ADDRESS, else the user's bus in
+// XDG_RUNTIME_DIR, with sd-bus loaded for the run first.
+int OpenBus(std::string* why) {
+  if (!linuxmenu::LoadSdBus(why)) return -ENOSYS;
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string where = address && *address ? address
+                      : runtime && *runtime ? std::string("unix:path=") + runtime + "/bus"
+                                            : std::string();
+  if (where.empty()) {
+    *why = "DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR are not set";
+    return -ENOENT;
+  }
+  int r = sd_bus_new(&g.bus);
+  if (r >= 0) r = sd_bus_set_address(g.bus, where.c_str());
+  if (r >= 0) r = sd_bus_set_bus_client(g.bus, 1);
+  if (r >= 0) r = sd_bus_set_method_call_timeout(g.bus, kCallUsec);
+  if (r >= 0) r = sd_bus_start(g.bus);
+  if (r < 0) *why = std::strerror(-r);
   return r;
 }
 
@@ -198,14 +225,14 @@ void Unload() {
 bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
   if (g.bus) return true;
   g = Link{};
-  int r = sd_bus_open_user(&g.bus);
+  std::string why;
+  int r = OpenBus(&why);
   if (r < 0) {
-    g.bus = nullptr;
     *id = kErrKdeNoBus;
-    *message = std::string(KdeErrorMessage(kErrKdeNoBus)) + " (" + std::strerror(-r) + ")";
+    *message = std::string(KdeErrorMessage(kErrKdeNoBus)) + " (" + why + ")";
+    KwinDisconnect();
     return false;
   }
-  sd_bus_set_method_call_timeout(g.bus, kCallUsec);
   // The greeting, bounded: sd-bus's own calls would wait for it without end.
   if (!Pump(Now() + kGreetingUsec, [] { return sd_bus_is_ready(g.bus) > 0; })) {
     *id = kErrKdeNoBus;
@@ -216,8 +243,7 @@ bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   const char* owner = nullptr;
-  r = sd_bus_call_method(g.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "GetNameOwner", &error, &reply, "s", "org.kde.KWin");
+  r = CallBus(kDbus, kDbusPath, kDbus, "GetNameOwner", &reply, &error, "s", "org.kde.KWin");
   if (r >= 0) r = sd_bus_message_read(reply, "s", &owner);
   if (r >= 0 && owner) g.kwin = owner;
   sd_bus_message_unref(reply);
@@ -234,7 +260,7 @@ bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
   if (!askScripting) return true;
   // Scripting is there when KWin's /Scripting object says it has the interface.
   const char* xml = nullptr;
-  r = CallKwin("/Scripting", "org.freedesktop.DBus.Introspectable", "Introspect", &reply, &error, nullptr);
+  r = CallBus(g.kwin.c_str(), "/Scripting", "org.freedesktop.DBus.Introspectable", "Introspect", &reply, &error, nullptr);
   if (r >= 0) r = sd_bus_message_read(reply, "s", &xml);
   bool offers = r >= 0 && xml && std::strstr(xml, "\"org.kde.kwin.Scripting\"");
   sd_bus_message_unref(reply);
@@ -276,7 +302,7 @@ bool KwinStartScript(std::string* report, ERRORID* id, std::string* message) {
   sd_bus_message* reply = nullptr;
   std::int32_t scriptId = -1;
   g.loadAsked = true;
-  int r = CallKwin("/Scripting", "org.kde.kwin.Scripting", "loadScript", &reply, &error, "ss", g.file.c_str(),
+  int r = CallBus(g.kwin.c_str(), "/Scripting", "org.kde.kwin.Scripting", "loadScript", &reply, &error, "ss", g.file.c_str(),
                    g.plugin.c_str());
   if (r >= 0) r = sd_bus_message_read(reply, "i", &scriptId);
   sd_bus_message_unref(reply);
@@ -292,7 +318,7 @@ bool KwinStartScript(std::string* report, ERRORID* id, std::string* message) {
   r = -1;
   for (const std::string& path : paths) {
     sd_bus_error_free(&error);
-    r = CallKwin(path.c_str(), "org.kde.kwin.Script", "run", &reply, &error, nullptr);
+    r = CallBus(g.kwin.c_str(), path.c_str(), "org.kde.kwin.Script", "run", &reply, &error, nullptr);
     sd_bus_message_unref(reply);
     reply = nullptr;
     if (r >= 0) break;
@@ -389,8 +415,11 @@ void KwinAskMaximized(const std::vector<std::string>& ids) {
     MaxState& state = g.ahead[id];
     if (state.slot) continue;
     // All asked at once and answered in one pass, not one round trip each.
-    sd_bus_call_method_async(g.bus, &state.slot, g.kwin.c_str(), "/KWin", "org.kde.KWin", "getWindowInfo", OnMaximized,
-                             &state, "s", id.c_str());
+    sd_bus_message* m = nullptr;
+    if (sd_bus_message_new_method_call(g.bus, &m, g.kwin.c_str(), "/KWin", "org.kde.KWin", "getWindowInfo") >= 0 &&
+        sd_bus_message_append(m, "s", id.c_str()) >= 0)
+      sd_bus_call_async(g.bus, &state.slot, m, OnMaximized, &state, kCallUsec);
+    sd_bus_message_unref(m);
   }
 }
 
@@ -411,7 +440,7 @@ bool KwinMaximized(const std::string& id, bool* horizontal, bool* vertical) {
   }
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
-  int r = CallKwin("/KWin", "org.kde.KWin", "getWindowInfo", &reply, &error, "s", id.c_str());
+  int r = CallBus(g.kwin.c_str(), "/KWin", "org.kde.KWin", "getWindowInfo", &reply, &error, "s", id.c_str());
   if (r < 0) {
     RecordKdeError(kErrKdeNoAnswer, "getWindowInfo: " + Why(&error, r));
     sd_bus_error_free(&error);
@@ -428,8 +457,7 @@ std::uint32_t KwinProcess() {
     g.pidAsked = true;
     sd_bus_message* reply = nullptr;
     std::uint32_t pid = 0;
-    if (sd_bus_call_method(g.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "GetConnectionUnixProcessID", nullptr, &reply, "s", g.kwin.c_str()) >= 0 &&
+    if (CallBus(kDbus, kDbusPath, kDbus, "GetConnectionUnixProcessID", &reply, nullptr, "s", g.kwin.c_str()) >= 0 &&
         sd_bus_message_read(reply, "u", &pid) >= 0)
       g.kwinPid = pid;
     sd_bus_message_unref(reply);
@@ -448,7 +476,7 @@ void KwinDisconnect() {
   sd_bus_slot_unref(g.object);
   g.object = nullptr;
   // sd-bus's flush waits for a greeting without end: a bus that never greeted is only closed.
-  if (g.bus && sd_bus_is_ready(g.bus) > 0) sd_bus_flush_close_unref(g.bus);
-  else if (g.bus) sd_bus_close_unref(g.bus);
+  if (g.bus && sd_bus_is_ready(g.bus) > 0) sd_bus_flush(g.bus);
+  if (g.bus) sd_bus_close_unref(g.bus);
   g = Link{};
 }

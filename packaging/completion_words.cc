@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backend.h"
+#include "backend_registry.h"
 #include "cli/action_table.h"
 #include "windows/selection.h"
 
@@ -38,10 +38,7 @@ void PrintSpecialNames() {
 
 // Prints the name of every backend built into this program.
 void PrintBackendNames() {
-  std::printf("%s\n", SimBackend()->name);
-#ifdef TEMBRIAL_HAVE_X11
-  std::printf("%s\n", X11Backend()->name);
-#endif
+  for (int i = 0; const PmBackend* backend = PmBackendAt(i); ++i) std::printf("%s\n", backend->name);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The control-program calls: shared memory and the speaker. They fail only
-// through staged faults (with the fault's rc) or their own checks; an
+// through their own checks (staged faults fire before they are reached); an
 // unusable desktop does not touch them.
 #include "pm/pm.h"
 #include "sim_ops.h"
@@ -14,28 +14,16 @@ constexpr APIRET kErrorInvalidFrequency = 395;
 APIRET SimAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag) {
   // A name is accepted and not kept: nobody in the simulation looks blocks up by name.
   (void)pszName;
-  APIRET rc = ControlCallFault("DosAllocSharedMem", 0);
-  if (rc == 0) rc = AllocSharedBlock(ppb, cb, flag);
-  return rc;
+  return AllocSharedBlock(ppb, cb, flag);
 }
 
 APIRET SimGiveSharedMem(PVOID pb, PID pid, ULONG /*flag*/) {
-  APIRET rc = ControlCallFault("DosGiveSharedMem", pid);
-  if (rc == 0) {
-    bool ownsWindow = false;
-    for (const SimWindow& w : Sim().desk.windows)
-      if (!w.destroyed() && Sim().desk.Pid(w) == pid) {
-        ownsWindow = true;
-        break;
-      }
-    rc = ownsWindow ? GiveSharedBlock(pb, pid) : kErrorInvalidProcId;
-  }
-  return rc;
+  for (const SimWindow& w : Sim().desk.windows)
+    if (!w.destroyed() && Sim().desk.Pid(w) == pid) return GiveSharedBlock(pb, pid);
+  return kErrorInvalidProcId;
 }
 
 APIRET SimBeep(ULONG frequency, ULONG /*duration*/) {
-  APIRET rc = ControlCallFault("DosBeep", 0);
   // The speaker takes 37 Hz to 32767 Hz; the simulated one stays silent.
-  if (rc == 0 && (frequency < 37 || frequency > 32767)) rc = kErrorInvalidFrequency;
-  return rc;
+  return frequency < 37 || frequency > 32767 ? kErrorInvalidFrequency : NO_ERROR;
 }

@@ -86,18 +86,17 @@ std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM 
 
 BOOL SimPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   BOOL ok = FALSE;
-  if (!PmCallFails("WinPostMsg", hwnd, true, msg))
-    if (SimWindow* win = WindowOrError(hwnd)) {
-      Sim().desk.MutablePosted(*win).push_back({msg, (std::uint64_t)(std::uintptr_t)mp1, (std::uint64_t)(std::uintptr_t)mp2});
-      Sim().changed = true;
-      ok = TRUE;
-    }
+  if (SimWindow* win = WindowOrError(hwnd)) {
+    Sim().desk.MutablePosted(*win).push_back({msg, (std::uint64_t)(std::uintptr_t)mp1, (std::uint64_t)(std::uintptr_t)mp2});
+    Sim().changed = true;
+    ok = TRUE;
+  }
   return ok;
 }
 
 MRESULT SimSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::uintptr_t result = 0;
-  if (!PmCallFails("WinSendMsg", hwnd, true, msg) && hwnd != HWND_DESKTOP && hwnd != HWND_OBJECT)
+  if (hwnd != HWND_DESKTOP && hwnd != HWND_OBJECT)
     if (SimWindow* win = WindowOrError(hwnd))
       // A window that is not a menu answers the menu messages, like all others, with 0.
       if (win->isMenu()) result = AnswerMenuMessage(*win, msg, mp1, mp2);

@@ -8,6 +8,7 @@
 #include "backend.h"
 #include "desktop_load.h"
 #include "desktop_save.h"
+#include "journal.h"
 #include "path_text.h"
 #include "pm/pm.h"
 #include "sample_desktop.h"
@@ -19,6 +20,15 @@ bool SimStart(ERRORID* id, std::string* message) {
   SimState& s = Sim();
   s = SimState();
   const char* path = std::getenv("PMSIM_DESKTOP");
+  // A journal that is the desktop file (also through a link) would append
+  // its lines to the desktop: it is closed unwritten.
+  const char* journal = std::getenv("PMSIM_JOURNAL");
+  if (path && *path && journal && JournalOpen() && JournalIsFile(path)) {
+    CloseJournal();
+    *message = FileMessage("Journal file ", journal, ": is the desktop file; PMSIM_JOURNAL and PMSIM_DESKTOP must name two files");
+    *id = kErrDesktopFile;
+    return false;
+  }
   std::string text;
   bool ok;
   if (!path || !*path) {
@@ -83,14 +93,12 @@ HAB SimInitialize(ULONG flOptions) {
   // A second start in one session keeps the running one.
   if (s.started) return kAnchorBlock;
   s.started = true;
-  return PmCallFails("WinInitialize", 0) ? 0 : kAnchorBlock;
+  return kAnchorBlock;
 }
 
 HMQ SimCreateMsgQueue(HAB hab, LONG cmsg) {
   (void)hab;
   (void)cmsg;
-  // A failing call still hands out the queue: only the error record tells.
-  PmCallFails("WinCreateMsgQueue", 0);
   Sim().queueAlive = true;
   return kMessageQueue;
 }
@@ -98,13 +106,11 @@ HMQ SimCreateMsgQueue(HAB hab, LONG cmsg) {
 BOOL SimDestroyMsgQueue(HMQ hmq) {
   SimState& s = Sim();
   BOOL ok = FALSE;
-  if (!PmCallFails("WinDestroyMsgQueue", 0)) {
-    if (hmq == kMessageQueue && s.queueAlive) {
-      s.queueAlive = false;
-      ok = TRUE;
-    } else {
-      RecordOutOfRange();
-    }
+  if (hmq == kMessageQueue && s.queueAlive) {
+    s.queueAlive = false;
+    ok = TRUE;
+  } else {
+    RecordOutOfRange();
   }
   return ok;
 }
@@ -112,8 +118,7 @@ BOOL SimDestroyMsgQueue(HMQ hmq) {
 BOOL SimTerminate(HAB hab) {
   (void)hab;
   SimState& s = Sim();
-  BOOL ok = PmCallFails("WinTerminate", 0) ? FALSE : TRUE;
-  // A staged WinTerminate failure still ends the session and keeps its changes.
+  BOOL ok = TRUE;
   if (s.started && s.fromFile && s.changed) {
     std::string text, error;
     if (!RenderDesktop(s.desk, &text, &error) || !ReplaceDesktopFile(&s.file, text, &error)) {

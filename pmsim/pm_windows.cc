@@ -12,6 +12,26 @@
 
 namespace {
 
+// The length of the text's first n bytes cut to at most max, moved back to
+// the start of a UTF-8 character that the cut would split: the real
+// desktops' titles are UTF-8 and their backends never split one, so a
+// captured desktop reads back as the real one did. Bytes that form no
+// UTF-8 character count one each.
+std::size_t CutOnCharacter(const std::string& text, std::size_t n, std::size_t max) {
+  if (n <= max) return n;
+  for (std::size_t lead = max, back = 0; lead > 0 && back < 3; ++back) {
+    --lead;
+    unsigned char c = (unsigned char)text[lead];
+    if ((c & 0xC0) == 0x80) continue;
+    std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (lead + length <= max || lead + length > n) return max;
+    for (std::size_t k = lead + 1; k < lead + length; ++k)
+      if (((unsigned char)text[k] & 0xC0) != 0x80) return max;
+    return lead;
+  }
+  return max;
+}
+
 bool IsPseudo(HWND hwnd) { return hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT; }
 
 // The desktop's size when the file sets no SV_CXSCREEN (20) / SV_CYSCREEN (21).
@@ -58,19 +78,17 @@ HWND Sibling(SimDesktop& desk, const SimWindow& win, int step) {
 HENUM SimBeginEnumWindows(HWND hwnd) {
   SimState& s = Sim();
   HENUM henum = 0;
-  if (!PmCallFails("WinBeginEnumWindows", hwnd)) {
-    SimEnum e;
-    e.parent = hwnd;
-    bool ok = true;
-    if (hwnd == HWND_DESKTOP) e.snapshot = s.desk.top;
-    else if (hwnd == HWND_OBJECT) {
-      // Inline sub-menus hang below the object window but are never enumerated.
-    } else if (SimWindow* win = WindowOrError(hwnd)) e.snapshot = s.desk.Children(*win);
-    else ok = false;
-    if (ok) {
-      henum = e.henum = 0x00030000 + (++s.enumsBegun & 0xFFFF);
-      s.enums.push_back(std::move(e));
-    }
+  SimEnum e;
+  e.parent = hwnd;
+  bool ok = true;
+  if (hwnd == HWND_DESKTOP) e.snapshot = s.desk.top;
+  else if (hwnd == HWND_OBJECT) {
+    // Inline sub-menus hang below the object window but are never enumerated.
+  } else if (SimWindow* win = WindowOrError(hwnd)) e.snapshot = s.desk.Children(*win);
+  else ok = false;
+  if (ok) {
+    henum = e.henum = 0x00030000 + (++s.enumsBegun & 0xFFFF);
+    s.enums.push_back(std::move(e));
   }
   return henum;
 }
@@ -78,26 +96,22 @@ HENUM SimBeginEnumWindows(HWND hwnd) {
 HWND SimGetNextWindow(HENUM henum) {
   SimState& s = Sim();
   HWND next = 0;
-  if (!PmCallFails("WinGetNextWindow", 0)) {
-    auto it = std::find_if(s.enums.begin(), s.enums.end(), [henum](const SimEnum& e) { return e.henum == henum; });
-    if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
-    else if (it->next < it->snapshot.size()) next = it->snapshot[it->next++];
-  }
+  auto it = std::find_if(s.enums.begin(), s.enums.end(), [henum](const SimEnum& e) { return e.henum == henum; });
+  if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
+  else if (it->next < it->snapshot.size()) next = it->snapshot[it->next++];
   return next;
 }
 
 BOOL SimEndEnumWindows(HENUM henum) {
   SimState& s = Sim();
   BOOL ok = FALSE;
-  if (!PmCallFails("WinEndEnumWindows", 0)) {
-    auto it = std::find_if(s.enums.begin(), s.enums.end(), [henum](const SimEnum& e) { return e.henum == henum; });
-    if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
-    else {
-      bool desktop = it->parent == HWND_DESKTOP;
-      s.enums.erase(it);
-      if (desktop) DestroyVanishingWindows();
-      ok = TRUE;
-    }
+  auto it = std::find_if(s.enums.begin(), s.enums.end(), [henum](const SimEnum& e) { return e.henum == henum; });
+  if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
+  else {
+    bool desktop = it->parent == HWND_DESKTOP;
+    s.enums.erase(it);
+    if (desktop) DestroyVanishingWindows();
+    ok = TRUE;
   }
   return ok;
 }
@@ -105,12 +119,12 @@ BOOL SimEndEnumWindows(HENUM henum) {
 LONG SimQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   LONG copied = 0;
   if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
-  if (!PmCallFails("WinQueryWindowText", hwnd) && !IsPseudo(hwnd)) {
+  if (!IsPseudo(hwnd)) {
     if (SimWindow* win = WindowOrError(hwnd)) {
       if (pchBuffer && cchBufferMax > 0) {
         // A PM text ends at its first zero byte: a text that begins with one is no text.
         const std::string& text = Sim().desk.Text(*win);
-        std::size_t n = std::min(std::min(text.find('\0'), text.size()), (std::size_t)cchBufferMax - 1);
+        std::size_t n = CutOnCharacter(text, std::min(text.find('\0'), text.size()), (std::size_t)cchBufferMax - 1);
         std::memcpy(pchBuffer, text.data(), n);
         pchBuffer[n] = '\0';
         copied = (LONG)n;
@@ -123,24 +137,22 @@ LONG SimQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 HWND SimQueryWindow(HWND hwnd, LONG cmd) {
   SimState& s = Sim();
   HWND result = 0;
-  if (!PmCallFails("WinQueryWindow", hwnd)) {
-    bool known = cmd == QW_NEXT || cmd == QW_PREV || cmd == QW_TOP || cmd == QW_BOTTOM || cmd == QW_OWNER ||
-                 cmd == QW_PARENT || cmd == QW_FRAMEOWNER;
-    if (!known) RecordOutOfRange();
-    else if (IsPseudo(hwnd)) {
-      if (hwnd == HWND_DESKTOP && !s.desk.top.empty())
-        result = cmd == QW_TOP ? s.desk.top.front() : cmd == QW_BOTTOM ? s.desk.top.back() : 0;
-    } else if (SimWindow* win = WindowOrError(hwnd)) {
-      auto live = [&s](HWND h) { return FindLiveWindow(s.desk, h) ? h : 0; };
-      switch (cmd) {
-        case QW_NEXT: result = Sibling(s.desk, *win, +1); break;
-        case QW_PREV: result = Sibling(s.desk, *win, -1); break;
-        case QW_TOP: if (!s.desk.Children(*win).empty()) result = s.desk.Children(*win).front(); break;
-        case QW_BOTTOM: if (!s.desk.Children(*win).empty()) result = s.desk.Children(*win).back(); break;
-        case QW_OWNER: result = live(s.desk.Info(*win).owner); break;
-        case QW_FRAMEOWNER: result = live(s.desk.Info(*win).frameOwner); break;
-        case QW_PARENT: result = win->parent ? win->parent : HWND_OBJECT; break;
-      }
+  bool known = cmd == QW_NEXT || cmd == QW_PREV || cmd == QW_TOP || cmd == QW_BOTTOM || cmd == QW_OWNER ||
+               cmd == QW_PARENT || cmd == QW_FRAMEOWNER;
+  if (!known) RecordOutOfRange();
+  else if (IsPseudo(hwnd)) {
+    if (hwnd == HWND_DESKTOP && !s.desk.top.empty())
+      result = cmd == QW_TOP ? s.desk.top.front() : cmd == QW_BOTTOM ? s.desk.top.back() : 0;
+  } else if (SimWindow* win = WindowOrError(hwnd)) {
+    auto live = [&s](HWND h) { return FindLiveWindow(s.desk, h) ? h : 0; };
+    switch (cmd) {
+      case QW_NEXT: result = Sibling(s.desk, *win, +1); break;
+      case QW_PREV: result = Sibling(s.desk, *win, -1); break;
+      case QW_TOP: if (!s.desk.Children(*win).empty()) result = s.desk.Children(*win).front(); break;
+      case QW_BOTTOM: if (!s.desk.Children(*win).empty()) result = s.desk.Children(*win).back(); break;
+      case QW_OWNER: result = live(s.desk.Info(*win).owner); break;
+      case QW_FRAMEOWNER: result = live(s.desk.Info(*win).frameOwner); break;
+      case QW_PARENT: result = win->parent ? win->parent : HWND_OBJECT; break;
     }
   }
   return result;
@@ -149,68 +161,62 @@ HWND SimQueryWindow(HWND hwnd, LONG cmd) {
 BOOL SimQueryWindowPos(HWND hwnd, PSWP pswp) {
   SimState& s = Sim();
   BOOL ok = FALSE;
-  if (!PmCallFails("WinQueryWindowPos", hwnd)) {
-    SWP swp{};
-    swp.hwnd = hwnd;
-    if (!pswp) RecordOutOfRange();
-    else if (IsPseudo(hwnd)) {
-      auto sv = [&s](LONG i, LONG dflt) { auto it = s.desk.sysValues.find(i); return it == s.desk.sysValues.end() ? dflt : it->second; };
-      if (hwnd == HWND_DESKTOP) {
-        swp.cx = sv(20, kScreenCx);
-        swp.cy = sv(21, kScreenCy);
-      }
-      swp.hwndInsertBehind = HWND_TOP;
-      ok = TRUE;
-    } else if (SimWindow* win = WindowOrError(hwnd)) {
-      swp.fl = (win->minimized() ? SWP_MINIMIZE : 0) | (win->maximized() ? SWP_MAXIMIZE : 0) |
-               (win->hidden() ? SWP_HIDE : 0) | (win->deactivated() ? SWP_DEACTIVATE : 0);
-      const SimWindowMore& more = s.desk.Info(*win);
-      swp.x = more.x;
-      swp.y = more.y;
-      swp.cx = more.cx;
-      swp.cy = more.cy;
-      HWND above = Sibling(s.desk, *win, -1);
-      swp.hwndInsertBehind = above ? above : HWND_TOP;
-      ok = TRUE;
+  SWP swp{};
+  swp.hwnd = hwnd;
+  if (!pswp) RecordOutOfRange();
+  else if (IsPseudo(hwnd)) {
+    auto sv = [&s](LONG i, LONG dflt) { auto it = s.desk.sysValues.find(i); return it == s.desk.sysValues.end() ? dflt : it->second; };
+    if (hwnd == HWND_DESKTOP) {
+      swp.cx = sv(20, kScreenCx);
+      swp.cy = sv(21, kScreenCy);
     }
-    if (ok) *pswp = swp;
+    swp.hwndInsertBehind = HWND_TOP;
+    ok = TRUE;
+  } else if (SimWindow* win = WindowOrError(hwnd)) {
+    swp.fl = (win->minimized() ? SWP_MINIMIZE : 0) | (win->maximized() ? SWP_MAXIMIZE : 0) |
+             (win->hidden() ? SWP_HIDE : 0) | (win->deactivated() ? SWP_DEACTIVATE : 0);
+    const SimWindowMore& more = s.desk.Info(*win);
+    swp.x = more.x;
+    swp.y = more.y;
+    swp.cx = more.cx;
+    swp.cy = more.cy;
+    HWND above = Sibling(s.desk, *win, -1);
+    swp.hwndInsertBehind = above ? above : HWND_TOP;
+    ok = TRUE;
   }
+  if (ok) *pswp = swp;
   return ok;
 }
 
 HWND SimWindowFromID(HWND hwndParent, ULONG id) {
   SimState& s = Sim();
   HWND found = 0;
-  if (!PmCallFails("WinWindowFromID", hwndParent)) {
-    const std::vector<HWND>* children = nullptr;
-    if (hwndParent == HWND_DESKTOP) children = &s.desk.top;
-    else if (hwndParent != HWND_OBJECT)
-      if (SimWindow* win = WindowOrError(hwndParent)) children = &s.desk.Children(*win);
-    if (children)
-      for (HWND c : *children)
-        if (SimWindow* child = FindLiveWindow(s.desk, c); child && s.desk.Info(*child).id == id) {
-          found = c;
-          break;
-        }
-  }
+  const std::vector<HWND>* children = nullptr;
+  if (hwndParent == HWND_DESKTOP) children = &s.desk.top;
+  else if (hwndParent != HWND_OBJECT)
+    if (SimWindow* win = WindowOrError(hwndParent)) children = &s.desk.Children(*win);
+  if (children)
+    for (HWND c : *children)
+      if (SimWindow* child = FindLiveWindow(s.desk, c); child && s.desk.Info(*child).id == id) {
+        found = c;
+        break;
+      }
   return found;
 }
 
 BOOL SimQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
   BOOL ok = FALSE;
-  if (!PmCallFails("WinQueryWindowProcess", hwnd)) {
-    PID pid = 1;  // the pseudo windows belong to the shell, process 1
-    TID tid = 1;
-    SimWindow* win = IsPseudo(hwnd) ? nullptr : WindowOrError(hwnd);
-    if (win || IsPseudo(hwnd)) {
-      if (win) {
-        pid = Sim().desk.Pid(*win);
-        tid = Sim().desk.Tid(*win);
-      }
-      if (ppid) *ppid = pid;
-      if (ptid) *ptid = tid;
-      ok = TRUE;
+  PID pid = 1;  // the pseudo windows belong to the shell, process 1
+  TID tid = 1;
+  SimWindow* win = IsPseudo(hwnd) ? nullptr : WindowOrError(hwnd);
+  if (win || IsPseudo(hwnd)) {
+    if (win) {
+      pid = Sim().desk.Pid(*win);
+      tid = Sim().desk.Tid(*win);
     }
+    if (ppid) *ppid = pid;
+    if (ptid) *ptid = tid;
+    ok = TRUE;
   }
   return ok;
 }
@@ -218,42 +224,40 @@ BOOL SimQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
 BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   SimState& s = Sim();
   BOOL ok = FALSE;
-  if (!PmCallFails("WinSetWindowPos", hwnd)) {
-    if (SimWindow* win = WindowOrError(hwnd)) {
-      std::vector<HWND>* siblings = SiblingList(s.desk, *win);
-      bool placeable = true;
+  if (SimWindow* win = WindowOrError(hwnd)) {
+    std::vector<HWND>* siblings = SiblingList(s.desk, *win);
+    bool placeable = true;
+    if (fl & SWP_ZORDER) {
+      // The window goes to the top, the bottom, or right behind a sibling.
+      bool sibling = siblings && hwndInsertBehind != hwnd &&
+                     std::find(siblings->begin(), siblings->end(), hwndInsertBehind) != siblings->end();
+      placeable = siblings && (hwndInsertBehind == HWND_TOP || hwndInsertBehind == HWND_BOTTOM || sibling);
+    }
+    if (!placeable) RecordOutOfRange();
+    else {
+      if (fl & SWP_MINIMIZE) { ChangeFlag(win, SimWindow::kMinimized, true); ChangeFlag(win, SimWindow::kMaximized, false); }
+      if (fl & SWP_MAXIMIZE) { ChangeFlag(win, SimWindow::kMaximized, true); ChangeFlag(win, SimWindow::kMinimized, false); }
+      if (fl & SWP_RESTORE) { ChangeFlag(win, SimWindow::kMinimized, false); ChangeFlag(win, SimWindow::kMaximized, false); }
+      if (fl & SWP_HIDE) ChangeFlag(win, SimWindow::kHidden, true);
+      if (fl & SWP_SHOW) ChangeFlag(win, SimWindow::kHidden, false);
+      // The position is kept aside only once it is not all zero.
+      auto place = [&](LONG SimWindowMore::*field, LONG value) {
+        if (s.desk.Info(*win).*field != value) Change(&(s.desk.More(*win).*field), value);
+      };
+      if (fl & SWP_SIZE) { place(&SimWindowMore::cx, cx); place(&SimWindowMore::cy, cy); }
+      if (fl & SWP_MOVE) { place(&SimWindowMore::x, x); place(&SimWindowMore::y, y); }
       if (fl & SWP_ZORDER) {
-        // The window goes to the top, the bottom, or right behind a sibling.
-        bool sibling = siblings && hwndInsertBehind != hwnd &&
-                       std::find(siblings->begin(), siblings->end(), hwndInsertBehind) != siblings->end();
-        placeable = siblings && (hwndInsertBehind == HWND_TOP || hwndInsertBehind == HWND_BOTTOM || sibling);
+        std::vector<HWND> order = *siblings;
+        order.erase(std::find(order.begin(), order.end(), hwnd));
+        auto at = hwndInsertBehind == HWND_TOP ? order.begin()
+                  : hwndInsertBehind == HWND_BOTTOM ? order.end()
+                  : std::find(order.begin(), order.end(), hwndInsertBehind) + 1;
+        order.insert(at, hwnd);
+        Change(siblings, order);
       }
-      if (!placeable) RecordOutOfRange();
-      else {
-        if (fl & SWP_MINIMIZE) { ChangeFlag(win, SimWindow::kMinimized, true); ChangeFlag(win, SimWindow::kMaximized, false); }
-        if (fl & SWP_MAXIMIZE) { ChangeFlag(win, SimWindow::kMaximized, true); ChangeFlag(win, SimWindow::kMinimized, false); }
-        if (fl & SWP_RESTORE) { ChangeFlag(win, SimWindow::kMinimized, false); ChangeFlag(win, SimWindow::kMaximized, false); }
-        if (fl & SWP_HIDE) ChangeFlag(win, SimWindow::kHidden, true);
-        if (fl & SWP_SHOW) ChangeFlag(win, SimWindow::kHidden, false);
-        // The position is kept aside only once it is not all zero.
-        auto place = [&](LONG SimWindowMore::*field, LONG value) {
-          if (s.desk.Info(*win).*field != value) Change(&(s.desk.More(*win).*field), value);
-        };
-        if (fl & SWP_SIZE) { place(&SimWindowMore::cx, cx); place(&SimWindowMore::cy, cy); }
-        if (fl & SWP_MOVE) { place(&SimWindowMore::x, x); place(&SimWindowMore::y, y); }
-        if (fl & SWP_ZORDER) {
-          std::vector<HWND> order = *siblings;
-          order.erase(std::find(order.begin(), order.end(), hwnd));
-          auto at = hwndInsertBehind == HWND_TOP ? order.begin()
-                    : hwndInsertBehind == HWND_BOTTOM ? order.end()
-                    : std::find(order.begin(), order.end(), hwndInsertBehind) + 1;
-          order.insert(at, hwnd);
-          Change(siblings, order);
-        }
-        if (fl & SWP_DEACTIVATE) ChangeFlag(win, SimWindow::kDeactivated, true);
-        if (fl & SWP_ACTIVATE) Activate(*win);
-        ok = TRUE;
-      }
+      if (fl & SWP_DEACTIVATE) ChangeFlag(win, SimWindow::kDeactivated, true);
+      if (fl & SWP_ACTIVATE) Activate(*win);
+      ok = TRUE;
     }
   }
   return ok;
@@ -261,50 +265,44 @@ BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
 
 BOOL SimSetWindowText(HWND hwnd, PCSZ pszText) {
   BOOL ok = FALSE;
-  if (!PmCallFails("WinSetWindowText", hwnd))
-    if (SimWindow* win = WindowOrError(hwnd)) {
-      std::string text(pszText ? pszText : "");
-      if (Sim().desk.Text(*win) != text) Change(&Sim().desk.Texts(*win).text, text);
-      ok = TRUE;
-    }
+  if (SimWindow* win = WindowOrError(hwnd)) {
+    std::string text(pszText ? pszText : "");
+    if (Sim().desk.Text(*win) != text) Change(&Sim().desk.Texts(*win).text, text);
+    ok = TRUE;
+  }
   return ok;
 }
 
 BOOL SimSetActiveWindow(HWND /*hwndDesktop*/, HWND hwnd) {
   BOOL ok = FALSE;
-  if (!PmCallFails("WinSetActiveWindow", hwnd))
-    if (SimWindow* win = WindowOrError(hwnd)) {
-      Activate(*win);
-      ok = TRUE;
-    }
+  if (SimWindow* win = WindowOrError(hwnd)) {
+    Activate(*win);
+    ok = TRUE;
+  }
   return ok;
 }
 
 BOOL SimSetSysModalWindow(HWND /*hwndDesktop*/, HWND hwnd) {
   BOOL ok = FALSE;
-  if (!PmCallFails("WinSetSysModalWindow", hwnd)) {
-    // NULLHANDLE ends system-modality.
-    if (hwnd == NULLHANDLE || WindowOrError(hwnd)) {
-      Change(&Sim().desk.sysModal, hwnd);
-      ok = TRUE;
-    }
+  // NULLHANDLE ends system-modality.
+  if (hwnd == NULLHANDLE || WindowOrError(hwnd)) {
+    Change(&Sim().desk.sysModal, hwnd);
+    ok = TRUE;
   }
   return ok;
 }
 
 BOOL SimSetSysValue(HWND /*hwndDesktop*/, LONG iSysValue, LONG lValue) {
   BOOL ok = FALSE;
-  if (!PmCallFails("WinSetSysValue", 0)) {
-    if (iSysValue < 0 || iSysValue > kMaxSysValueIndex) RecordOutOfRange();
-    else {
-      std::map<LONG, LONG>& values = Sim().desk.sysValues;
-      auto it = values.find(iSysValue);
-      if (it == values.end() || it->second != lValue) {
-        values[iSysValue] = lValue;
-        Sim().changed = true;
-      }
-      ok = TRUE;
+  if (iSysValue < 0 || iSysValue > kMaxSysValueIndex) RecordOutOfRange();
+  else {
+    std::map<LONG, LONG>& values = Sim().desk.sysValues;
+    auto it = values.find(iSysValue);
+    if (it == values.end() || it->second != lValue) {
+      values[iSysValue] = lValue;
+      Sim().changed = true;
     }
+    ok = TRUE;
   }
   return ok;
 }
@@ -312,16 +310,15 @@ BOOL SimSetSysValue(HWND /*hwndDesktop*/, LONG iSysValue, LONG lValue) {
 BOOL SimInvalidateRect(HWND hwnd, const RECTL* /*prcl*/, BOOL /*fIncludeChildren*/) {
   BOOL ok = FALSE;
   // Repainting changes nothing that the desktop file holds.
-  if (!PmCallFails("WinInvalidateRect", hwnd) && (IsPseudo(hwnd) || WindowOrError(hwnd))) ok = TRUE;
+  if (IsPseudo(hwnd) || WindowOrError(hwnd)) ok = TRUE;
   return ok;
 }
 
 BOOL SimFlashWindow(HWND hwnd, BOOL fFlash) {
   BOOL ok = FALSE;
-  if (!PmCallFails("WinFlashWindow", hwnd))
-    if (SimWindow* win = WindowOrError(hwnd)) {
-      ChangeFlag(win, SimWindow::kFlashing, fFlash != FALSE);
-      ok = TRUE;
-    }
+  if (SimWindow* win = WindowOrError(hwnd)) {
+    ChangeFlag(win, SimWindow::kFlashing, fFlash != FALSE);
+    ok = TRUE;
+  }
   return ok;
 }

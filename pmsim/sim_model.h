@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "staged_faults.h"
 
 // The deepest nesting of windows and sub-menus that a desktop may have.
 constexpr int kMaxNesting = 256;
@@ -301,21 +302,8 @@ class SimChildTable {
   std::vector<Entry> entries_;  // ascending by parent
 };
 
-// A call that is staged to fail.
-struct SimFault {
-  std::string call;
-  bool hasHwnd = false;
-  ULONG hwnd = 0;  // for DosGiveSharedMem: the process id
-  bool hasMsg = false;
-  ULONG msg = 0;
-  ERRORID error = 0;
-  std::string message;
-  APIRET rc = 0;
-  bool hasTimes = false;
-  ULONG times = 0;
-  ULONG matched = 0;  // matching calls of this run so far
-  std::string comment;
-};
+// A call that is staged to fail (the seam fires it).
+using SimFault = StagedFault;
 
 // The whole desktop: HWND_DESKTOP's children and everything below them.
 struct SimDesktop {

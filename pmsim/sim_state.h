@@ -1,6 +1,6 @@
 // The state of one simulated PM session, from WinInitialize to WinTerminate:
-// the desktop, open enumerations, and the staged faults; and
-// the checks that every operation makes first.
+// the desktop (with the faults that its file stages, which the seam's fault
+// layer fires) and the open enumerations; and the checks that the operations make.
 #pragma once
 
 #include <cstddef>
@@ -40,18 +40,11 @@ SimState& Sim();
 // Replaces the last error (the one record of error_record.h).
 void RecordError(ERRORID id, const std::string& message);
 
-// The first check of a PM call: true (with the error recorded) when a staged
-// fault matches and the call must fail.
-// window is the call's window argument (0 when it has none).
-bool PmCallFails(const char* call, ULONG window, bool hasMsg = false, ULONG msg = 0);
-
 // Takes the desktop file's lock before the run's first call that may change
 // the desktop, loading the file again if another run saved it meanwhile;
 // false (with the error recorded) when the call must fail because of that.
+// The seam asks it before every PM call (the table's Prepare).
 bool SimHoldDesktop(const char* call, bool hasMsg, ULONG msg);
-
-// The first check of a control-program call: the rc of a matching staged fault, or 0.
-APIRET ControlCallFault(const char* call, ULONG window);
 
 // The live window hwnd, or nullptr with the invalid-window error recorded.
 SimWindow* WindowOrError(HWND hwnd);

@@ -1,84 +1,74 @@
 // The seam between the program and the PM backends. The program calls the
 // operations of src/pm/pm.h; the seam (pm_calls.cc) defines them once: it
-// picks a backend when PM starts, writes every call to the journal when one
-// is open, and forwards the call to the backend's table below. A backend
-// serves the operations and nothing else: it never journals a call itself
-// (it may add a note line with JournalLine), and it reports failures through
-// the one error record of error_record.h.
+// picks a backend when PM starts, puts the staged faults over it
+// (fault_layer.h), writes every call to the journal when one is open, and
+// forwards the call to the backend's table below. A backend serves the
+// operations and nothing else: it never journals a call itself (it may add a
+// note line with JournalLine), it never stages a fault, and it reports
+// failures through the one error record of error_record.h.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "pm/pm.h"
+#include "staged_faults.h"
+
+// One slot of a backend's table: the backend's function for one operation.
+// It has no default, so that a table that leaves an operation out does not
+// compile, and it takes no null: every operation is served.
+template <typename Function>
+struct PmSlot {
+  constexpr PmSlot(Function* f) : call(f) {}
+  PmSlot(std::nullptr_t) = delete;
+  Function* call;
+};
+
+// How a backend claims a run, weakest first: not at all; as the backend of
+// last resort (the simulation's sample desktop); as this host's own desktop
+// now (X11 when DISPLAY names a display, Win32); by its own settings (the
+// simulation when PMSIM_DESKTOP names a desktop file), which outrank
+// TEMBRIAL_BACKEND.
+enum class PmClaim { kNone, kLastResort, kNative, kOwnSettings };
 
 // The operations of one backend, with PM's signatures and meanings (pm.h).
-// Every entry is set. WinGetErrorInfo and WinFreeErrorInfo are the seam's
-// own (the error record is shared); a backend that stages faults for them
-// says so through CallFails.
+// A table names every slot, in the order of pm_operations.def:
+//   const PmBackend kTable = {.name = "sim", .Start = SimStart, .Initialize = SimInitialize, ...};
+// WinGetErrorInfo and WinFreeErrorInfo have no slot: the seam serves them
+// (the error record is shared).
 struct PmBackend {
-  const char* name;  // "sim", "x11", "kde", "win32": the TEMBRIAL_BACKEND word
+  const char* name = nullptr;  // the TEMBRIAL_BACKEND word: "sim", "x11", "win32"
+
+  // How this backend claims a run that does not name one (backend_choice.h).
+  // Null: only when named.
+  PmClaim (*Claims)() = nullptr;
+  // Called when the backend serves a run as the last resort, nothing having
+  // chosen it (the simulation tells a terminal that its sample desktop
+  // serves). Null: nothing is said.
+  void (*ServesUnchosen)() = nullptr;
+  // Readies the backend for a PM call before the staged faults are matched
+  // (the simulation takes its desktop file's lock before the first call that
+  // may change the desktop, and may load the desktop again then). False, with
+  // the error recorded, when the call must fail. Null: every call is ready.
+  bool (*Prepare)(const char* call, bool hasMsg, ULONG msg) = nullptr;
+  // The faults that the backend's own state stages (the simulation's desktop
+  // file), matched before those of TEMBRIAL_FAULTS; asked at every call, as
+  // the list may change within a run. Null: it stages none.
+  StagedFaults* (*Faults)() = nullptr;
 
   // Gets the backend ready for one run, before WinInitialize is forwarded.
   // False, with the error id and message, when it cannot serve the run (a
   // desktop file that cannot be used, no display): the seam then serves the
   // run with the unusable backend, which fails every PM call with that error.
-  bool (*Start)(ERRORID* id, std::string* message);
-  // A staged failure of a call that the seam serves itself (the error
-  // calls): true, with the error recorded, when the call must fail. May be
-  // null: nothing is staged.
-  bool (*CallFails)(const char* call);
+  PmSlot<bool(ERRORID* id, std::string* message)> Start;
 
-  HAB (*Initialize)(ULONG flOptions);
-  // Ends the run: a backend that keeps state (a desktop file) writes it here;
+  // One slot for each operation of pm_operations.def. Terminate ends the run:
+  // a backend that keeps state (a desktop file) writes it there, and returns
   // FALSE, with the error recorded, when that failed.
-  BOOL (*Terminate)(HAB hab);
-  HMQ (*CreateMsgQueue)(HAB hab, LONG cmsg);
-  BOOL (*DestroyMsgQueue)(HMQ hmq);
-
-  HENUM (*BeginEnumWindows)(HWND hwnd);
-  HWND (*GetNextWindow)(HENUM henum);
-  BOOL (*EndEnumWindows)(HENUM henum);
-
-  LONG (*QueryWindowText)(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
-  HWND (*QueryWindow)(HWND hwnd, LONG cmd);
-  BOOL (*QueryWindowPos)(HWND hwnd, PSWP pswp);
-  HWND (*WindowFromID)(HWND hwndParent, ULONG id);
-  BOOL (*QueryWindowProcess)(HWND hwnd, PPID ppid, PTID ptid);
-
-  BOOL (*SetWindowPos)(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
-  BOOL (*SetWindowText)(HWND hwnd, PCSZ pszText);
-  BOOL (*SetActiveWindow)(HWND hwndDesktop, HWND hwnd);
-  BOOL (*SetSysModalWindow)(HWND hwndDesktop, HWND hwnd);
-  BOOL (*SetSysValue)(HWND hwndDesktop, LONG iSysValue, LONG lValue);
-  BOOL (*InvalidateRect)(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
-  BOOL (*FlashWindow)(HWND hwnd, BOOL fFlash);
-
-  BOOL (*PostMsg)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-  MRESULT (*SendMsg)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-  ULONG (*MessageBox)(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);
-
-  APIRET (*AllocSharedMem)(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag);
-  APIRET (*GiveSharedMem)(PVOID pb, PID pid, ULONG flag);
-  APIRET (*Beep)(ULONG frequency, ULONG duration);
+#define PM_OPERATION(prefix, name, result, shown, refusal, window, message, ...) \
+  PmSlot<result(PM_TYPES(__VA_ARGS__))> name;
+#include "pm/pm_operations.def"
 };
-
-// The backends built into this program; each returns its table.
-const PmBackend* SimBackend();
-#ifdef TEMBRIAL_HAVE_X11
-const PmBackend* X11Backend();
-#endif
-#ifdef TEMBRIAL_HAVE_KDE
-const PmBackend* KdeBackend();
-// Whether the session bus has a KWin that offers its scripting (bounded in time); the connection stays for the run.
-bool KdeOffersScripting();
-#endif
-#ifdef TEMBRIAL_HAVE_WIN32
-const PmBackend* Win32Backend();
-#endif
-
-// The backend serving the run since the last WinInitialize (null before).
-const PmBackend* CurrentBackend();
 
 // The handles that every backend hands out for the one anchor block and the
 // one message queue of a run.

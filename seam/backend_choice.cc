@@ -1,34 +1,15 @@
 // The choice of backend for a run.
 #include "backend_choice.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "backend_registry.h"
 #include "error_record.h"
 #include "path_text.h"
 
 namespace {
-
-// Every backend of this program, in the order that the messages list them.
-const PmBackend* const* BuiltInBackends() {
-  static const PmBackend* const all[] = {
-      SimBackend(),
-#ifdef TEMBRIAL_HAVE_X11
-      X11Backend(),
-#endif
-#ifdef TEMBRIAL_HAVE_KDE
-      KdeBackend(),
-#endif
-#ifdef TEMBRIAL_HAVE_WIN32
-      Win32Backend(),
-#endif
-      nullptr,
-  };
-  return all;
-}
 
 // The variable's value, or null when it is unset or empty (both mean "not chosen").
 const char* Setting(const char* name) {
@@ -36,68 +17,52 @@ const char* Setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-// The native backend of this build, or null when it has none to offer now.
-const PmBackend* NativeBackend() {
-#ifdef TEMBRIAL_HAVE_WIN32
-  return Win32Backend();
-#else
-#ifdef TEMBRIAL_HAVE_KDE
-  // A Wayland session whose compositor is KWin: its scripting sees every window, Xwayland's too.
-  if (Setting("WAYLAND_DISPLAY") && KdeOffersScripting()) return KdeBackend();
-#endif
-#if defined(TEMBRIAL_HAVE_X11)
-  const char* display = std::getenv("DISPLAY");
-  return display && *display ? X11Backend() : nullptr;
-#else
-  return nullptr;
-#endif
-#endif
-}
+// The words of every backend of the project, built into this program or not
+// (the build gives them, space-separated), so that a script's message about a
+// word does not depend on the build.
+constexpr const char* kProjectWords = TEMBRIAL_BACKEND_WORDS;
 
-// A backend's name as TEMBRIAL_BACKEND may write it: its ASCII letters in either case.
-bool SameName(const char* name, const char* wanted) {
-  for (; *name && *wanted; ++name, ++wanted) {
-    char w = *wanted >= 'A' && *wanted <= 'Z' ? (char)(*wanted - 'A' + 'a') : *wanted;
-    if (w != *name) return false;
+// Whether wanted is one of the project's words, in any case; *list gets
+// them all as the message writes them: "a, b or c".
+bool ProjectWord(const char* wanted, std::string* list) {
+  std::vector<std::string> words;
+  for (const char* at = kProjectWords; *at;) {
+    std::size_t length = std::strcspn(at, " ");
+    if (length) words.emplace_back(at, length);
+    at += length + (at[length] == ' ');
   }
-  return *name == *wanted;
-}
-
-// Tells a user at a terminal that the run serves the sample desktop only
-// because nothing chose another, and how to choose; a script that reads the
-// output, or whose standard error is a file or a pipe, sees nothing of it.
-void TellSampleDesktop() {
-  if (!isatty(2)) return;
-#ifdef TEMBRIAL_HAVE_X11
-  std::fputs("TEMBRIAL: nothing chose a desktop, so this run uses the built-in sample desktop; set DISPLAY for an X "
-             "display, PMSIM_DESKTOP=FILE for a desktop file, or TEMBRIAL_BACKEND=sim to use the sample without this "
-             "note\n",
-             stderr);
-#else
-  std::fputs("TEMBRIAL: nothing chose a desktop, so this run uses the built-in sample desktop (this program has no "
-             "X11 backend); set PMSIM_DESKTOP=FILE for a desktop file, or TEMBRIAL_BACKEND=sim to use the sample "
-             "without this note\n",
-             stderr);
-#endif
+  bool found = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    found = found || SamePmBackendName(words[i].c_str(), wanted);
+    if (i) *list += i + 1 == words.size() ? " or " : ", ";
+    *list += words[i];
+  }
+  return found;
 }
 
 }  // namespace
 
 const PmBackend* ChooseBackend(ERRORID* id, std::string* message) {
-  if (Setting("PMSIM_DESKTOP")) return SimBackend();
+  PmClaim claim = PmClaim::kNone;
+  const PmBackend* claiming = ClaimingPmBackend(&claim);
+  if (claim == PmClaim::kOwnSettings) return claiming;
   if (const char* wanted = Setting("TEMBRIAL_BACKEND")) {
-    for (const PmBackend* const* b = BuiltInBackends(); *b; ++b)
-      if (SameName((*b)->name, wanted)) return *b;
-    // The same words in every build, so that a script's message does not depend on the build.
-    bool known = SameName("x11", wanted) || SameName("kde", wanted) || SameName("win32", wanted);
+    if (const PmBackend* named = FindPmBackend(wanted)) return named;
+    std::string words;
+    bool known = ProjectWord(wanted, &words);
     *id = kErrNoBackend;
     // A long value gives up room first, so that the reason is always read whole.
     *message = FileMessage("TEMBRIAL_BACKEND=", wanted,
                            known ? ": that backend is not built into this program"
-                                 : ": no such backend (sim, x11, kde or win32)");
+                                 : ": no such backend (" + words + ")");
     return nullptr;
   }
-  if (const PmBackend* native = NativeBackend()) return native;
-  TellSampleDesktop();
-  return SimBackend();
+  if (claiming) {
+    // Nothing chose the backend of last resort: it may tell the user so.
+    if (claim == PmClaim::kLastResort && claiming->ServesUnchosen) claiming->ServesUnchosen();
+    return claiming;
+  }
+  *id = kErrNoBackend;
+  *message = "no backend is built into this program";
+  return nullptr;
 }

@@ -4,6 +4,7 @@
 // The anchor block and the queue are still handed out (the queue's failure is
 // told by the error record alone); the control-program calls fail plainly.
 #include <string>
+#include <type_traits>
 
 #include "backend_choice.h"
 #include "error_record.h"
@@ -13,57 +14,71 @@ namespace {
 ERRORID g_id = 0;
 std::string g_message;
 
-// Records the start error; every operation begins with it.
+// Records the start error; every PM operation begins with it.
 void Fail() { RecordPmError(g_id, g_message); }
 
 constexpr APIRET kErrorNotEnoughMemory = 8;
 constexpr APIRET kErrorInvalidProcId = 303;
 
-bool Start(ERRORID*, std::string*) { return true; }
-HAB Initialize(ULONG) { return kAnchorBlock; }
-BOOL Terminate(HAB) { Fail(); return FALSE; }
-HMQ CreateMsgQueue(HAB, LONG) { Fail(); return kMessageQueue; }
-BOOL DestroyMsgQueue(HMQ) { Fail(); return FALSE; }
-HENUM BeginEnumWindows(HWND) { Fail(); return 0; }
-HWND GetNextWindow(HENUM) { Fail(); return 0; }
-BOOL EndEnumWindows(HENUM) { Fail(); return FALSE; }
-LONG QueryWindowText(HWND, LONG cch, PCH buffer) {
-  if (buffer && cch > 0) buffer[0] = '\0';
+// The answers by the refusals of pm_operations.def.
+template <typename R, typename... A>
+R UnusableFail(A...) {
+  Fail();
+  return R{};
+}
+template <typename R>
+R UnusableFailText(HWND, LONG cchBufferMax, PCH pchBuffer) {
+  if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
   Fail();
   return 0;
 }
-HWND QueryWindow(HWND, LONG) { Fail(); return 0; }
-BOOL QueryWindowPos(HWND, PSWP) { Fail(); return FALSE; }
-HWND WindowFromID(HWND, ULONG) { Fail(); return 0; }
-BOOL QueryWindowProcess(HWND, PPID, PTID) { Fail(); return FALSE; }
-BOOL SetWindowPos(HWND, HWND, LONG, LONG, LONG, LONG, ULONG) { Fail(); return FALSE; }
-BOOL SetWindowText(HWND, PCSZ) { Fail(); return FALSE; }
-BOOL SetActiveWindow(HWND, HWND) { Fail(); return FALSE; }
-BOOL SetSysModalWindow(HWND, HWND) { Fail(); return FALSE; }
-BOOL SetSysValue(HWND, LONG, LONG) { Fail(); return FALSE; }
-BOOL InvalidateRect(HWND, const RECTL*, BOOL) { Fail(); return FALSE; }
-BOOL FlashWindow(HWND, BOOL) { Fail(); return FALSE; }
-BOOL PostMsg(HWND, ULONG, MPARAM, MPARAM) { Fail(); return FALSE; }
-MRESULT SendMsg(HWND, ULONG, MPARAM, MPARAM) { Fail(); return nullptr; }
-ULONG MessageBox(HWND, HWND, PCSZ, PCSZ, ULONG, ULONG) { Fail(); return 0; }
-APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG, ULONG) {
+template <typename R, typename... A>
+R UnusableEnds(A...) {
+  Fail();
+  return FALSE;
+}
+// The queue is handed out; the start is not refused: the first check after it is.
+template <typename R, typename... A>
+R UnusableServed(A...) {
+  Fail();
+  return kMessageQueue;
+}
+template <typename R, typename... A>
+R UnusableStarts(A...) {
+  return kAnchorBlock;
+}
+// The control-program calls, each with its own plain failure.
+template <typename R>
+R UnusableRc(PPVOID ppb, PCSZ, ULONG, ULONG) {
   if (ppb) *ppb = nullptr;
   return kErrorNotEnoughMemory;
 }
-APIRET GiveSharedMem(PVOID, PID, ULONG) { return kErrorInvalidProcId; }
-APIRET Beep(ULONG, ULONG) { return 0; }
+template <typename R>
+R UnusableRc(PVOID, PID, ULONG) {
+  return kErrorInvalidProcId;
+}
+template <typename R>
+R UnusableRc(ULONG, ULONG) {
+  return 0;
+}
+
+bool Start(ERRORID*, std::string*) { return true; }
+
+#define PM_OPERATION(prefix, name, result, shown, refusal, window, message, ...) \
+  result name(PM_PARAMETERS(__VA_ARGS__)) { return Unusable##refusal<result>(PM_ARGUMENTS(__VA_ARGS__)); }
+#include "pm/pm_operations.def"
+
+const PmBackend kUnusable = {
+    .name = "unusable",
+    .Start = Start,
+#define PM_OPERATION(prefix, name, ...) .name = name,
+#include "pm/pm_operations.def"
+};
 
 }  // namespace
 
 const PmBackend* UnusableBackend(ERRORID id, const std::string& message) {
   g_id = id;
   g_message = message;
-  static const PmBackend table = {
-      "unusable",      Start,           nullptr,         Initialize,       Terminate,       CreateMsgQueue,
-      DestroyMsgQueue, BeginEnumWindows, GetNextWindow,  EndEnumWindows,   QueryWindowText, QueryWindow,
-      QueryWindowPos,  WindowFromID,    QueryWindowProcess, SetWindowPos,  SetWindowText,   SetActiveWindow,
-      SetSysModalWindow, SetSysValue,   InvalidateRect,  FlashWindow,      PostMsg,         SendMsg,
-      MessageBox,      AllocSharedMem,  GiveSharedMem,   Beep,
-  };
-  return &table;
+  return &kUnusable;
 }

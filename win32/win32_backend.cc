@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "backend_registry.h"
 #include "error_record.h"
 #include "journal.h"
 #include "win_errors.h"
@@ -205,16 +205,18 @@ APIRET GiveSharedMem(PVOID pb, PID pid, ULONG) {
 
 APIRET Beep(ULONG frequency, ULONG duration) { return w32::Beep(frequency, duration); }
 
-}  // namespace
+// On Windows every run that names no backend is Win32's.
+PmClaim Claims() { return PmClaim::kNative; }
 
-const PmBackend* Win32Backend() {
-  static const PmBackend backend = {
-      "win32",       Start,           nullptr,         Initialize,     Terminate,
-      CreateMsgQueue, DestroyMsgQueue, BeginEnumWindows, GetNextWindow, EndEnumWindows,
-      QueryWindowText, QueryWindow,   QueryWindowPos,  WindowFromID,   QueryWindowProcess,
-      SetWindowPos,  SetWindowText,   SetActiveWindow, SetSysModalWindow, SetSysValue,
-      InvalidateRect, FlashWindow,    PostMsg,         SendMsg,        MessageBox,
-      AllocSharedMem, GiveSharedMem,  Beep,
-  };
-  return &backend;
-}
+const PmBackend kWin32Backend = {
+    .name = "win32",
+    .Claims = Claims,
+    .Start = Start,
+    // Every operation's slot, by the name of its function above.
+#define PM_OPERATION(prefix, name, ...) .name = name,
+#include "pm/pm_operations.def"
+};
+
+[[maybe_unused]] const bool kRegistered = RegisterPmBackend(&kWin32Backend);
+
+}  // namespace

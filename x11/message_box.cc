@@ -69,7 +69,7 @@ void Draw(const Box& box) {
   xcb_rectangle_t b = ButtonRect(box);
   xcb_poly_rectangle(c, box.window, box.gc, 1, &b);
   DrawText(box, b.x + (kButtonWidth - 2 * box.charWidth) / 2, b.y + (kButtonHeight + box.ascent) / 2 - 1, "OK");
-  xcb_flush(c);
+  Flush();
 }
 
 // Whether a point of the box lies on the button.
@@ -139,15 +139,15 @@ bool OpenBox(Box* box, const char* text, const char* caption, ULONG style) {
   std::uint32_t gcValues[] = {d.screen->black_pixel, d.screen->white_pixel, box->font};
   xcb_create_gc(c, box->gc, box->window, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, gcValues);
   xcb_map_window(c, box->window);
-  xcb_flush(c);
+  Flush();
   return true;
 }
 
-// Waits for the box to be closed; false when the connection broke first.
+// Waits for the box to be closed; false when the connection was lost first.
 bool RunBox(Box* box) {
   X11Display& d = Xd();
   for (;;) {
-    XReply<xcb_generic_event_t> event(xcb_wait_for_event(d.c));
+    XReply<xcb_generic_event_t> event(WaitForEvent());
     if (!event) return false;
     switch (event->response_type & 0x7F) {
       case XCB_EXPOSE:
@@ -156,7 +156,7 @@ bool RunBox(Box* box) {
       case XCB_MAP_NOTIFY:
         // With no window manager nobody else gives the box the keyboard.
         if (!d.wmRunning) xcb_set_input_focus(d.c, XCB_INPUT_FOCUS_POINTER_ROOT, box->window, XCB_CURRENT_TIME);
-        xcb_flush(d.c);
+        Flush();
         break;
       case XCB_KEY_PRESS: return true;
       case XCB_BUTTON_PRESS: {
@@ -187,19 +187,24 @@ void CloseBox(Box* box) {
   if (box->gc) xcb_free_gc(c, box->gc);
   if (box->window) xcb_destroy_window(c, box->window);
   if (box->font) xcb_close_font(c, box->font);
-  xcb_flush(c);
+  Flush();
 }
 
 }  // namespace
 
 // Shows the box and waits for it to be closed; MBID_OK, or 0 with the error recorded.
 ULONG X11MessageBox(HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
+  if (ConnectionLost()) {
+    RecordConnectionLost();
+    return 0;
+  }
   Box box;
   bool shown = OpenBox(&box, pszText ? pszText : "", pszCaption ? pszCaption : "", flStyle);
   bool closed = shown && RunBox(&box);
   CloseBox(&box);
   if (!closed) {
-    RecordX11Error(shown ? kErrX11ConnectionLost : kErrX11NoMessageBox);
+    if (shown) RecordConnectionLost();
+    else RecordX11Error(kErrX11NoMessageBox);
     return 0;
   }
   return MBID_OK;

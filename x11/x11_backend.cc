@@ -1,10 +1,11 @@
-// The X11 backend's table: a run on the windows of the display that DISPLAY
-// names. Start connects and asks the first questions; WinTerminate collects
-// what is left and closes the connection, so that a process can run again.
+// The X11 backend's table, added to the program's backends: a run on the
+// windows of the display that DISPLAY names. Start connects and asks the
+// first questions; WinTerminate collects what is left and closes the
+// connection, so that a process can run again.
 #include <cstdlib>
 #include <vector>
 
-#include "backend.h"
+#include "backend_registry.h"
 #include "error_record.h"
 #include "x11_connection.h"
 #include "x11_desktop.h"
@@ -23,8 +24,10 @@ void FreeBlocks() {
   g_blocks.clear();
 }
 
+}  // namespace
+
 // Connects to the display and sends the first two batches of questions.
-bool Start(ERRORID* id, std::string* message) {
+bool X11Start(ERRORID* id, std::string* message) {
   // A new run in the same process starts from nothing.
   ForgetDesktop();
   X11ForgetEnumerations();
@@ -34,27 +37,28 @@ bool Start(ERRORID* id, std::string* message) {
   return true;
 }
 
-HAB Initialize(ULONG) { return kAnchorBlock; }
+HAB X11Initialize(ULONG) { return kAnchorBlock; }
 
-// Forgets the run's windows and closes the connection.
-BOOL Terminate(HAB) {
+// Forgets the run's windows and closes the connection; FALSE, with the
+// lost-connection error, when the connection was lost during the run.
+BOOL X11Terminate(HAB) {
   TidyOurLists();
   X11ForgetEnumerations();
   ForgetDesktop();
-  CloseDisplay();
+  bool whole = CloseDisplay();
   FreeBlocks();
   g_queueAlive = false;
-  return TRUE;
+  return whole ? TRUE : FALSE;
 }
 
 // The one queue of the run; X11 needs none of its own.
-HMQ CreateMsgQueue(HAB, LONG) {
+HMQ X11CreateMsgQueue(HAB, LONG) {
   g_queueAlive = true;
   return kMessageQueue;
 }
 
 // Ends the queue; a second end, or another handle, is out of range.
-BOOL DestroyMsgQueue(HMQ hmq) {
+BOOL X11DestroyMsgQueue(HMQ hmq) {
   if (hmq != kMessageQueue || !g_queueAlive) {
     RecordOutOfRange();
     return FALSE;
@@ -64,7 +68,7 @@ BOOL DestroyMsgQueue(HMQ hmq) {
 }
 
 // Any size the caller asks for, zeroed.
-APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
+APIRET X11AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
   constexpr APIRET kErrorNotEnoughMemory = 8;
   void* p = std::calloc(cb ? cb : 1, 1);
   if (!p) return kErrorNotEnoughMemory;
@@ -73,39 +77,25 @@ APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
   return NO_ERROR;
 }
 
-APIRET GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
+APIRET X11GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
+
+namespace {
+
+// A run that names no backend is X11's when DISPLAY names a display.
+PmClaim Claims() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display ? PmClaim::kNative : PmClaim::kNone;
+}
 
 const PmBackend kX11Backend = {
-    "x11",
-    Start,
-    nullptr,
-    Initialize,
-    Terminate,
-    CreateMsgQueue,
-    DestroyMsgQueue,
-    X11BeginEnumWindows,
-    X11GetNextWindow,
-    X11EndEnumWindows,
-    X11QueryWindowText,
-    X11QueryWindow,
-    X11QueryWindowPos,
-    X11WindowFromID,
-    X11QueryWindowProcess,
-    X11SetWindowPos,
-    X11SetWindowText,
-    X11SetActiveWindow,
-    X11SetSysModalWindow,
-    X11SetSysValue,
-    X11InvalidateRect,
-    X11FlashWindow,
-    X11PostMsg,
-    X11SendMsg,
-    X11MessageBox,
-    AllocSharedMem,
-    GiveSharedMem,
-    X11Beep,
+    .name = "x11",
+    .Claims = Claims,
+    .Start = X11Start,
+    // Every operation's slot, filled with the function of x11_ops.h.
+#define PM_OPERATION(prefix, name, ...) .name = X11##name,
+#include "pm/pm_operations.def"
 };
 
-}  // namespace
+[[maybe_unused]] const bool kRegistered = RegisterPmBackend(&kX11Backend);
 
-const PmBackend* X11Backend() { return &kX11Backend; }
+}  // namespace

@@ -200,9 +200,11 @@ bool MoveAndSize(WindowFacts& f, ULONG fl, LONG x, LONG y, LONG cx, LONG cy) {
 
 }  // namespace
 
+static BOOL SetActiveWindow(HWND hwndDesktop, HWND hwnd);
+
 // Hide withdraws, show maps; minimize, maximize and restore ask the window
 // manager; move and size keep to PM's coordinates (sizing keeps the bottom-left corner).
-BOOL X11SetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+static BOOL SetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   WindowFacts* f = Target(hwnd);
   if (!f) return FALSE;
   bool ok = true;
@@ -211,13 +213,13 @@ BOOL X11SetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   if (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)) ok = ChangeState(*f, fl);
   if (ok && (fl & (SWP_MOVE | SWP_SIZE))) ok = MoveAndSize(*f, fl, x, y, cx, cy);
   if (ok && (fl & SWP_ZORDER) && hwndInsertBehind == HWND_TOP) Raise(*f);
-  if (ok && (fl & SWP_ACTIVATE)) ok = X11SetActiveWindow(HWND_DESKTOP, hwnd);
+  if (ok && (fl & SWP_ACTIVATE)) ok = SetActiveWindow(HWND_DESKTOP, hwnd);
   ForgetPlace(*f);
   return ok ? TRUE : FALSE;
 }
 
 // Sets _NET_WM_NAME (UTF-8) and WM_NAME (STRING when plain ASCII, else UTF-8).
-BOOL X11SetWindowText(HWND hwnd, PCSZ pszText) {
+static BOOL SetWindowText(HWND hwnd, PCSZ pszText) {
   WindowFacts* f = Target(hwnd);
   if (!f) return FALSE;
   X11Display& d = Xd();
@@ -234,7 +236,7 @@ BOOL X11SetWindowText(HWND hwnd, PCSZ pszText) {
 }
 
 // _NET_ACTIVE_WINDOW, else raise the window and give it the focus.
-BOOL X11SetActiveWindow(HWND, HWND hwnd) {
+static BOOL SetActiveWindow(HWND, HWND hwnd) {
   WindowFacts* f = Target(hwnd);
   if (!f) return FALSE;
   X11Display& d = Xd();
@@ -255,7 +257,7 @@ BOOL X11SetActiveWindow(HWND, HWND hwnd) {
 // Keeps the window above the others (_NET_WM_STATE_ABOVE; without EWMH it is
 // raised once) and lists it on the root; window 0 takes the state off every
 // listed window, also those that an earlier run listed.
-BOOL X11SetSysModalWindow(HWND, HWND hwnd) {
+static BOOL SetSysModalWindow(HWND, HWND hwnd) {
   X11Display& d = Xd();
   if (hwnd == NULLHANDLE) {
     // Unmarking takes the window off the run's list.
@@ -275,7 +277,7 @@ BOOL X11SetSysModalWindow(HWND, HWND hwnd) {
 }
 
 // X11 has no PM system values.
-BOOL X11SetSysValue(HWND, LONG, LONG) {
+static BOOL SetSysValue(HWND, LONG, LONG) {
   RecordX11Error(kErrX11NoSysValues);
   return FALSE;
 }
@@ -305,7 +307,7 @@ void ExposeDescendants(WindowFacts& f) {
 
 // Exposures for the rectangle (PM's, from the bottom left) or the whole
 // window, and for all its descendants when asked.
-BOOL X11InvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+static BOOL InvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
   WindowFacts* f = Target(hwnd);
   if (!f) return FALSE;
   if (prcl) {
@@ -322,7 +324,7 @@ BOOL X11InvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
 }
 
 // _NET_WM_STATE_DEMANDS_ATTENTION on or off, and ICCCM's urgency hint.
-BOOL X11FlashWindow(HWND hwnd, BOOL fFlash) {
+static BOOL FlashWindow(HWND hwnd, BOOL fFlash) {
   WindowFacts* f = Target(hwnd);
   if (!f) return FALSE;
   X11Display& d = Xd();
@@ -342,8 +344,19 @@ BOOL X11FlashWindow(HWND hwnd, BOOL fFlash) {
 }
 
 // The X bell; its pitch and length are the user's keyboard settings.
-APIRET X11Beep(ULONG, ULONG) {
+static APIRET Beep(ULONG, ULONG) {
   xcb_bell(Xd().c, 0);
   Flush();
   return NO_ERROR;
 }
+
+// The operations as the table serves them: each hands its requests to the
+// server and fails with the lost connection once the connection is gone.
+BOOL X11SetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) { return WhileConnected<BOOL>(SetWindowPos(hwnd, hwndInsertBehind, x, y, cx, cy, fl), FALSE); }
+BOOL X11SetWindowText(HWND hwnd, PCSZ pszText) { return WhileConnected<BOOL>(SetWindowText(hwnd, pszText), FALSE); }
+BOOL X11SetActiveWindow(HWND hwndDesktop, HWND hwnd) { return WhileConnected<BOOL>(SetActiveWindow(hwndDesktop, hwnd), FALSE); }
+BOOL X11SetSysModalWindow(HWND hwndDesktop, HWND hwnd) { return WhileConnected<BOOL>(SetSysModalWindow(hwndDesktop, hwnd), FALSE); }
+BOOL X11SetSysValue(HWND hwndDesktop, LONG iSysValue, LONG lValue) { return WhileConnected<BOOL>(SetSysValue(hwndDesktop, iSysValue, lValue), FALSE); }
+BOOL X11InvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) { return WhileConnected<BOOL>(InvalidateRect(hwnd, prcl, fIncludeChildren), FALSE); }
+BOOL X11FlashWindow(HWND hwnd, BOOL fFlash) { return WhileConnected<BOOL>(FlashWindow(hwnd, fFlash), FALSE); }
+APIRET X11Beep(ULONG frequency, ULONG duration) { return WhileConnected<APIRET>(Beep(frequency, duration), NO_ERROR); }

@@ -2,7 +2,10 @@
 // atoms the backend speaks, what the window manager offers, and the counting
 // of waits on the server. Every question to the server is sent ahead and its
 // answer read only when needed (Answer below), so that a run pays for a few
-// round trips, not one per question.
+// round trips, not one per question. Every wait on the server is bounded
+// (TEMBRIAL_X11_TIMEOUT): a server that does not answer in time, like one
+// that closed the connection, leaves the run with a lost connection, and
+// every later operation fails with it.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -46,6 +49,14 @@ struct X11Display {
   // Requests that change something were sent: their errors are collected at the end.
   bool changed = false;
 
+  // The connection broke, or the server did not answer in time; why, in words.
+  bool lost = false;
+  std::string lostReason;
+  // How long one wait on the server may take, in milliseconds.
+  int boundMs = 0;
+  // Requests noted since xcb's buffer was last handed to the server.
+  unsigned int unflushed = 0;
+
   // Waits on the server: see WaitForReply.
   unsigned long waits = 0;
   unsigned int lastSent = 0;       // the sequence number of the latest request sent
@@ -71,14 +82,15 @@ void NoteSent(unsigned int sequence);
 void ExpectReply(unsigned int sequence);
 // Throws the reply to an expected request away, now or when it comes.
 void ForgetReply(unsigned int sequence);
-// Reads the reply to request sequence, waiting if it has not come. A wait is
+// Reads the reply to request sequence, waiting if it has not come, at most
+// the run's bound. A wait is
 // counted only when that request went out after the last counted wait: the
 // requests sent together come back together, so a batch costs one wait on
 // the server however many answers it brings. *xError is the X error code of
-// a refused request, -1 when the connection broke, else 0. The reply is the
-// caller's (null on error).
+// a refused request, -1 when the connection is lost (broken, or no answer in
+// time), else 0. The reply is the caller's (null on error).
 void* WaitForReply(unsigned int sequence, int* xError);
-// Sends a checked request's check and waits for it, counted as above; its X error code or 0.
+// Waits for a checked request's outcome, counted and bounded as above; its X error code, -1 when lost, or 0.
 int CheckRequest(xcb_void_cookie_t cookie);
 
 // One question sent to the server and its answer, read on first use.
@@ -89,9 +101,16 @@ class Answer {
   Answer(const Answer&) = delete;
   Answer& operator=(const Answer&) = delete;
   ~Answer() { Drop(); }
-  // Remembers the request whose reply this is.
+  // Remembers the request whose reply this is. Sequence 0 is what xcb hands
+  // out once the connection is gone: the question never went out, and its
+  // answer is the lost connection, never an empty one.
   void Ask(unsigned int sequence) {
     Drop();
+    if (sequence == 0) {
+      read_ = true;
+      error_ = -1;
+      return;
+    }
     sequence_ = sequence;
     NoteSent(sequence);
     ExpectReply(sequence);
@@ -132,12 +151,15 @@ void AskProperty(PropertyAnswer* answer, xcb_window_t window, xcb_atom_t propert
 // The 32-bit values of a property answer (windows, atoms, cardinals); empty when absent.
 std::vector<std::uint32_t> PropertyValues(PropertyAnswer* answer);
 
-// Connects to DISPLAY and asks what the run needs first; false with the
-// error id and a message that names the display and the reason.
+// Connects to DISPLAY, within the bound, and asks what the run needs first;
+// false with the error id and a message that names the display and the reason.
 bool OpenDisplay(ERRORID* id, std::string* message);
-// Collects the errors of the changes sent (as journal notes), writes the
-// count of waits when asked for, and closes the connection.
-void CloseDisplay();
+// Makes sure that the server has seen every change sent (one round trip),
+// collects the errors of those it refused (as journal notes), writes the
+// count of waits when asked for, and closes the connection; false, with the
+// lost-connection error recorded, when the connection was lost at any time
+// of the run, so that the run does not end as if its changes had arrived.
+bool CloseDisplay();
 
 // Whether the EWMH window manager says it understands atom.
 bool WmSupports(xcb_atom_t atom);
@@ -149,7 +171,34 @@ void SendClientMessage(xcb_window_t to, std::uint32_t mask, xcb_window_t window,
 // window-manager requests to be sent.
 void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0, std::uint32_t d2 = 0,
                 std::uint32_t d3 = 0, std::uint32_t d4 = 0);
-// Sends the requests buffered so far, without waiting for anything. Changes
-// are left in xcb's buffer (it sends them as it fills, and the run's end
-// sends the rest): a call has done its part once its request is queued.
+// Hands the requests buffered so far to the server, waiting at most the
+// bound for the connection to take them (a stopped server reads nothing);
+// a connection that does not take them in time is lost. A changing run's
+// requests are handed over as each operation ends, and a long batch of
+// questions every few hundred requests, so that xcb never has to write (and
+// wait) on its own.
 void Flush();
+
+// The next event, however long it takes to come (a user's click), while the
+// server answers: after each bound without an event it is asked whether it
+// still does, within the bound. Null once the connection is lost. The event
+// is the caller's.
+xcb_generic_event_t* WaitForEvent();
+
+// Whether the connection is lost: it broke (xcb says so) or the server did
+// not answer in time; notes the reason when it is first seen.
+bool ConnectionLost();
+// Records the lost-connection error, with the reason.
+void RecordConnectionLost();
+// An operation's result, once the changes it sent are handed over (the
+// questions of a run that changes nothing go out when their answers are
+// awaited), while the connection holds; once it is lost (also when it broke during the
+// operation, whose answers may then be missing) failure, with the
+// lost-connection error recorded.
+template <typename T>
+T WhileConnected(T result, T failure) {
+  if (Xd().changed) Flush();
+  if (!ConnectionLost()) return result;
+  RecordConnectionLost();
+  return failure;
+}

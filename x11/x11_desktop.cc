@@ -13,12 +13,18 @@
 
 #include "error_record.h"
 #include "window_text.h"
+#include "journal.h"
 #include "x11_errors.h"
+#include "x11_ops.h"
 
 namespace {
 
-// The longest title part we ask for: more than the 299 bytes a caller can take.
+// The title part asked for with a window's first questions: more than the
+// 299 bytes that the window table takes. A caller that wants more (a
+// capture) gets the rest asked for, up to the longest title that a run
+// reads, 1 MiB.
 constexpr std::uint32_t kTitleLongs = 80;
+constexpr std::uint32_t kLongestTitleLongs = (1u << 20) / 4;
 // The most entries of one of our lists on the root that a run reads (a
 // list with more is read in part and never rewritten, see TidyOurLists).
 constexpr std::uint32_t kOurListLongs = 1 << 16;
@@ -97,12 +103,31 @@ bool Contains(const std::vector<xcb_window_t>& list, xcb_window_t w) {
   return std::find(list.begin(), list.end(), w) != list.end();
 }
 
-// The windows of a root list answer, each once (runs at the same time may append one twice).
-std::vector<xcb_window_t> ListedOnce(PropertyAnswer* answer) {
+// Whether a root list's entry can name a client: any client may write the
+// root's properties, and 0, the root itself or a handle that PM keeps for
+// itself would make the desktop its own child or a window no run can name.
+bool NamesClient(std::uint32_t w) { return w > kLastReservedHandle && w != Xd().root; }
+
+// The windows of a root list answer that can be clients, each once (runs
+// at the same time may append one twice).
+std::vector<xcb_window_t> ListedOnce(const std::vector<std::uint32_t>& values) {
   std::vector<xcb_window_t> windows;
-  for (std::uint32_t w : PropertyValues(answer))
-    if (!Contains(windows, w)) windows.push_back(w);
+  std::unordered_set<xcb_window_t> seen;
+  for (std::uint32_t w : values)
+    if (NamesClient(w) && seen.insert(w).second) windows.push_back(w);
   return windows;
+}
+
+// One of our lists on the root (named for the journal), unless it is longer
+// than a run reads: such a list is ignored, with a note, and never tidied.
+std::vector<xcb_window_t> OurListOnRoot(PropertyAnswer* answer, const char* name) {
+  xcb_get_property_reply_t* r = answer->Get();
+  if (r && r->bytes_after != 0) {
+    JournalLine(Format("! x11: %s on the root lists more than %u windows: it is ignored", name,
+                       (unsigned)kOurListLongs));
+    return {};
+  }
+  return ListedOnce(PropertyValues(answer));
 }
 
 // Whether an answered property (a mark, WM_STATE) is there; a gone window has none.
@@ -117,8 +142,8 @@ void ReadLists() {
   if (D().listsRead) return;
   D().listsRead = true;
   X11Display& d = Xd();
-  D().hiddenList = ListedOnce(&D().hidden);
-  D().keptList = ListedOnce(&D().kept);
+  D().hiddenList = OurListOnRoot(&D().hidden, "_TEMBRIAL_HIDDEN");
+  D().keptList = OurListOnRoot(&D().kept, "_TEMBRIAL_SYSMODAL");
   for (xcb_window_t w : D().hiddenList) AskProperty(&Facts(w).hiddenMark, w, d.atoms.hiddenList, 1);
   for (xcb_window_t w : D().keptList) AskProperty(&Facts(w).keptMark, w, d.atoms.sysModalList, 1);
 }
@@ -177,10 +202,11 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
   // Taken for an EWMH window manager while its clients are asked about (the
   // check is answered in the same batch); undone below if it is stale.
   d.ewmhWm = true;
-  std::vector<std::uint32_t> stack = PropertyValues(&D().stacking);
-  std::unordered_set<xcb_window_t> seen;
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-    if (seen.insert(*it).second) clients->push_back(*it);
+  std::vector<std::uint32_t> values = PropertyValues(&D().stacking);
+  std::vector<xcb_window_t> stack = ListedOnce(std::vector<std::uint32_t>(values.rbegin(), values.rend()));
+  const std::unordered_set<xcb_window_t> inStack(stack.begin(), stack.end());
+  std::unordered_set<xcb_window_t> seen = inStack;
+  *clients = stack;
   // Our withdrawn windows are asked about in the same batch, before their
   // marks are read (which come back with it); the unmarked are dropped below.
   for (xcb_window_t w : D().hiddenList)
@@ -197,13 +223,15 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
     ReadLists();
     return false;
   }
-  std::vector<xcb_window_t> unmarked;
+  std::unordered_set<xcb_window_t> unmarked;
   for (xcb_window_t w : D().hiddenList)
-    if (!HasMark(Facts(w).hiddenMark) && !Contains(stack, w)) unmarked.push_back(w);
+    if (!HasMark(Facts(w).hiddenMark) && !inStack.count(w)) unmarked.insert(w);
+  if (unmarked.empty()) return true;
+  auto isUnmarked = [&](xcb_window_t w) { return unmarked.count(w) != 0; };
+  clients->erase(std::remove_if(clients->begin(), clients->end(), isUnmarked), clients->end());
+  std::vector<xcb_window_t>& top = D().levels[0];
+  top.erase(std::remove_if(top.begin(), top.end(), isUnmarked), top.end());
   for (xcb_window_t w : unmarked) {
-    clients->erase(std::remove(clients->begin(), clients->end(), w), clients->end());
-    std::vector<xcb_window_t>& top = D().levels[0];
-    top.erase(std::remove(top.begin(), top.end(), w), top.end());
     WindowFacts& f = Facts(w);
     f.level = -1;
     f.topLevel = false;
@@ -251,6 +279,7 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
     probes.swap(next);
   }
   // Each client's frame is the root child it was found below (or itself).
+  const std::unordered_set<xcb_window_t> hidden(HiddenByUs().begin(), HiddenByUs().end());
   std::vector<xcb_window_t> frames;
   for (xcb_window_t r : roots) {
     auto it = found.find(r);
@@ -261,7 +290,7 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
     }
     xcb_get_window_attributes_reply_t* a = Facts(r).attributes.Get();
     if (!a) continue;
-    bool ours = Contains(HiddenByUs(), r);
+    bool ours = hidden.count(r) != 0;
     bool plain = !d.wmRunning && !a->override_redirect && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
                  a->map_state != XCB_MAP_STATE_UNMAPPED;
     if (ours || plain) {
@@ -346,7 +375,17 @@ const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& f) {
       g.childrenKnown = true;
       g.children = TopmostFirst(g.tree.Get());
       if (g.level < 0) continue;
-      for (xcb_window_t child : g.children) AskAbout(Learn(child, w, g.level + 1, false, 0));
+      // A window already placed elsewhere (a client that a forged client
+      // list also names below its parent) stays where it was met first: a
+      // window appears once.
+      std::vector<xcb_window_t> placed;
+      for (xcb_window_t child : g.children) {
+        WindowFacts& c = Learn(child, w, g.level + 1, false, 0);
+        if (c.parent != w || c.topLevel) continue;
+        AskAbout(c);
+        placed.push_back(child);
+      }
+      g.children = std::move(placed);
     }
   }
   if (f.tree.Error() != 0) return nullptr;
@@ -371,10 +410,38 @@ bool Exists(WindowFacts& f) {
   return false;
 }
 
-// Decoded once per run and kept.
-bool TitleOf(WindowFacts& f, std::string* title) {
+namespace {
+
+// The length of text without a UTF-8 character that its end cuts short
+// (text that a property read in part ends in).
+std::size_t WithoutCutCharacter(const std::string& text) {
+  std::size_t n = text.size();
+  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+    unsigned char c = (unsigned char)text[n - back];
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    return length > back ? n - back : n;
+  }
+  return n;
+}
+
+// Decodes the title property answer r (of _NET_WM_NAME when net) into f.text.
+void DecodeTitle(WindowFacts& f, xcb_get_property_reply_t* r, bool net) {
+  X11Display& d = Xd();
+  TitleEncoding encoding = TitleEncoding::kUtf8;
+  if (!net && r->type != d.ewmh.UTF8_STRING)
+    encoding = r->type == d.atoms.compoundText ? TitleEncoding::kCompoundText : TitleEncoding::kLatin1;
+  f.text = TitleToUtf8((const char*)xcb_get_property_value(r), xcb_get_property_value_length(r), encoding);
+  f.textWhole = r->bytes_after == 0;
+  if (!f.textWhole) f.text.erase(WithoutCutCharacter(f.text));
+}
+
+}  // namespace
+
+// Decoded once per run and kept; asked again, whole, when a caller wants more than the first part.
+bool TitleOf(WindowFacts& f, std::string* title, std::size_t wanted) {
+  X11Display& d = Xd();
   if (!f.textKnown) {
-    X11Display& d = Xd();
     if (!f.netName.Asked()) AskProperty(&f.netName, f.window, d.ewmh._NET_WM_NAME, kTitleLongs);
     xcb_get_property_reply_t* r = f.netName.Get();
     if (!r) {
@@ -382,15 +449,28 @@ bool TitleOf(WindowFacts& f, std::string* title) {
       return false;
     }
     f.text.clear();
-    if (HasText(r)) {
-      f.text = TitleToUtf8((const char*)xcb_get_property_value(r), xcb_get_property_value_length(r), TitleEncoding::kUtf8);
+    f.textWhole = true;
+    f.textNet = HasText(r);
+    if (f.textNet) {
+      DecodeTitle(f, r, true);
     } else if (xcb_get_property_reply_t* n = LegacyName(f); n && n->format == 8) {
-      TitleEncoding encoding = TitleEncoding::kLatin1;
-      if (n->type == d.ewmh.UTF8_STRING) encoding = TitleEncoding::kUtf8;
-      else if (n->type == d.atoms.compoundText) encoding = TitleEncoding::kCompoundText;
-      f.text = TitleToUtf8((const char*)xcb_get_property_value(n), xcb_get_property_value_length(n), encoding);
+      DecodeTitle(f, n, false);
     }
     f.textKnown = true;
+  }
+  // Up to a character's length more than wanted, so that the cut at wanted sees whole characters.
+  if (!f.textWhole && f.text.size() < wanted + 4) {
+    PropertyAnswer whole;
+    AskProperty(&whole, f.window, f.textNet ? d.ewmh._NET_WM_NAME : (xcb_atom_t)XCB_ATOM_WM_NAME, kLongestTitleLongs);
+    xcb_get_property_reply_t* r = whole.Get();
+    if (!r) {
+      RecordXError(whole.Error());
+      return false;
+    }
+    if (r->format == 8) DecodeTitle(f, r, f.textNet);
+    else f.text.clear();
+    // However long the title, no run reads more of it: what was read is all there is.
+    f.textWhole = true;
   }
   *title = f.text;
   return true;
@@ -557,7 +637,8 @@ void UnmarkOurs(xcb_atom_t list, xcb_window_t window) {
 // Two waits, in the runs that need it: the lists, then the marks of their windows.
 void TidyOurLists() {
   X11Display& d = Xd();
-  if (!D().tidy || !d.c) return;
+  // A run that changed nothing leaves the lists to one that does: it never grabs the server.
+  if (!D().tidy || !d.c || !d.changed || ConnectionLost()) return;
   D().tidy = false;
   xcb_grab_server(d.c);
   const xcb_atom_t lists[2] = {d.atoms.hiddenList, d.atoms.sysModalList};
@@ -565,8 +646,13 @@ void TidyOurLists() {
   for (int i = 0; i < 2; ++i) AskProperty(&now[i], d.root, lists[i], kOurListLongs);
   std::vector<xcb_window_t> listed[2];
   std::vector<std::unique_ptr<PropertyAnswer>> marks[2];
+  bool whole[2];
   for (int i = 0; i < 2; ++i) {
-    listed[i] = ListedOnce(&now[i]);
+    // A list longer than a run reads is left as it is: its tail is not known here.
+    xcb_get_property_reply_t* r = now[i].Get();
+    whole[i] = r && r->bytes_after == 0;
+    if (!whole[i]) continue;
+    listed[i] = ListedOnce(PropertyValues(&now[i]));
     for (xcb_window_t w : listed[i]) {
       marks[i].push_back(std::make_unique<PropertyAnswer>());
       AskProperty(marks[i].back().get(), w, lists[i], 1);
@@ -576,14 +662,12 @@ void TidyOurLists() {
     std::vector<xcb_window_t> kept;
     for (std::size_t k = 0; k < listed[i].size(); ++k)
       if (HasMark(*marks[i][k])) kept.push_back(listed[i][k]);
-    // A list longer than a run reads is left whole: its tail is not known here.
-    xcb_get_property_reply_t* whole = now[i].Get();
-    if (kept.size() == PropertyValues(&now[i]).size() || (whole && whole->bytes_after != 0)) continue;
+    if (!whole[i] || kept.size() == PropertyValues(&now[i]).size()) continue;
     if (kept.empty()) xcb_delete_property(d.c, d.root, lists[i]);
     else
       xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, d.root, lists[i], XCB_ATOM_WINDOW, 32,
                           (std::uint32_t)kept.size(), kept.data());
   }
   xcb_ungrab_server(d.c);
-  xcb_flush(d.c);
+  Flush();
 }

@@ -34,6 +34,8 @@ struct WindowFacts {
   bool childrenKnown = false;
   std::vector<xcb_window_t> children;  // topmost first
   bool textKnown = false;
+  bool textWhole = true;  // text is the whole title (or as much as a run reads), not its first part
+  bool textNet = false;   // text comes from _NET_WM_NAME (else WM_NAME)
   std::string text;
   bool closeSent = false;  // one close request per window and run
 };
@@ -46,7 +48,8 @@ void AskDesktop();
 void ForgetDesktop();
 
 // The desktop's children: the managed clients, top of the stacking order
-// first, then the windows we withdrew (so that a later SHOW finds them).
+// first, then the windows we withdrew (so that a later SHOW finds them);
+// each once, and never 0, the root or a handle that PM keeps for itself.
 const std::vector<xcb_window_t>& TopLevelClients();
 // The facts of window, learning it (and asking about it) if it is new.
 WindowFacts& Facts(xcb_window_t window);
@@ -59,8 +62,10 @@ const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& facts);
 void AskPlace(WindowFacts& facts);
 // Whether the window exists, by its geometry answer; records the error when not.
 bool Exists(WindowFacts& facts);
-// The window's title as UTF-8 (empty for none); false when the window is gone.
-bool TitleOf(WindowFacts& facts, std::string* title);
+// The window's title as UTF-8 (empty for none), at least its first wanted
+// bytes, never ending inside a character that the reading cut; false when
+// the window is gone.
+bool TitleOf(WindowFacts& facts, std::string* title, std::size_t wanted);
 // The active top-level client: _NET_ACTIVE_WINDOW, else the one holding the focus.
 xcb_window_t ActiveClient();
 // The window's attributes (map state, class), asked for on first need.
@@ -86,7 +91,9 @@ PropertyAnswer& AskAlongLevel(WindowFacts& facts, PropertyAnswer WindowFacts::*a
 PID ProcessOf(WindowFacts& facts);
 
 // Our lists on the root: windows withdrawn by HIDE, windows kept above by
-// SYSMODAL; only the listed windows that still carry the list's mark.
+// SYSMODAL; only the listed windows that still carry the list's mark, never
+// 0, the root or a reserved handle. A list too long to read whole is ignored
+// (with a journal note).
 const std::vector<xcb_window_t>& HiddenByUs();
 const std::vector<xcb_window_t>& KeptAboveByUs();
 // Puts the window on one of those lists (list is its atom): the mark on the
@@ -97,8 +104,9 @@ void MarkOurs(xcb_atom_t list, xcb_window_t window);
 // Takes the window off one of those lists: its mark goes; its entry on the
 // root goes when the run ends (TidyOurLists).
 void UnmarkOurs(xcb_atom_t list, xcb_window_t window);
-// At the end of a run that took windows off our lists or met stale entries:
-// rewrites the root's lists without the entries that carry no mark (windows
-// shown again, gone, or whose id a new window got), with the server grabbed
-// so that no other run's entry made meanwhile is lost.
+// At the end of a run that changed something and took windows off our
+// lists or met stale entries: rewrites the root's lists without the entries
+// that carry no mark (windows shown again, gone, or whose id a new window
+// got), with the server grabbed so that no other run's entry made meanwhile
+// is lost. A list longer than a run reads is left as it is.
 void TidyOurLists();

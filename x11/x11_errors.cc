@@ -2,6 +2,7 @@
 #include "x11_errors.h"
 
 #include "error_record.h"
+#include "x11_connection.h"
 
 // One fixed text per id.
 const char* X11ErrorMessage(ERRORID id) {
@@ -19,6 +20,11 @@ const char* X11ErrorMessage(ERRORID id) {
     case kErrX11NoMessageBox: return "The message box could not be shown on the X display";
     case kErrX11NoRelation: return "That window relation is not served on X11";
     case kErrX11NotTopLevel: return "Only top-level X11 windows can be minimized, maximized or restored";
+    case kErrX11NoSessionBus: return "No session bus to read the window's menu from";
+    case kErrX11NoExportedMenu: return "The window exports no menu bar";
+    case kErrX11MenuUnreadable: return "The window's exported menu cannot be read";
+    case kErrX11NoSystemMenu: return "The window manager's window menu cannot be read or changed from outside";
+    case kErrX11MenuReadOnly: return "The exported menu cannot be changed from outside";
     default: return "X11 error";
   }
 }
@@ -37,12 +43,13 @@ const char* XErrorName(int code) {
   return "an extension's error";
 }
 
-// A gone window is PM's invalid handle, a broken connection the lost
-// connection; any other refusal is ours, with its name.
+// A gone window is PM's invalid handle, a lost connection (or an answer
+// that never came, code 0) the lost connection with its reason; any other
+// refusal is ours, with its name.
 void RecordXError(int code) {
   constexpr int kBadWindow = 3, kBadDrawable = 9;
-  if (code < 0) {
-    RecordX11Error(kErrX11ConnectionLost);
+  if (code <= 0) {
+    RecordConnectionLost();
     return;
   }
   if (code == kBadWindow || code == kBadDrawable) {

@@ -13,7 +13,7 @@
 constexpr ERRORID kErrX11NoDisplay = 0x2001;
 // The connection to the X server broke during the run.
 constexpr ERRORID kErrX11ConnectionLost = 0x2002;
-// WinWindowFromID with FID_MENU or FID_SYSMENU: X11 windows have no PM menus.
+// WinWindowFromID with FID_MENU or FID_SYSMENU in a build without the reader of exported menus.
 constexpr ERRORID kErrX11NoMenus = 0x2003;
 // WinWindowFromID with any other id: X11 windows carry no PM window ids.
 constexpr ERRORID kErrX11NoWindowIds = 0x2004;
@@ -35,14 +35,24 @@ constexpr ERRORID kErrX11NoMessageBox = 0x200B;
 constexpr ERRORID kErrX11NoRelation = 0x200C;
 // Minimize, maximize or restore of a window that is no top-level client.
 constexpr ERRORID kErrX11NotTopLevel = 0x200D;
+// The menus that programs export (ids 0x2020-0x202F): no session bus to read them from.
+constexpr ERRORID kErrX11NoSessionBus = 0x2020;
+// WinWindowFromID with FID_MENU: the window exports no menu bar.
+constexpr ERRORID kErrX11NoExportedMenu = 0x2021;
+// WinWindowFromID with FID_MENU: the export does not answer, or not in a form that can be read.
+constexpr ERRORID kErrX11MenuUnreadable = 0x2022;
+// WinWindowFromID with FID_SYSMENU: the window manager's window menu cannot be read.
+constexpr ERRORID kErrX11NoSystemMenu = 0x2023;
+// MM_DELETEITEM: an exported menu cannot be changed by another program.
+constexpr ERRORID kErrX11MenuReadOnly = 0x2024;
 
 // The fixed message of one of the ids above (kErrX11NoDisplay: its general form).
 const char* X11ErrorMessage(ERRORID id);
 // Records one of the ids above with its fixed message.
 void RecordX11Error(ERRORID id);
 // Records the PM error for an answer's error code: the invalid-window error
-// for BadWindow and BadDrawable, the lost connection for -1 (see Answer),
-// else kErrX11Refused naming the X error.
+// for BadWindow and BadDrawable, the lost connection for -1 (see Answer)
+// and for 0 (no answer and no error), else kErrX11Refused naming the X error.
 void RecordXError(int xErrorCode);
 // The X protocol's name of an X error code ("BadWindow"), for messages and notes.
 const char* XErrorName(int xErrorCode);

@@ -1,13 +1,14 @@
 // Posted and sent messages on X11. CLOSE becomes the window's close request,
 // as its close button would send it; any other posted message goes to the
-// window as a ClientMessage of our own (client_message.h). Menu messages
-// have no X11 counterpart.
+// window as a ClientMessage of our own (client_message.h). Menu messages go
+// to the menus that programs export (x11_menus.h).
 #include <unistd.h>
 
 #include "client_message.h"
 #include "error_record.h"
 #include "x11_desktop.h"
 #include "x11_errors.h"
+#include "x11_menus.h"
 #include "x11_ops.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool RequestClose(WindowFacts& f) {
 
 // WM_CLOSE closes; WM_SAVEAPPLICATION and WM_QUIT (the other two of CLOSE)
 // are taken and do nothing more; any other message is passed on as is.
-BOOL X11PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+static BOOL PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   xcb_window_t w = XWindowOf(hwnd);
   if (w == 0) {
     RecordInvalidWindow();
@@ -59,8 +60,14 @@ BOOL X11PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return ok ? TRUE : FALSE;
 }
 
-// Only menu windows answer sent messages, and X11 has none.
-MRESULT X11SendMsg(HWND, ULONG, MPARAM, MPARAM) {
+// Only menu windows answer sent messages: the exported menus (x11_menus.h).
+static MRESULT SendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsMenuHandle(hwnd)) return AnswerMenuMessage(hwnd, msg, mp1, mp2);
   RecordX11Error(kErrX11NoMenuMessages);
   return 0;
 }
+
+// The operations as the table serves them: each hands its requests to the
+// server and fails with the lost connection once the connection is gone.
+BOOL X11PostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WhileConnected<BOOL>(PostMsg(hwnd, msg, mp1, mp2), FALSE); }
+MRESULT X11SendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WhileConnected<MRESULT>(SendMsg(hwnd, msg, mp1, mp2), 0); }

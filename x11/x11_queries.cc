@@ -9,6 +9,7 @@
 #include "window_text.h"
 #include "x11_desktop.h"
 #include "x11_errors.h"
+#include "x11_menus.h"
 #include "x11_ops.h"
 
 namespace {
@@ -47,7 +48,7 @@ WindowFacts* WindowOf(HWND hwnd) {
 xcb_window_t XWindowOf(HWND hwnd) {
   if (hwnd == HWND_DESKTOP) return Xd().root;
   // 0 and PM's other reserved handles name no X window.
-  if (hwnd <= 5) return 0;
+  if (hwnd <= kLastReservedHandle) return 0;
   return hwnd;
 }
 
@@ -55,7 +56,7 @@ HWND HandleOf(xcb_window_t window) { return window == Xd().root ? HWND_DESKTOP :
 
 // The children at this moment; a window that went away after an enumeration
 // listed it has no children (not an error: it is gone by the time it is examined).
-HENUM X11BeginEnumWindows(HWND hwnd) {
+static HENUM BeginEnumWindows(HWND hwnd) {
   Enumeration e;
   e.open = true;
   if (hwnd == HWND_DESKTOP) {
@@ -82,24 +83,28 @@ HENUM X11BeginEnumWindows(HWND hwnd) {
 }
 
 // The next child of the snapshot, 0 after the last.
-HWND X11GetNextWindow(HENUM henum) {
+static HWND GetNextWindow(HENUM henum) {
   Enumeration* e = FindEnumeration(henum);
   if (!e || e->next >= e->windows.size()) return 0;
   return HandleOf(e->windows[e->next++]);
 }
 
 // Ends the enumeration; its handle is free for reuse.
-BOOL X11EndEnumWindows(HENUM henum) {
+static BOOL EndEnumWindows(HENUM henum) {
   Enumeration* e = FindEnumeration(henum);
   if (!e) return FALSE;
   *e = Enumeration();
   return TRUE;
 }
 
-void X11ForgetEnumerations() { g_enums.clear(); }
+// The run's menus go with its enumerations, at the start and the end of a run.
+void X11ForgetEnumerations() {
+  g_enums.clear();
+  ForgetMenus();
+}
 
 // _NET_WM_NAME, else WM_NAME, as UTF-8, cut on a character boundary.
-LONG X11QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+static LONG QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) {
     RecordOutOfRange();
     return 0;
@@ -110,7 +115,7 @@ LONG X11QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   // The root has no title.
   if (f->window == Xd().root) return 0;
   std::string title;
-  if (!TitleOf(*f, &title)) return 0;
+  if (!TitleOf(*f, &title, (std::size_t)cchBufferMax - 1)) return 0;
   std::size_t n = Utf8CutLength(title, (std::size_t)cchBufferMax - 1);
   std::memcpy(pchBuffer, title.data(), n);
   pchBuffer[n] = 0;
@@ -119,7 +124,7 @@ LONG X11QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 
 // Owner and frame owner: WM_TRANSIENT_FOR when it names a live window;
 // parent: the desktop for a top-level client, else the X parent.
-HWND X11QueryWindow(HWND hwnd, LONG cmd) {
+static HWND QueryWindow(HWND hwnd, LONG cmd) {
   WindowFacts* f = WindowOf(hwnd);
   if (!f) return 0;
   if (cmd != QW_OWNER && cmd != QW_FRAMEOWNER && cmd != QW_PARENT) {
@@ -141,7 +146,7 @@ HWND X11QueryWindow(HWND hwnd, LONG cmd) {
   }
   if (!f->transient.Asked()) AskProperty(&f->transient, f->window, XCB_ATOM_WM_TRANSIENT_FOR, 1);
   std::vector<std::uint32_t> owner = PropertyValues(&f->transient);
-  if (owner.empty() || owner[0] == 0 || owner[0] == d.root || owner[0] == f->window) return 0;
+  if (owner.empty() || owner[0] <= kLastReservedHandle || owner[0] == d.root || owner[0] == f->window) return 0;
   // A dead owner is no owner: an answer, not an error.
   WindowFacts& o = Facts(owner[0]);
   if (!o.geometry.Asked()) o.geometry.Ask(xcb_get_geometry(d.c, o.window).sequence);
@@ -151,7 +156,7 @@ HWND X11QueryWindow(HWND hwnd, LONG cmd) {
 // The window's outer corner and inner size in PM's coordinates (y up from the
 // parent's bottom), minimized, maximized, hidden and deactivated as the
 // window manager's properties say.
-BOOL X11QueryWindowPos(HWND hwnd, PSWP pswp) {
+static BOOL QueryWindowPos(HWND hwnd, PSWP pswp) {
   WindowFacts* f = WindowOf(hwnd);
   if (!f || !pswp) {
     if (!pswp) RecordOutOfRange();
@@ -209,20 +214,40 @@ BOOL X11QueryWindowPos(HWND hwnd, PSWP pswp) {
   return TRUE;
 }
 
-// X11 windows have neither PM's frame controls (menus) nor window ids.
-HWND X11WindowFromID(HWND hwndParent, ULONG id) {
-  if (!WindowOf(hwndParent)) return 0;
-  RecordX11Error(id == FID_MENU || id == FID_SYSMENU ? kErrX11NoMenus : kErrX11NoWindowIds);
+// FID_MENU: the menu bar that the program exports (x11_menus.h); FID_SYSMENU:
+// the window manager's menu, which no program can read; X11 windows have no
+// other window ids.
+static HWND WindowFromID(HWND hwndParent, ULONG id) {
+  WindowFacts* f = WindowOf(hwndParent);
+  if (!f) return 0;
+  if (id == FID_MENU) return Exists(*f) ? MenuBarOf(*f) : 0;
+  if (id == FID_SYSMENU) return SystemMenuOf(*f);
+  RecordX11Error(kErrX11NoWindowIds);
   return 0;
 }
 
 // _NET_WM_PID, else the X-Resource extension's idea of the client's process,
 // else 0; the thread is always 0.
-BOOL X11QueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
-  WindowFacts* f = WindowOf(hwnd);
-  if (!f || !Exists(*f)) return FALSE;
-  PID pid = ProcessOf(*f);
+static BOOL QueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
+  PID pid = 0;
+  // A menu belongs to the program that exports it.
+  if (!MenuProcess(hwnd, &pid)) {
+    WindowFacts* f = WindowOf(hwnd);
+    if (!f || !Exists(*f)) return FALSE;
+    pid = ProcessOf(*f);
+  }
   if (ppid) *ppid = pid;
   if (ptid) *ptid = 0;
   return TRUE;
 }
+
+// The operations as the table serves them: each hands its requests to the
+// server and fails with the lost connection once the connection is gone.
+HENUM X11BeginEnumWindows(HWND hwnd) { return WhileConnected<HENUM>(BeginEnumWindows(hwnd), 0); }
+HWND X11GetNextWindow(HENUM henum) { return WhileConnected<HWND>(GetNextWindow(henum), 0); }
+BOOL X11EndEnumWindows(HENUM henum) { return WhileConnected<BOOL>(EndEnumWindows(henum), FALSE); }
+LONG X11QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) { return WhileConnected<LONG>(QueryWindowText(hwnd, cchBufferMax, pchBuffer), 0); }
+HWND X11QueryWindow(HWND hwnd, LONG cmd) { return WhileConnected<HWND>(QueryWindow(hwnd, cmd), 0); }
+BOOL X11QueryWindowPos(HWND hwnd, PSWP pswp) { return WhileConnected<BOOL>(QueryWindowPos(hwnd, pswp), FALSE); }
+HWND X11WindowFromID(HWND hwndParent, ULONG id) { return WhileConnected<HWND>(WindowFromID(hwndParent, id), 0); }
+BOOL X11QueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) { return WhileConnected<BOOL>(QueryWindowProcess(hwnd, ppid, ptid), FALSE); }

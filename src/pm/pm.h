@@ -2,7 +2,7 @@
 // written against: handle types, constants, records and operations, in PM's
 // spelling. These are our own declarations of just what the program uses;
 // the backend that serves them (the simulated PM on hosts without PM) is
-// chosen when the program is built, and no caller knows which one it got.
+// chosen when PM starts, and no caller knows which one it got.
 #pragma once
 
 #include <cstddef>
@@ -176,71 +176,10 @@ typedef ERRINFO* PERRINFO;
 
 #define NO_ERROR 0
 
-// --- Operations --------------------------------------------------------
-// Start, stop.
-// Starts PM for this thread; returns the anchor block.
-HAB WinInitialize(ULONG flOptions);
-// Ends PM for this thread; afterwards no PM call may be made.
-BOOL WinTerminate(HAB hab);
-// Creates the thread's message queue; failure is told by the error record only.
-HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
-// Destroys the message queue.
-BOOL WinDestroyMsgQueue(HMQ hmq);
-
-// Enumeration.
-// Begins an enumeration of hwnd's immediate children; failure is told by the error record.
-HENUM WinBeginEnumWindows(HWND hwnd);
-// Returns the next child of the enumeration, 0 after the last.
-HWND WinGetNextWindow(HENUM henum);
-// Ends an enumeration.
-BOOL WinEndEnumWindows(HENUM henum);
-
-// Queries.
-// Copies at most cchBufferMax - 1 bytes of the window text and a zero byte; returns the length copied, 0 for none.
-LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
-// Returns the window related to hwnd by cmd (QW_OWNER, QW_FRAMEOWNER, QW_PARENT...), or 0.
-HWND WinQueryWindow(HWND hwnd, LONG cmd);
-// Fills pswp with the window's position, size and state flags.
-BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
-// Returns the child of hwndParent that has the window id, or 0.
-HWND WinWindowFromID(HWND hwndParent, ULONG id);
-// Gives the process and thread that own the window.
-BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid);
-
-// Changes.
-// Moves, sizes, minimizes, maximizes, restores, hides or shows the window, as fl says.
-BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
-// Sets the window text.
-BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
-// Makes hwnd the active window.
-BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
-// Makes hwnd the system-modal window; NULLHANDLE ends system-modality.
-BOOL WinSetSysModalWindow(HWND hwndDesktop, HWND hwnd);
-// Sets a system value (an SV_ index).
-BOOL WinSetSysValue(HWND hwndDesktop, LONG iSysValue, LONG lValue);
-// Marks the rectangle (NULL: the whole window) for repainting.
-BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
-// Starts (TRUE) or stops (FALSE) flashing the window.
-BOOL WinFlashWindow(HWND hwnd, BOOL fFlash);
-
-// Messages.
-// Queues a message for the window; TRUE once queued.
-BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-// Sends a message to the window and returns its answer.
-MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-// Errors.
-// Returns the last error as a record and clears it, or NULL when none is recorded.
-PERRINFO WinGetErrorInfo(HAB hab);
-// Releases a record returned by WinGetErrorInfo.
-BOOL WinFreeErrorInfo(PERRINFO perrinfo);
-// Shows a message box and returns the id of the button that closed it.
-ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);
-
-// Control program.
-// Allocates a block of shared memory of cb bytes; pszName may be NULL.
-APIRET DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag);
-// Lets process pid use the giveable block pb with the access in flag.
-APIRET DosGiveSharedMem(PVOID pb, PID pid, ULONG flag);
-// Sounds the speaker.
-APIRET DosBeep(ULONG frequency, ULONG duration);
+// --- Operations ---------------------------------------------------
+// Every operation, with its contract, is in pm_operations.def.
+#include "pm/pm_operation_list.h"
+#define PM_OPERATION(prefix, name, result, shown, refusal, window, message, ...) \
+  result prefix##name(PM_PARAMETERS(__VA_ARGS__));
+#define PM_SEAM_OPERATION(prefix, name, result, ...) result prefix##name(PM_PARAMETERS(__VA_ARGS__));
+#include "pm/pm_operations.def"

@@ -12,6 +12,13 @@ is never used. CASE is one of:
              on its capture (test client windows and real programs);
   journal    MINIMIZE, MOVE, RENAME and CLOSE make the same calls with the
              same arguments on the capture as on the server;
+  hostile    titles longer than the window table reads (up to more than the
+             1 MiB a capture keeps) and root lists that a hostile client
+             forged: the capture keeps each title whole to 1 MiB, cut on a
+             character, names no handle that PM keeps for itself, and its
+             rehearsal dumps as the server does;
+  lost       the connection cut, and answers held, during the capture: exit
+             200, the reason, and the file that was there left whole;
   nodisplay  no server at DISPLAY: exit 200, the reason, nothing written.
 
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when it needs a
@@ -32,6 +39,17 @@ import time
 # The questions to the server (xprop, xwininfo) are the X11 cases' own.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 from x11_case import CaseError, Server, free_display  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROXY = os.path.join(HERE, "..", "x11", "x11_proxy.py")
+# Titles that the window table cuts: at a character that its 299 bytes
+# split, long, and longer than a capture keeps (1 MiB).
+LONG_TITLES = {
+    "L1": b"A" * 298 + "\u00e9".encode(),
+    "L2": ("x" + "\u00e9" * 3000 + "\u20ac").encode(),
+    "L3": "\u00e9".encode() * ((1 << 19) + 100),
+}
+LARGEST_TEXT = (1 << 20) - 1  # the most that a capture reads of a text
 
 # The test client's windows: titled and untitled, nested, owned, iconic, a
 # title outside ASCII, one with WM_NAME only, one without _NET_WM_PID, one
@@ -85,8 +103,17 @@ class Desktop:
         self.client_windows = []  # the X ids of the test client's top-level windows
         self.titles = []          # the titles of the real programs
 
-    def start(self, programs):
-        argv = [self.client] + (["--managed"] if self.wm != "none" else []) + CLIENT_WINDOWS
+    def start(self, programs, windows=CLIENT_WINDOWS):
+        argv = [self.client] + (["--managed"] if self.wm != "none" else [])
+        if windows is CLIENT_WINDOWS:
+            argv += windows
+        else:
+            # Long descriptions go in a file: a command line's argument cannot hold a 1.5 MiB title.
+            path = os.path.join(self.folder, "windows.txt")
+            with open(path, "w") as f:
+                f.write("\n".join(windows) + "\n")
+            argv += ["--file", path]
+        self.windows_described = windows
         proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.append(proc)
         self.read_ready(proc)
@@ -107,7 +134,8 @@ class Desktop:
             buffer += chunk
             if b"\nready\n" in b"\n" + buffer:
                 ids = dict(line.split()[1:] for line in buffer.decode().splitlines() if line.startswith("window "))
-                self.client_windows = [int(ids[line.split()[0]], 16) for line in CLIENT_WINDOWS
+                self.ids = {name: int(ids[name], 16) for name in ids}
+                self.client_windows = [int(ids[line.split()[0]], 16) for line in self.windows_described
                                        if "parent=" not in line]
                 return
         raise Fault("the test client did not get its windows up: %r" % buffer)
@@ -172,7 +200,10 @@ def run(argv, env, journal=None):
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
             env[name] = os.environ[name]
-    done = subprocess.run(argv, env=env, capture_output=True, timeout=60)
+    try:
+        done = subprocess.run(argv, env=env, capture_output=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Fault("%s did not end in 60 seconds" % " ".join(argv))
     return done.returncode, done.stdout, done.stderr
 
 
@@ -214,7 +245,7 @@ def main(argv):
     parser = argparse.ArgumentParser()
     for flag in ("--state", "--wm", "--bin", "--client"):
         parser.add_argument(flag, required=True)
-    parser.add_argument("case", choices=["dump", "journal", "nodisplay"])
+    parser.add_argument("case", choices=["dump", "journal", "hostile", "lost", "nodisplay"])
     opts = parser.parse_args(argv[1:])
     tembrial = os.path.join(opts.bin, "tembrial")
     capture = os.path.join(opts.bin, "tembrial-capture")
@@ -268,6 +299,10 @@ def main(argv):
                 if rehearsed != real:
                     faults.append("the dumps differ:\nreal:\n%s\nrehearsed:\n%s" %
                                   (real.decode(errors="replace"), rehearsed.decode(errors="replace")))
+            elif opts.case == "hostile":
+                hostile(desktop, tembrial, capture, captured, real_env, sim_env, faults)
+            elif opts.case == "lost":
+                lost(desktop, display, capture, captured, real_env, faults)
             else:
                 for command, real_exit in COMMANDS:
                     desktop.start(programs[:1])
@@ -291,6 +326,97 @@ def main(argv):
         finally:
             desktop.stop()
     return report(faults, opts)
+
+
+def escaped(data):
+    """A title as the test client's description writes it."""
+    return "".join(chr(b) if 0x20 < b < 0x7F and b != 0x5C else "\\x%02X" % b for b in data)
+
+
+def set_root(desktop, name, values):
+    code, _ = desktop.server.run([desktop.client, "--set-property", "root", name, "WINDOW", values])
+    if code != 0:
+        raise Fault("the test client could not set %s on the root" % name)
+
+
+def hostile(desktop, tembrial, capture, captured, real_env, sim_env, faults):
+    desktop.start([], ["%s title=%s x=%d y=40 w=120 h=60" % (name, escaped(title), 40 + 150 * i)
+                       for i, (name, title) in enumerate(LONG_TITLES.items())])
+    desktop.wait_settled()
+    root = desktop.server.root()
+    first = "0x%x" % desktop.ids["L1"]
+    try:
+        # What a hostile client may leave on the root: the root, the desktop's
+        # handle and 0 among our lists' windows.
+        set_root(desktop, "_TEMBRIAL_HIDDEN", "0x%x,1,0,%s" % (root, first))
+        set_root(desktop, "_TEMBRIAL_SYSMODAL", "0x%x,3" % root)
+        real = run_ok([tembrial, "!DUMP+", "*"], real_env)
+        code, _, err = run([capture, captured], real_env)
+        if code != 0 or err:
+            raise Fault("capture: exit %d, stderr %r" % (code, err))
+        rehearsed = run_ok([tembrial, "!DUMP+", "*"], sim_env)
+        if rehearsed != real:
+            faults.append("the dumps differ:\nreal:\n%s\nrehearsed:\n%s" %
+                          (real.decode(errors="replace"), rehearsed.decode(errors="replace")))
+    finally:
+        set_root(desktop, "_TEMBRIAL_HIDDEN", "")
+        set_root(desktop, "_TEMBRIAL_SYSMODAL", "")
+    import json
+    with open(captured, encoding="utf-8") as f:
+        saved = json.load(f)
+    handles = []
+    texts = {}
+
+    def walk(windows):
+        for w in windows:
+            handles.append(int(w["hwnd"], 16))
+            texts[int(w["hwnd"], 16)] = w.get("text", "").encode("latin-1")
+            walk(w.get("children", []))
+    walk(saved["windows"])
+    if any(h <= 5 for h in handles) or len(handles) != len(set(handles)):
+        faults.append("the capture names a reserved handle or a window twice: %s" % ["0x%X" % h for h in handles])
+    for name, title in LONG_TITLES.items():
+        got = texts.get(desktop.ids[name])
+        want = title if len(title) <= LARGEST_TEXT else title[:LARGEST_TEXT - LARGEST_TEXT % 2]
+        if got != want:
+            faults.append("%s: the captured title has %s bytes (%r...%r), not the %d of the whole title to 1 MiB"
+                          % (name, None if got is None else len(got), got and got[:8], got and got[-8:], len(want)))
+
+
+def lost(desktop, display, capture, captured, real_env, faults):
+    """The connection cut, then answers held, part way through a capture."""
+    desktop.start([])
+    desktop.wait_settled()
+    before = b'{"windows": []}\n'
+    for fault, reason in ((["--cut-after-requests", "150"], "the server closed it, or it broke"),
+                          (["--hold-after-replies", "150"], "the X server did not answer within 0.5 seconds")):
+        with open(captured, "wb") as f:
+            f.write(before)
+        proxy = subprocess.Popen([sys.executable, PROXY, "--server", "/tmp/.X11-unix/X" + display.lstrip(":")] + fault,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        try:
+            words = proxy.stdout.readline().decode().split()
+            if not words or words[0] != "display":
+                raise Fault("the proxy did not start: %r" % words)
+            env = dict(real_env, DISPLAY=words[1], TEMBRIAL_X11_TIMEOUT="0.5")
+            code, _, err = run([capture, captured], env)
+        finally:
+            out, _ = proxy.communicate(timeout=20)
+        said = out.decode().split()
+        if ("cut" if "--cut-after-requests" in fault else "held") not in said:
+            faults.append("%s: the proxy did not make its fault: %r" % (fault[0], said))
+        err = err.decode(errors="replace")
+        # The window whose question met the fault is named, when one did.
+        expected = (r"tembrial-capture: cannot capture the desktop: (window 0x[0-9A-F]{8}: )?"
+                    r"The connection to the X server was lost: %s \(error 0x00002002\)\n" % re.escape(reason))
+        if code != 200 or not re.fullmatch(expected, err):
+            faults.append("%s: exit %d, stderr %r" % (fault[0], code, err))
+        with open(captured, "rb") as f:
+            if f.read() != before:
+                faults.append("%s: the file that was there was changed" % fault[0])
+        leftovers = [p for p in os.listdir(os.path.dirname(captured)) if p.startswith("captured.json.")]
+        if leftovers:
+            faults.append("%s: files left behind: %s" % (fault[0], leftovers))
 
 
 def diff(expected, got):

@@ -2,6 +2,8 @@
 // it records, how staged faults fire, and the exact journal lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "sim_fixture.h"
@@ -42,6 +44,25 @@ TEST(PmsimOps, EnumerationIsASnapshotAndVanishingWindowsGoAtItsEnd) {
   EXPECT_EQ(TakeSimError(&id), "Invalid enumeration handle");
   sim.Stop();
   EXPECT_EQ(sim.SavedDesktop().find("Gone"), std::string::npos);  // destroyed windows are not saved
+}
+
+// A text cut to its buffer ends before a UTF-8 character that the cut would
+// split, as the real desktops' backends cut their titles; bytes that form no
+// UTF-8 character (Latin-1) are cut where the buffer ends.
+TEST(PmsimOps, TextIsNeverCutInsideAUtf8Character) {
+  SimSession sim(R"({"windows": [{"text": "ab\u00c3\u00a9"}, {"text": "ab\u00e2\u0082\u00ac"},
+                                  {"text": "abc\u00e9\u00e9"}]})");
+  struct Cut {
+    HWND hwnd;
+    LONG buffer;
+    const char* text;
+  };
+  for (const Cut& c : {Cut{0x80000001, 4, "ab"}, Cut{0x80000001, 5, "ab\xC3\xA9"}, Cut{0x80000002, 4, "ab"},
+                       Cut{0x80000002, 5, "ab"}, Cut{0x80000003, 5, "abc\xE9"}}) {
+    char buf[8];
+    EXPECT_EQ(WinQueryWindowText(c.hwnd, c.buffer, buf), (LONG)std::strlen(c.text)) << c.hwnd << " " << c.buffer;
+    EXPECT_STREQ(buf, c.text);
+  }
 }
 
 TEST(PmsimOps, QueriesAnswerWithoutRecordingErrors) {

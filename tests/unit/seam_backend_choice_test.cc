@@ -15,6 +15,7 @@
 
 #include "../e2e/process.h"
 #include "backend_choice.h"
+#include "backend_registry.h"
 #include "error_record.h"
 #include "path_text.h"
 
@@ -75,8 +76,8 @@ TEST(BackendChoice, EmptyVariablesCountAsUnset) {
 // The words in any case; anything else fails with a message whose reason is
 // whole, however long the value, and which is never cut inside a character.
 TEST(BackendChoice, NamesAndMessages) {
-  EXPECT_EQ(Choose({{"TEMBRIAL_BACKEND", "SIM"}}).backend, SimBackend());
-  EXPECT_EQ(Choose({{"TEMBRIAL_BACKEND", "Sim"}}).backend, SimBackend());
+  EXPECT_EQ(Choose({{"TEMBRIAL_BACKEND", "SIM"}}).backend, FindPmBackend("sim"));
+  EXPECT_EQ(Choose({{"TEMBRIAL_BACKEND", "Sim"}}).backend, FindPmBackend("sim"));
   // x11 in any case chooses the same as x11 (the X11 backend, or the not-built message).
   Choice x11 = Choose({{"TEMBRIAL_BACKEND", "x11"}});
   Choice upper = Choose({{"TEMBRIAL_BACKEND", "X11"}});

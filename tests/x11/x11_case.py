@@ -25,6 +25,7 @@ import time
 
 import x11_cases as table
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN_HEIGHT = 1024  # the fixture's Xvfb screen is 1280x1024
 DEADLINE = 8.0        # seconds that a window manager gets to carry a request out
 PER_WINDOW = 0.03     # seconds more for each window that a client makes or a manager lists
@@ -102,6 +103,14 @@ class Server:
                 windows.append(((len(m.group(1)) - 2) // 3, int(m.group(2), 16), m.group(3)))
         return windows
 
+    def root(self):
+        """The root window's id."""
+        code, out = self.run(["xwininfo", "-root"])
+        m = re.search(r"Window id: (0x[0-9a-f]+)", out)
+        if code != 0 or not m:
+            raise CaseError("xwininfo -root failed")
+        return int(m.group(1), 16)
+
     def pm_rect(self, window, parent_height=SCREEN_HEIGHT, top_level=True):
         """The window's position and size in PM's coordinates: origin at the
         parent's bottom left, y upwards."""
@@ -130,6 +139,9 @@ class Run:
         self.gone = {}        # name -> the X window id of a window of a client that a step ended
         self.faults = []
         self.run_pid = 0      # the process id of the step's run of the program
+        self.run_display = server.display  # the DISPLAY of the step's run (a proxy's, when it has one)
+        self.xvfb_pid = 0     # the server's process, when the case has a server of its own
+        self.server_stopped = False  # stopped by a step (SIGSTOP), to be continued when the step ends
 
     # --- set-up -------------------------------------------------------
     def start_clients(self):
@@ -279,6 +291,10 @@ class Run:
                 return "0x%08X" % table.desktop_handle(self)
             if key == "free_display":
                 return free_display()
+            if key == "display":
+                return self.run_display
+            if key == "root":
+                return "0x%x" % self.server.root()
             if key in self.windows:
                 return "0x%08X" % self.windows[key]
             name, _, what = key.rpartition(".")
@@ -338,9 +354,16 @@ class Run:
     def run_step(self, number, step):
         for client_name, log in self.logs.items():
             self.log_marks[client_name] = os.path.getsize(log)
-        for what, client_name in step.before:
+        for what, *rest in step.before:
+            client_name = rest[0]
             if what == "stop":
                 self.stop_client(client_name)
+            elif what == "property":
+                # A hostile client of the display writes a property.
+                window, name, kind, values = (self.expand(v) for v in rest)
+                code, _ = self.server.run([self.client, "--set-property", window, name, kind, values])
+                if code != 0:
+                    raise CaseError("the test client could not set %s on %s" % (name, window))
             else:
                 self.start_client(client_name, self.case.later[client_name])
                 self.wait_listed()
@@ -367,25 +390,41 @@ class Run:
         where = "step %d (%s)" % (number, " ".join(args))
         if step.box:
             env.pop("TEMBRIAL_NO_POPUPS")
+        proxy = self.start_proxy(step.proxy, env) if step.proxy else None
+        if step.server_signal:
+            os.kill(self.xvfb_pid, getattr(signal, "SIG" + step.server_signal))
         proc = subprocess.Popen([self.program] + args, env=env, cwd=self.folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
         self.run_pid = proc.pid
         try:
             if step.box:
                 self.close_box(where, proc, table.pick(step.box, self.server.wm))
+            if step.kill_when_held:
+                # The server is killed while the run waits for an answer that the proxy holds.
+                self.proxy_says(proxy, "held")
+                os.kill(self.xvfb_pid, signal.SIGKILL)
             out, err = proc.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise CaseError("%s: the run did not end in 60 seconds" % where)
         finally:
             # A run that a fault left waiting must not hold the server for the next case.
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
+            if step.server_signal or self.server_stopped:
+                os.kill(self.xvfb_pid, signal.SIGCONT)
+                self.server_stopped = False
+            if proxy:
+                self.stop_proxy(proxy, step.proxy)
         done = subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
         if step.box:
             # The box changes nothing of the output: it is the run's without a box.
             env["TEMBRIAL_NO_POPUPS"] = ""
             quiet = subprocess.run([self.program] + args, env=env, cwd=self.folder, capture_output=True,
                                    stdin=subprocess.DEVNULL, timeout=60)
-            if done.stdout != quiet.stdout:
+            # A box whose server stopped ends the run with the lost connection, after that output.
+            stopped = table.pick(step.box, self.server.wm) == "stop-server"
+            if (done.stdout[:len(quiet.stdout)] if stopped else done.stdout) != quiet.stdout:
                 self.faults.append("%s: the output with the box differs from the one without\nwith:    %r\n"
                                    "without: %r" % (where, done.stdout, quiet.stdout))
         exit_code = table.pick(step.exit, self.server.wm)
@@ -397,12 +436,57 @@ class Run:
             expected = self.expand(table.pick(step.stdout, self.server.wm)).encode("utf-8")
             if done.stdout != expected:
                 self.faults.append("%s: stdout differs\nexpected: %r\nactual:   %r" % (where, expected, done.stdout))
+        if step.output is not None:
+            ok, seen = step.output.test(self, done.stdout.decode("utf-8", "surrogateescape"))
+            if not ok:
+                self.faults.append("%s: stdout is not %s; found %r" % (where, step.output.what, seen))
         self.run_checks(where, table.pick(step.checks, self.server.wm), journal)
         if before is not None:
             after = snapshot(self)
             if after != before:
                 changed = [k for k in before if before.get(k) != after.get(k)]
                 self.faults.append("%s: the X server changed: %s" % (where, changed[:5]))
+
+    def start_proxy(self, fault, env):
+        """Our faulty proxy (x11_proxy.py) between the run and the server:
+        the run's DISPLAY becomes the proxy's."""
+        socket_path = "/tmp/.X11-unix/X" + self.server.display.lstrip(":")
+        argv = [sys.executable, os.path.join(HERE, "x11_proxy.py"), "--server", socket_path]
+        for key, value in fault.items():
+            argv += ["--" + key.replace("_", "-"), str(value)]
+        proxy = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        proxy.said = []
+        words = self.proxy_says(proxy, "display")
+        self.run_display = env["DISPLAY"] = words[1]
+        return proxy
+
+    def proxy_says(self, proxy, word):
+        """Reads the proxy's lines until one begins with word; its words."""
+        sel = selectors.DefaultSelector()
+        sel.register(proxy.stdout, selectors.EVENT_READ)
+        deadline = time.monotonic() + 20
+        while sel.select(timeout=max(0.0, deadline - time.monotonic())):
+            words = proxy.stdout.readline().decode().split()
+            if not words:
+                break
+            proxy.said.append(words[0])
+            if words[0] == word:
+                return words
+        raise CaseError("the proxy never said %r: %s" % (word, proxy.stderr.read1().decode(errors="replace")
+                                                          if proxy.poll() is not None else "it runs on"))
+
+    def stop_proxy(self, proxy, fault):
+        """Ends the proxy; a fault that it never made tests nothing."""
+        try:
+            out, err = proxy.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            proxy.kill()
+            out, err = proxy.communicate()
+        said = proxy.said + out.decode().split()
+        wanted = "cut" if "cut_after_requests" in fault else "held"
+        if wanted not in said:
+            raise CaseError("the proxy did not make its fault (%s); it said %r %r" % (wanted, out, err))
+        self.run_display = self.server.display
 
     def run_parallel(self, number, step, env):
         """Starts every run of the step at once, as scripts started together
@@ -458,6 +542,12 @@ class Run:
             time.sleep(0.05)
         if proc.poll() is not None:
             self.faults.append("%s: the program did not wait for its message box" % where)
+        if how == "stop-server":
+            # A server that stops while the box waits for its user: the run
+            # gives up once the server no longer answers.
+            os.kill(self.xvfb_pid, signal.SIGSTOP)
+            self.server_stopped = True
+            return
         code, _ = self.server.run([self.client, "--send", "%x" % box, how])
         if code != 0:
             raise CaseError("the test client could not send %s to the box" % how)
@@ -578,9 +668,23 @@ def main(argv):
     except OSError:
         print("x11_case: the server fixture of %s is not running (%s)" % (opts.wm, opts.state), file=sys.stderr)
         return 1
-    server = Server(display, opts.wm)
     with tempfile.TemporaryDirectory(prefix="tembrial-x11-") as folder:
+        own = os.path.join(folder, "server")
+        if case.own_server:
+            # A server of the case's own, which it may stop or kill by its pid.
+            started = subprocess.run(["bash", os.path.join(HERE, "xserver.sh"), "start", own, "none", opts.client],
+                                     capture_output=True, timeout=90)
+            if started.returncode != 0:
+                print("x11_case: the case's own server did not start: %s" % started.stderr.decode(errors="replace"),
+                      file=sys.stderr)
+                return 1
+            with open(os.path.join(own, "display")) as f:
+                display = f.read().strip()
+        server = Server(display, opts.wm)
         run = Run(case, server, opts.program, opts.client, folder)
+        if case.own_server:
+            with open(os.path.join(own, "xvfb.pid")) as f:
+                run.xvfb_pid = int(f.read())
         try:
             run.start_clients()
             for number, step in enumerate(case.steps, 1):
@@ -592,6 +696,12 @@ def main(argv):
             run.faults.append(str(error))
         finally:
             run.stop_clients()
+            if case.own_server:
+                try:
+                    os.kill(run.xvfb_pid, signal.SIGCONT)
+                except ProcessLookupError:
+                    pass
+                subprocess.run(["bash", os.path.join(HERE, "xserver.sh"), "stop", own], capture_output=True, timeout=60)
         for client_name, log in run.logs.items():
             if os.path.exists(log) and run.faults:
                 with open(log, errors="replace") as f:

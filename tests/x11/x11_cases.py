@@ -22,6 +22,13 @@ ALL = ("openbox", "icewm", "twm", "none")
 DESKTOP_IS_ROOT = False         # QW_PARENT of a top-level window: HWND_DESKTOP (1), not the root's id
 MESSAGE_TYPE = "_TEMBRIAL_PM_MESSAGE"  # the ClientMessage type of a posted PM message
 NO_MENUS = "(0x2003)X11 windows have no menu bar or system menu"
+# Built with the reader of exported menus, a case (which has no session bus)
+# gets these in place of NO_MENUS.
+if os.environ.get("TEMBRIAL_TEST_EXPORTED_MENUS") == "1":
+    NO_MENU_BAR = "(0x2020)No session bus to read the window's menu from (DBUS_SESSION_BUS_ADDRESS is not set)"
+    NO_SYSTEM_MENU = "(0x2023)The window manager's window menu cannot be read or changed from outside"
+else:
+    NO_MENU_BAR = NO_SYSTEM_MENU = NO_MENUS
 NO_IDS = "(0x2004)X11 windows have no window ids"
 NO_SYSVALUES = "(0x2005)X11 has no PM system values"
 NO_WM = "(0x2007)No window manager runs on this X display to do that"
@@ -65,7 +72,8 @@ def win(name, title=None, **fields):
 
 
 class Case:
-    def __init__(self, name, wms, steps, clients=None, programs=None, title_flags=None, later=None, same_id=None):
+    def __init__(self, name, wms, steps, clients=None, programs=None, title_flags=None, later=None, same_id=None,
+                 own_server=False):
         self.name = name
         self.wms = wms
         self.steps = steps
@@ -75,11 +83,13 @@ class Case:
         self.later = later or {}  # clients that a step starts (before=[("start", name)])
         # A window of a later client -> the window of an ended client whose id it must get.
         self.same_id = same_id or {}
+        # The case gets an Xvfb of its own (no window manager), which its steps may stop or kill.
+        self.own_server = own_server
 
 
 class Step:
     def __init__(self, args, exit, stdout=None, checks=(), env=None, unchanged=False, files=None, box=None,
-                 before=(), parallel=None):
+                 before=(), parallel=None, output=None, proxy=None, server_signal=None, kill_when_held=False):
         self.args = args
         self.exit = exit
         self.stdout = stdout
@@ -87,9 +97,20 @@ class Step:
         self.env = env or {}
         self.unchanged = unchanged  # the X server's state of the case's windows and the root stays as it was
         self.files = files or {}
-        self.box = box  # the run shows its message box; closed by "key", "delete" or "wm-close"
-        self.before = before  # ("stop", client) and ("start", client) done before the run, in order
+        # The run shows its message box; closed by "key", "delete" or "wm-close",
+        # or left open while the case's own server is stopped ("stop-server").
+        self.box = box
+        # Done before the run, in order: ("stop", client), ("start", client), and
+        # ("property", window, name, type, values): a hostile client's property
+        # (window "root" or a template, values as x11_test_client --set-property takes them).
+        self.before = before
         self.parallel = parallel  # (args, stdout) of runs started all at once, in place of args and stdout
+        self.output = output  # a Check of stdout that a template cannot say: test(run, text) -> (ok, seen)
+        # The run goes through our faulty proxy (x11_proxy.py): {"cut_after_requests": N}
+        # or {"hold_after_replies": N}; {display} in a template is then the proxy's.
+        self.proxy = proxy
+        self.server_signal = server_signal  # "STOP": the case's own server is stopped during the run
+        self.kill_when_held = kill_when_held  # the case's own server is killed once the proxy holds its answers
 
 
 class Check:
@@ -523,11 +544,11 @@ CASES = [
     # --- what X11 does not have ---------------------------------------------
     Case("unsupported", ("openbox", "none"), clients={"c": [win("A", "x11 nomenu A", x=40, y=40)]}, steps=[
         Step(["DUMPMENU", "x11 nomenu A"], 198,
-             'DUMPMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8005 (%s)\n\a\n' % NO_MENUS),
+             'DUMPMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8005 (%s)\n\a\n' % NO_MENU_BAR),
         Step(["DUMPSYSMENU", "x11 nomenu A"], 198,
-             'DUMPSYSMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8002 (%s)\n\a\n' % NO_MENUS),
+             'DUMPSYSMENU sent to "x11 nomenu A", Can\'t get menu handle for Menu=0x8002 (%s)\n\a\n' % NO_SYSTEM_MENU),
         Step(["REMOVEMENU", "x11 nomenu A"], 0,
-             'REMOVEMENU sent to "x11 nomenu A"Can\'t get menu handle for ID 0x8005 (%s)\n\a\n' % NO_MENUS),
+             'REMOVEMENU sent to "x11 nomenu A"Can\'t get menu handle for ID 0x8005 (%s)\n\a\n' % NO_MENU_BAR),
         Step(["REMOVESYSMENU1", "x11 nomenu A", "0x8004"], 0, sent("REMOVESYSMENU1", "x11 nomenu A")),
         Step(["SETSYSVALUE", "x11 nomenu A", "1", "2"], 100, failed("SETSYSVALUE", "x11 nomenu A", NO_SYSVALUES)),
     ]),
@@ -638,16 +659,128 @@ CASES = [
         # Nothing named: DISPLAY chooses X11.
         Step(["DUMP", "x11 sim*"], 0, 'Window ({A}, Not owned): "x11 sim A"\n', env={"TEMBRIAL_BACKEND": None}),
     ]),
+    # Faults staged by TEMBRIAL_FAULTS fail the calls they name on X11 as in
+    # the simulation, and the window is left as it was; a faults file that
+    # cannot be used ends the run before anything is asked of the server.
+    Case("staged_faults", ("openbox", "none"), clients={"c": [win("A", "x11 fault A", x=40, y=40)]}, steps=[
+        Step(["RENAME", "x11 fault A", "x11 fault renamed"], 100,
+             failed("RENAME", "x11 fault A", "(0x3201)Window is locked"),
+             [journal_has('WinSetWindowText({A}, "x11 fault renamed") = 0')],
+             env={"TEMBRIAL_FAULTS": "faults.json"}, unchanged=True,
+             files={"faults.json": '{"faults": [{"call": "WinSetWindowText", "error": "0x3201", '
+                                   '"message": "Window is locked"}]}\n'}),
+        Step(["RENAME", "x11 fault A", "x11 fault renamed"], 200,
+             'WinCreateMsgQueue() returned (0x1F01)Faults file "bad.json", faults[0].error: '
+             'missing: a failing PM call needs its error id\n',
+             env={"TEMBRIAL_FAULTS": "bad.json"}, unchanged=True,
+             files={"bad.json": '{"faults": [{"call": "WinSetWindowText"}]}\n'}),
+    ]),
     Case("missing_server", ("none",), steps=[
         Step(["DUMP", "*"], 200,
              'WinCreateMsgQueue() returned %s "{free_display}": no X server answers there '
              '(Connection refused)\n' % NO_DISPLAY, env={"DISPLAY": "{free_display}"}),
         Step(["DUMP", "*"], 200, "WinCreateMsgQueue() returned %s: DISPLAY is not set\n" % NO_DISPLAY,
              env={"DISPLAY": None}),
+        # A host name that cannot be looked up is no server that refused: a
+        # label longer than 63 bytes fails in the resolver itself, with no
+        # name server asked.
+        Step(["DUMP", "*"], 200,
+             'WinCreateMsgQueue() returned %s "%s:0": the host name "%s" cannot be looked up '
+             '(Name or service not known)\n' % (NO_DISPLAY, "n" * 64, "n" * 64), env={"DISPLAY": "n" * 64 + ":0"}),
         # A display name too long for the message gives up its middle, between
         # characters, and the reason stays whole.
         Step(["DUMP", "*"], 200,
              'WinCreateMsgQueue() returned %s "%s...%s": not a display name that X understands\n'
              % (NO_DISPLAY, "é" * 35, "é" * 70), env={"DISPLAY": "é" * 150}),
+        # A wait bound that is no number of seconds is said, not taken for another.
+        Step(["DUMP", "*"], 200,
+             'WinCreateMsgQueue() returned %s: TEMBRIAL_X11_TIMEOUT="soon" is not a number of seconds from 0.05 '
+             'to 3600\n' % NO_DISPLAY, env={"TEMBRIAL_X11_TIMEOUT": "soon"}),
+    ]),
+]
+
+# --- a lost connection, a server that stops answering ----------------------
+LOST = "(0x2002)The connection to the X server was lost"
+BROKE = LOST + ": the server closed it, or it broke"
+NO_ANSWER = LOST + ": the X server did not answer within 0.5 seconds"
+LOST_TITLES = ["x11 lost %02d" % i for i in range(59, -1, -1)]  # the table's order: the topmost first
+
+
+def lost_part_way(word, titles, error):
+    """A run whose connection broke during its actions: the windows before
+    the break are sent (requests that went out before the break was seen
+    count as sent, up to all of them), the one that met it failed, none
+    after it is sent (their titles cannot be read), and the run's end says
+    that the connection was lost."""
+    def test(r, text):
+        lines = text.splitlines(keepends=True)
+        end = "WinTerminate() returned %s\n" % error
+        if not lines or lines[-1] != end:
+            return False, lines[-2:]
+        body = lines[:-1]
+        k = len(body)
+        expected = [sent(word, t) for t in titles[:k]]
+        if body and body[-1].endswith("FAILED (%s)\n" % error):
+            expected[-1] = failed(word, titles[k - 1], error)
+        return body == expected and k > 0, lines[:2] + ["..."] + lines[-2:]
+    return Check("%s lines up to the break, then the lost connection at the end" % word, test)
+
+
+def syntax_error_then(error):
+    """The syntax error's help and reason (the runner compares them with a
+    run without the box), then the run's end with error."""
+    def test(r, text):
+        end = "\n\nWinTerminate() returned %s\n" % error
+        return text.startswith("[]---") and text.endswith(end), text[-160:]
+    return Check("the syntax error, then %s at the end" % error, test)
+
+
+CASES += [
+    # A server of the case's own: stopped, answering through our proxy only
+    # in part, cut off, and killed by its pid while a run waits for it.
+    Case("lost_connection", ("none",), own_server=True, clients={"c": [
+        win("W%02d" % i, "x11 lost %02d" % i, x=10 + 7 * i, y=10 + 5 * i, w=80, h=40) for i in range(60)
+    ]}, steps=[
+        # A stopped server: the greeting never comes, and the run gives up at its bound.
+        Step(["DUMP", "x11 lost*"], 200,
+             'WinCreateMsgQueue() returned %s "{display}": the X server did not answer within 0.5 seconds\n'
+             % NO_DISPLAY, env={"TEMBRIAL_X11_TIMEOUT": "0.5"}, server_signal="STOP"),
+        # A server that stops while the box of a syntax error waits for its user.
+        Step(["DUMP"], 200, output=syntax_error_then(NO_ANSWER), box="stop-server",
+             env={"TEMBRIAL_X11_TIMEOUT": "0.5"}),
+        # Answers that stop coming half way: no question is taken as answered empty.
+        Step(["DUMP", "x11 lost*"], 200, "WinBeginEnumWindows() returned %s\n" % NO_ANSWER,
+             env={"TEMBRIAL_X11_TIMEOUT": "0.5"}, proxy={"hold_after_replies": 150}),
+        # The connection cut among the HIDE requests: the run does not end as
+        # if every window had been hidden, and what was cut off never happened.
+        Step(["HIDE", "x11 lost*"], 200, output=lost_part_way("HIDE", LOST_TITLES, BROKE),
+             proxy={"cut_after_requests": 600}, checks=[map_state("W00", "IsViewable")]),
+        # The server dies while the run waits for it: the run ends at once.
+        Step(["DUMP", "x11 lost*"], 200, "WinBeginEnumWindows() returned %s\n" % BROKE,
+             proxy={"hold_after_replies": 150}, kill_when_held=True),
+    ]),
+    # Any client may write the root's properties: entries that are 0, the
+    # root, or a handle that PM keeps for itself are no windows, a window
+    # is listed once, and a list of ours too long to read whole is ignored
+    # (a read-only run then leaves it, and the server, alone).
+    Case("forged_root_lists", ("openbox",), clients={"c": [
+        win("A", "x11 forged A", x=40, y=40), win("B", "x11 forged B", x=300, y=40), win("C", "x11 forged C", x=40, y=300),
+    ]}, steps=[
+        Step(["!DUMP", "x11 forged*"], 0,
+             'Window ({C}, Not owned): "x11 forged C"\n'
+             'Window ({A}, Not owned): "x11 forged A"\n'
+             'Window ({B}, Not owned): "x11 forged B"\n',
+             before=[("property", "root", "_NET_CLIENT_LIST_STACKING", "WINDOW", "0,{root},{A},1,3,{B},{A},{C}"),
+                     ("property", "root", "_TEMBRIAL_HIDDEN", "WINDOW", "{root},1,0,{B}"),
+                     ("property", "root", "_TEMBRIAL_SYSMODAL", "WINDOW", "{root},1")]),
+        Step(["MINIMIZE", "x11 forged A"], 0, sent("MINIMIZE", "x11 forged A"), [wm_state("A", "Iconic")],
+             before=[("property", "root", "_NET_CLIENT_LIST_STACKING", "WINDOW", "{root},{A},1,{A},{C},{B}")]),
+        Step(["!DUMP", "x11 forged B"], 0, 'Window ({B}, Not owned): "x11 forged B"\n', unchanged=True,
+             before=[("property", "root", "_TEMBRIAL_HIDDEN", "WINDOW", "{B}*65537")],
+             checks=[journal_has("! x11: _TEMBRIAL_HIDDEN on the root lists more than 65536 windows: it is ignored")]),
+        # The next cases find our lists as a run of ours leaves them.
+        Step(["!DUMP", "x11 forged B"], 0, 'Window ({B}, Not owned): "x11 forged B"\n',
+             before=[("property", "root", "_TEMBRIAL_HIDDEN", "WINDOW", ""),
+                     ("property", "root", "_TEMBRIAL_SYSMODAL", "WINDOW", "")]),
     ]),
 ]

@@ -7,6 +7,7 @@
 //   x11_test_client --wait-manager SECONDS
 //   x11_test_client --send WINDOW key|delete|wm-close|mark
 //   x11_test_client --focus
+//   x11_test_client --set-property WINDOW NAME TYPE VALUES
 //
 // stdout: "window NAME 0xID" for each window, then "ready", once every window
 // is mapped (or iconic) and, with --managed, carries WM_STATE. The log, one
@@ -31,10 +32,16 @@
 // a marker message that it logs as "mark": once it is in the log, the client
 // has read every event that the server took before it. The id is
 // hexadecimal, as xwininfo prints it.
+//
+// --set-property writes a 32-bit property on a window ("root" or its
+// hexadecimal id), as any client of the display may, hostile ones too:
+// TYPE is WINDOW or CARDINAL, VALUES comma-separated hexadecimal numbers,
+// each optionally "*COUNT" to repeat it ("" for none).
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -347,11 +354,65 @@ int SendToWindow(const std::string& id_text, const std::string& what) {
   return xcb_connection_has_error(connection) ? 2 : 0;
 }
 
+// Parses "V[*N],V[*N],..." into values; false on anything else.
+bool ParseValues(const std::string& text, std::vector<uint32_t>* values) {
+  if (text.empty()) return true;  // a property of no entries
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(at, end - at);
+    std::size_t star = item.find('*');
+    const std::string valueText = item.substr(0, star);
+    const std::string countText = star == std::string::npos ? "1" : item.substr(star + 1);
+    char* stop = nullptr;
+    errno = 0;
+    unsigned long value = std::strtoul(valueText.c_str(), &stop, 16);
+    if (errno != 0 || *stop != '\0' || valueText.empty() || value > 0xFFFFFFFFul) return false;
+    unsigned long count = std::strtoul(countText.c_str(), &stop, 10);
+    if (errno != 0 || *stop != '\0' || countText.empty() || count == 0 || count > (1ul << 24)) return false;
+    values->insert(values->end(), count, (uint32_t)value);
+    at = end + 1;
+  }
+  return true;
+}
+
+// Writes the property and waits for the server to take it; the exit code.
+int SetProperty(const std::string& window, const std::string& name, const std::string& type,
+                const std::string& valueText) {
+  std::vector<uint32_t> values;
+  char* stop = nullptr;
+  errno = 0;
+  unsigned long id = window == "root" ? screen->root : std::strtoul(window.c_str(), &stop, 16);
+  if ((window != "root" && (errno != 0 || *stop != '\0')) || (type != "WINDOW" && type != "CARDINAL") ||
+      !ParseValues(valueText, &values)) {
+    std::fprintf(stderr, "x11_test_client: bad --set-property %s %s %s\n", window.c_str(), type.c_str(),
+                 valueText.c_str());
+    return 2;
+  }
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, (uint16_t)name.size(), name.c_str()), nullptr);
+  if (!atom) return 2;
+  xcb_atom_t typeAtom = type == "WINDOW" ? XCB_ATOM_WINDOW : XCB_ATOM_CARDINAL;
+  xcb_void_cookie_t cookie = xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, (xcb_window_t)id,
+                                                         atom->atom, typeAtom, 32, (uint32_t)values.size(),
+                                                         values.data());
+  std::free(atom);
+  xcb_generic_error_t* refused = xcb_request_check(connection, cookie);
+  if (refused) {
+    std::fprintf(stderr, "x11_test_client: the server refused the property (error %d)\n", refused->error_code);
+    std::free(refused);
+    return 2;
+  }
+  return xcb_connection_has_error(connection) ? 2 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<WindowDescription> descriptions;
   std::string log_path, error, send_window, send_what;
+  std::vector<std::string> set_property;  // window, name, type, values
   bool managed = false, focus = false;
   double wait_manager = -1;
   for (int i = 1; i < argc; ++i) {
@@ -386,6 +447,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--send" && i + 2 < argc) {
       send_window = argv[++i];
       send_what = argv[++i];
+    } else if (arg == "--set-property" && i + 4 < argc) {
+      set_property.assign(argv + i + 1, argv + i + 5);
+      i += 4;
     } else if (arg == "--focus") {
       focus = true;
     } else if (arg == "--managed") {
@@ -413,6 +477,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!send_window.empty()) return SendToWindow(send_window, send_what);
+  if (!set_property.empty()) return SetProperty(set_property[0], set_property[1], set_property[2], set_property[3]);
 
   if (!log_path.empty() && !(log_file = std::fopen(log_path.c_str(), "a"))) {
     std::fprintf(stderr, "x11_test_client: cannot open the log %s\n", log_path.c_str());

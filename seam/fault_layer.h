@@ -1,0 +1,24 @@
+// The fault layer: a backend table that serves a run through another one,
+// failing the calls that a staged fault matches (staged_faults.h), the way
+// PM fails them: the call records the fault's error and returns its failure
+// value (a control-program call returns the fault's rc) without reaching the
+// backend. The faults are the backend's own (the simulation's desktop file)
+// and those of the file that TEMBRIAL_FAULTS names, so that a script's error
+// paths can be tried on a real desktop without breaking anything.
+#pragma once
+
+#include "backend.h"
+#include "staged_faults.h"
+
+// Reads the faults file that TEMBRIAL_FAULTS names (none when it is unset or
+// empty) into *faults; false with the error's id and message when it cannot be used.
+bool ReadEnvironmentFaults(StagedFaults* faults, ERRORID* id, std::string* message);
+
+// The layer over inner for one run, with faults staged on top of inner's own.
+const PmBackend* StageFaults(const PmBackend* inner, StagedFaults faults);
+// Takes the layer away: the run has no backend to stage faults on.
+void UnstageFaults();
+
+// Whether a call that the seam serves itself (WinGetErrorInfo,
+// WinFreeErrorInfo) is staged to fail now; its error is then recorded.
+bool SeamCallFails(const char* call);

@@ -1,0 +1,272 @@
+// Exported menus as PM menu windows on X11. The handles are 0x80000000 plus
+// the level's number in the run: X ids never have the top bit set.
+#include "x11_menus.h"
+
+#include "error_record.h"
+#include "x11_errors.h"
+
+#ifdef TEMBRIAL_HAVE_LINUX_MENUS
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "journal.h"
+#include "window_menu.h"
+#include "window_text.h"
+
+namespace {
+
+constexpr HWND kMenuHandleBase = 0x80000000;
+// A property naming a bus name or an object path is read up to this many 32-bit units.
+constexpr std::uint32_t kNameLongs = 256;
+
+// One window's menu as read in this run, or why it could not be.
+struct WindowMenu {
+  xcb_window_t window = 0;
+  bool read = false;
+  linuxmenu::MenuTree tree;
+  HWND firstHandle = 0;  // the handle of level 0; level n is firstHandle + n
+  ERRORID error = 0;
+  std::string message;
+};
+
+// The menu properties that a window may carry, in the order of MenuSource's fields.
+const char* const kPropertyNames[] = {"_GTK_UNIQUE_BUS_NAME",          "_GTK_MENUBAR_OBJECT_PATH",
+                                      "_GTK_APPLICATION_OBJECT_PATH",  "_GTK_WINDOW_OBJECT_PATH",
+                                      "_KDE_NET_WM_APPMENU_SERVICE_NAME", "_KDE_NET_WM_APPMENU_OBJECT_PATH"};
+constexpr std::size_t kProperties = sizeof kPropertyNames / sizeof kPropertyNames[0];
+
+struct MenuState {
+  bool atomsKnown = false;
+  xcb_atom_t atoms[kProperties] = {};
+  // The windows' menu properties, asked for all top-level clients at once.
+  std::map<xcb_window_t, std::unique_ptr<PropertyAnswer[]>> properties;
+  std::vector<std::unique_ptr<WindowMenu>> menus;
+  // Level handles in order: the menu and level each one names.
+  std::vector<std::pair<WindowMenu*, int>> levels;
+};
+
+MenuState g_state;
+
+// Interns the property names; an atom that no client has made yet is 0, and
+// no window can carry that property.
+void KnowAtoms() {
+  if (g_state.atomsKnown) return;
+  X11Display& d = Xd();
+  Answer<xcb_intern_atom_reply_t> answers[kProperties];
+  for (std::size_t i = 0; i < kProperties; ++i)
+    answers[i].Ask(xcb_intern_atom(d.c, 1, (std::uint16_t)std::strlen(kPropertyNames[i]), kPropertyNames[i]).sequence);
+  for (std::size_t i = 0; i < kProperties; ++i) g_state.atoms[i] = answers[i].Get() ? answers[i].Get()->atom : 0;
+  g_state.atomsKnown = true;
+}
+
+// Asks for the menu properties of window unless they are asked.
+void AskMenuProperties(xcb_window_t window) {
+  auto& slot = g_state.properties[window];
+  if (slot) return;
+  slot.reset(new PropertyAnswer[kProperties]);
+  for (std::size_t i = 0; i < kProperties; ++i)
+    if (g_state.atoms[i]) AskProperty(&slot[i], window, g_state.atoms[i], kNameLongs);
+}
+
+// A property's text (a string of format 8), empty when absent.
+std::string PropertyText(PropertyAnswer* answer) {
+  if (!answer->Asked()) return "";
+  xcb_get_property_reply_t* reply = answer->Get();
+  if (!reply || reply->format != 8) return "";
+  const char* bytes = (const char*)xcb_get_property_value(reply);
+  std::string text(bytes, (std::size_t)xcb_get_property_value_length(reply));
+  return text.substr(0, text.find('\0'));
+}
+
+// The menu source that window's properties name. The properties of every
+// top-level client are asked together at the first menu of a run, so that a
+// run over many windows waits once for them.
+linuxmenu::MenuSource SourceOf(xcb_window_t window) {
+  KnowAtoms();
+  if (!g_state.properties.count(window))
+    for (xcb_window_t client : TopLevelClients()) AskMenuProperties(client);
+  AskMenuProperties(window);
+  PropertyAnswer* p = g_state.properties[window].get();
+  return {PropertyText(&p[0]), PropertyText(&p[1]), PropertyText(&p[2]),
+          PropertyText(&p[3]), PropertyText(&p[4]), PropertyText(&p[5])};
+}
+
+// Reads the menu of the window into menu, or its failure.
+void ReadMenu(WindowMenu* menu) {
+  menu->read = true;
+  std::string how, reason;
+  linuxmenu::MenuFailure failure{};
+  if (linuxmenu::ReadWindowMenu(SourceOf(menu->window), menu->window, &menu->tree, &how, &failure, &reason)) {
+    menu->firstHandle = kMenuHandleBase + (HWND)g_state.levels.size();
+    for (std::size_t i = 0; i < menu->tree.levels.size(); ++i) g_state.levels.push_back({menu, (int)i});
+    Journal([&] {
+      return "! x11: menu of " + JHex(menu->window) + " read through " + how + ": " +
+             std::to_string(menu->tree.itemCount) + " items";
+    });
+    return;
+  }
+  switch (failure) {
+    case linuxmenu::MenuFailure::kNoBus: menu->error = kErrX11NoSessionBus; break;
+    case linuxmenu::MenuFailure::kNoMenu: menu->error = kErrX11NoExportedMenu; break;
+    case linuxmenu::MenuFailure::kUnreadable: menu->error = kErrX11MenuUnreadable; break;
+  }
+  menu->message = X11ErrorMessage(menu->error);
+  if (failure != linuxmenu::MenuFailure::kNoMenu) menu->message += " (" + reason + ")";
+  Journal([&] { return "! x11: no menu of " + JHex(menu->window) + ": " + reason; });
+}
+
+// The level that a handle names; null, with the invalid-window error, for none.
+const linuxmenu::MenuLevel* LevelOf(HWND hwnd) {
+  if (!IsMenuHandle(hwnd)) {
+    RecordInvalidWindow();
+    return nullptr;
+  }
+  const auto& [menu, level] = g_state.levels[hwnd - kMenuHandleBase];
+  return &menu->tree.levels[(std::size_t)level];
+}
+
+// The handle of the level that item opens, 0 for none.
+HWND SubMenuHandle(HWND menu, const linuxmenu::MenuItem& item) {
+  if (item.subMenu < 0) return 0;
+  return g_state.levels[menu - kMenuHandleBase].first->firstHandle + (HWND)item.subMenu;
+}
+
+// The first item with id in the level at handle, then, when deep, in its
+// sub-menus depth first, each level searched once (a sub-menu may open an
+// enclosing one). The handle of the level where it was found goes to *where.
+const linuxmenu::MenuItem* FindItem(HWND handle, USHORT id, bool deep, HWND* where, std::vector<HWND>* seen) {
+  seen->push_back(handle);
+  const linuxmenu::MenuLevel* level = LevelOf(handle);
+  for (const linuxmenu::MenuItem& item : level->items)
+    if (item.id == id) {
+      *where = handle;
+      return &item;
+    }
+  if (!deep) return nullptr;
+  for (const linuxmenu::MenuItem& item : level->items) {
+    HWND sub = SubMenuHandle(handle, item);
+    if (sub == 0 || std::find(seen->begin(), seen->end(), sub) != seen->end()) continue;
+    if (const linuxmenu::MenuItem* found = FindItem(sub, id, true, where, seen)) return found;
+  }
+  return nullptr;
+}
+
+// The item's position in its level.
+SHORT PositionOf(HWND handle, const linuxmenu::MenuItem* item) {
+  return (SHORT)(item - LevelOf(handle)->items.data());
+}
+
+}  // namespace
+
+bool IsMenuHandle(HWND hwnd) { return hwnd >= kMenuHandleBase && hwnd - kMenuHandleBase < g_state.levels.size(); }
+
+HWND MenuBarOf(WindowFacts& facts) {
+  WindowMenu* menu = nullptr;
+  for (auto& m : g_state.menus)
+    if (m->window == facts.window) menu = m.get();
+  if (!menu) {
+    g_state.menus.push_back(std::make_unique<WindowMenu>());
+    menu = g_state.menus.back().get();
+    menu->window = facts.window;
+  }
+  if (!menu->read) ReadMenu(menu);
+  if (menu->error != 0) {
+    RecordPmError(menu->error, menu->message);
+    return 0;
+  }
+  return menu->firstHandle;
+}
+
+HWND SystemMenuOf(WindowFacts&) {
+  RecordX11Error(kErrX11NoSystemMenu);
+  return 0;
+}
+
+bool MenuProcess(HWND menu, PID* pid) {
+  if (!IsMenuHandle(menu)) return false;
+  *pid = ProcessOf(Facts(g_state.levels[menu - kMenuHandleBase].first->window));
+  return true;
+}
+
+MRESULT AnswerMenuMessage(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  const linuxmenu::MenuLevel* level = LevelOf(menu);
+  if (!level) return 0;
+  USHORT low = SHORT1FROMMP(mp1), high = SHORT2FROMMP(mp1);
+  std::vector<HWND> seen;
+  HWND where = 0;
+  switch (msg) {
+    case MM_QUERYITEMCOUNT:
+      return MRFROMLONG((ULONG)level->items.size());
+    case MM_ITEMIDFROMPOSITION: {
+      SHORT position = (SHORT)low;
+      if (position < 0 || (std::size_t)position >= level->items.size()) {
+        RecordPmError(kErrOutOfRange, "Parameter out of range");
+        return MRFROMLONG(MIT_ERROR);
+      }
+      return MRFROMLONG(level->items[(std::size_t)position].id);
+    }
+    case MM_QUERYITEM: {
+      const linuxmenu::MenuItem* item = FindItem(menu, low, high != 0, &where, &seen);
+      if (!item || !mp2) return MRFROMLONG(FALSE);
+      MENUITEM record{};
+      record.iPosition = PositionOf(where, item);
+      record.afStyle = item->style;
+      record.afAttribute = item->attribute;
+      record.id = item->id;
+      record.hwndSubMenu = SubMenuHandle(where, *item);
+      std::memcpy(mp2, &record, sizeof record);
+      return MRFROMLONG(TRUE);
+    }
+    case MM_QUERYITEMTEXT: {
+      // The text is looked for at this level first, then in the sub-menus.
+      const linuxmenu::MenuItem* item = FindItem(menu, low, true, &where, &seen);
+      if (!item || high == 0 || !mp2) return 0;
+      std::size_t n = Utf8CutLength(item->text, (std::size_t)high - 1);
+      std::memcpy(mp2, item->text.data(), n);
+      static_cast<char*>(mp2)[n] = '\0';
+      return MRFROMLONG((ULONG)n);
+    }
+    case MM_DELETEITEM:
+      // Nothing is removed: no export lets another program change a menu.
+      RecordX11Error(kErrX11MenuReadOnly);
+      Journal([&] { return "! x11: item " + JHex(low) + " of menu " + JHex(menu) + " not removed: " +
+                           X11ErrorMessage(kErrX11MenuReadOnly); });
+      return MRFROMLONG((ULONG)level->items.size());
+    default:
+      return 0;
+  }
+}
+
+void ForgetMenus() {
+  g_state = MenuState();
+  linuxmenu::EndMenuReads();
+}
+
+#else  // without the exported-menu reader
+
+bool IsMenuHandle(HWND) { return false; }
+
+HWND MenuBarOf(WindowFacts&) {
+  RecordX11Error(kErrX11NoMenus);
+  return 0;
+}
+
+HWND SystemMenuOf(WindowFacts&) {
+  RecordX11Error(kErrX11NoMenus);
+  return 0;
+}
+
+bool MenuProcess(HWND, PID*) { return false; }
+
+MRESULT AnswerMenuMessage(HWND, ULONG, MPARAM, MPARAM) {
+  RecordX11Error(kErrX11NoMenuMessages);
+  return 0;
+}
+
+void ForgetMenus() {}
+
+#endif
