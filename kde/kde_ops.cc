@@ -129,8 +129,8 @@ bool SameCorner(const KwinRect& a, const KwinRect& b) { return a.x == b.x && a.y
 // holds still, and the frame is then placed again so that the bottom left
 // corner is the one asked for.
 bool PlaceFrame(KwinWindow* w, const KwinRect& frame) {
-  KwinRect before = w->client;
-  KwinRect wanted = w->client;
+  const KwinRect before = w->client;
+  KwinRect wanted = before;
   wanted.x += frame.x - w->frame.x;
   wanted.y += frame.y - w->frame.y;
   wanted.width += frame.width - w->frame.width;

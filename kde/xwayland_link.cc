@@ -7,7 +7,7 @@
 #ifdef TEMBRIAL_KDE_X11
 #include <sys/socket.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -28,10 +28,15 @@ std::uint32_t ParentOf(std::uint32_t pid) {
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   // "pid (comm) state ppid ...": the command may hold blanks and parentheses.
   std::size_t close = text.rfind(')');
-  unsigned long ppid = 0;
-  char state = 0;
-  if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %c %lu", &state, &ppid) != 2) return 0;
-  return ppid <= UINT32_MAX ? (std::uint32_t)ppid : 0;
+  // After the command: a blank, the state letter, a blank, then the parent's number.
+  if (close == std::string::npos || close + 4 > text.size() || text[close + 1] != ' ' || text[close + 3] != ' ')
+    return 0;
+  const char* start = text.c_str() + close + 4;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long ppid = std::strtoul(start, &end, 10);
+  if (end == start || errno != 0 || (*end != ' ' && *end != 0) || ppid > UINT32_MAX) return 0;
+  return (std::uint32_t)ppid;
 }
 
 // Opens DISPLAY when its server is KWin's Xwayland: the socket's peer is
