@@ -296,14 +296,17 @@ def dump(desk):
     desk.start()
     desk.weston_terminal("Wayland Terminal One")
     desk.gtk("GTK Dialog \u00e9")
-    desk.x11_client("A title=X11\\x20Owner x=40 y=50 w=300 h=200", "B owner=A title=X11\\x20Owned w=150 h=90")
-    wait_until("the X11 windows", lambda: desk.window("X11 Owned"))
+    # A title that would break out of a script's string, were it ever written into one.
+    hostile = "X11 \"');callDBus(\\ `${x}` */"
+    desk.x11_client("A title=X11\\x20Owner x=40 y=50 w=300 h=200", "B owner=A title=X11\\x20Owned w=150 h=90",
+                    "C title=X11\\x20\"');callDBus(\\\\\\x20`${x}`\\x20*/ x=500 y=500 w=100 h=50")
+    wait_until("the X11 windows", lambda: desk.window("X11 Owned") and desk.window(hostile))
     code, first, err = desk.kde("!DUMP+", "*")
     expect("DUMP+'s exit code (stderr %s)" % err, code, 0)
     code, second, _ = desk.kde("!DUMP+", "*")
     expect("the second DUMP+'s exit code", code, 0)
     a, b = dump_entries(first), dump_entries(second)
-    for title in ("Wayland Terminal One", "GTK Dialog \u00e9", "X11 Owner", "X11 Owned"):
+    for title in ("Wayland Terminal One", "GTK Dialog \u00e9", "X11 Owner", "X11 Owned", hostile):
         if title not in a:
             raise Fault("DUMP+ does not list %r:\n%s" % (title, first))
         expect("the handle of %r in two runs" % title, b[title]["handle"], a[title]["handle"])
@@ -319,7 +322,7 @@ def dump(desk):
     expect("the order, top first", order, sorted(order, key=lambda t: -facts[t]["stack"]))
     # Without the all-windows flag the owned dialog is not listed.
     code, plain, _ = desk.kde("DUMP", "X11*")
-    expect("DUMP X11*", plain.count("Window ("), 1)
+    expect("DUMP X11*: the unowned ones", sorted(dump_entries(plain)), sorted(["X11 Owner", hostile]))
 
 
 @case
