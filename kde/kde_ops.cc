@@ -18,7 +18,7 @@
 #include "kde_windows.h"
 #include "kwin_link.h"
 #include "kwin_script.h"
-#include "xwayland_link.h"
+#include "kwin_xwayland.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ void KdeForgetDesktop() {
   g_desktop = KwinDesktop{};
   g_enums.clear();
   g_askedAhead = false;
-  CloseXwaylandLink();
+  CloseKwinXwayland();
 }
 
 // The desktop's children are KWin's normal windows and dialogs, top first;
@@ -342,7 +342,7 @@ BOOL KdeSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
 BOOL KdeSetWindowText(HWND hwnd, PCSZ pszText) {
   KwinWindow* w = WindowOf(hwnd);
   if (!w) return FALSE;
-  if (w->x11Window) return XwaylandSetText(w->x11Window, KwinProcess(), pszText) ? TRUE : FALSE;
+  if (w->x11Window) return KwinXwaylandSetText(w->x11Window, KwinProcess(), pszText) ? TRUE : FALSE;
   RecordKdeError(kErrKdeNoNewTitle);
   return FALSE;
 }
@@ -377,7 +377,7 @@ BOOL KdeSetSysValue(HWND, LONG, LONG) {
 BOOL KdeInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
   KwinWindow* w = WindowOf(hwnd);
   if (!w) return FALSE;
-  if (w->x11Window) return XwaylandInvalidate(w->x11Window, KwinProcess()) ? TRUE : FALSE;
+  if (w->x11Window) return KwinXwaylandInvalidate(w->x11Window, KwinProcess()) ? TRUE : FALSE;
   RecordKdeError(kErrKdeNoMessages);
   return FALSE;
 }
@@ -403,11 +403,11 @@ BOOL KdePostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!w) return FALSE;
   if (msg == WM_SAVEAPPLICATION || msg == WM_QUIT) return TRUE;
   if (msg != WM_CLOSE) {
-    if (w->x11Window) return XwaylandPost(w->x11Window, KwinProcess(), msg, mp1, mp2) ? TRUE : FALSE;
+    if (w->x11Window) return KwinXwaylandPost(w->x11Window, KwinProcess(), msg, mp1, mp2) ? TRUE : FALSE;
     RecordKdeError(kErrKdeNoMessages);
     return FALSE;
   }
-  if (w->x11Window && !X11WindowTakesClose(w->x11Window, KwinProcess())) {
+  if (w->x11Window && !KwinX11TakesClose(w->x11Window, KwinProcess())) {
     RecordKdeError(kErrKdeX11NoClose);
     return FALSE;
   }

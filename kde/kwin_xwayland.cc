@@ -1,6 +1,6 @@
 // The X11 backend's connection to KWin's Xwayland, opened once per run at
 // the first X11 window that needs it.
-#include "xwayland_link.h"
+#include "kwin_xwayland.h"
 
 #include "kde_errors.h"
 
@@ -61,7 +61,7 @@ bool Open(std::uint32_t kwinPid) {
 
 }  // namespace
 
-bool X11WindowTakesClose(std::uint32_t xWindow, std::uint32_t kwinPid) {
+bool KwinX11TakesClose(std::uint32_t xWindow, std::uint32_t kwinPid) {
   if (xWindow == 0 || !Open(kwinPid)) return false;
   PropertyAnswer protocols;
   AskProperty(&protocols, xWindow, Xd().ewmh.WM_PROTOCOLS, 32);
@@ -70,7 +70,7 @@ bool X11WindowTakesClose(std::uint32_t xWindow, std::uint32_t kwinPid) {
   return false;
 }
 
-bool XwaylandSetText(std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
+bool KwinXwaylandSetText(std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
   if (!Open(kwinPid)) {
     RecordKdeError(kErrKdeNoXwayland);
     return false;
@@ -78,7 +78,7 @@ bool XwaylandSetText(std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
   return X11SetWindowText(HandleOf(xWindow), text) != FALSE;
 }
 
-bool XwaylandInvalidate(std::uint32_t xWindow, std::uint32_t kwinPid) {
+bool KwinXwaylandInvalidate(std::uint32_t xWindow, std::uint32_t kwinPid) {
   if (!Open(kwinPid)) {
     RecordKdeError(kErrKdeNoXwayland);
     return false;
@@ -86,7 +86,7 @@ bool XwaylandInvalidate(std::uint32_t xWindow, std::uint32_t kwinPid) {
   return X11InvalidateRect(HandleOf(xWindow), nullptr, TRUE) != FALSE;
 }
 
-bool XwaylandPost(std::uint32_t xWindow, std::uint32_t kwinPid, ULONG msg, MPARAM mp1, MPARAM mp2) {
+bool KwinXwaylandPost(std::uint32_t xWindow, std::uint32_t kwinPid, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!Open(kwinPid)) {
     RecordKdeError(kErrKdeNoXwayland);
     return false;
@@ -94,7 +94,7 @@ bool XwaylandPost(std::uint32_t xWindow, std::uint32_t kwinPid, ULONG msg, MPARA
   return X11PostMsg(HandleOf(xWindow), msg, mp1, mp2) != FALSE;
 }
 
-void CloseXwaylandLink() {
+void CloseKwinXwayland() {
   if (g_link == XLink::kOpen) {
     // A round trip, so that the server has taken every change before the connection goes.
     free(xcb_get_input_focus_reply(Xd().c, xcb_get_input_focus(Xd().c), nullptr));
@@ -106,19 +106,19 @@ void CloseXwaylandLink() {
 
 #else
 
-bool X11WindowTakesClose(std::uint32_t, std::uint32_t) { return false; }
-bool XwaylandSetText(std::uint32_t, std::uint32_t, PCSZ) {
+bool KwinX11TakesClose(std::uint32_t, std::uint32_t) { return false; }
+bool KwinXwaylandSetText(std::uint32_t, std::uint32_t, PCSZ) {
   RecordKdeError(kErrKdeNoNewTitle, "this program has no X11 backend");
   return false;
 }
-bool XwaylandInvalidate(std::uint32_t, std::uint32_t) {
+bool KwinXwaylandInvalidate(std::uint32_t, std::uint32_t) {
   RecordKdeError(kErrKdeNoMessages, "this program has no X11 backend");
   return false;
 }
-bool XwaylandPost(std::uint32_t, std::uint32_t, ULONG, MPARAM, MPARAM) {
+bool KwinXwaylandPost(std::uint32_t, std::uint32_t, ULONG, MPARAM, MPARAM) {
   RecordKdeError(kErrKdeNoMessages, "this program has no X11 backend");
   return false;
 }
-void CloseXwaylandLink() {}
+void CloseKwinXwayland() {}
 
 #endif
