@@ -31,8 +31,17 @@ while [ "$i" -le "$runs" ]; do
   i=$((i + 1))
 done
 failed=0
+i=1
 for pid in $pids; do
-  wait "$pid" || failed=1
+  # A run that did not end well is named with its status: 124 is the
+  # launcher's deadline, which kills a run wherever it is, in its save too.
+  wait "$pid"
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "run $i ended with status $status$([ "$status" -eq 124 ] && echo ' (killed at the deadline)')"
+    failed=1
+  fi
+  i=$((i + 1))
 done
 i=1
 while [ "$i" -le "$runs" ]; do
