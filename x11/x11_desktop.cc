@@ -89,7 +89,7 @@ void AskAbout(WindowFacts& f) {
       f.frameGeometry.Ask(xcb_get_geometry(c, f.frame).sequence);
     // Whether a window on our withdrawn list is still withdrawn (its program
     // may have mapped it again) is its map state.
-    if (!f.attributes.Asked() && std::find(D().hiddenList.begin(), D().hiddenList.end(), f.window) != D().hiddenList.end())
+    if (f.onHiddenList && !f.attributes.Asked())
       f.attributes.Ask(xcb_get_window_attributes(c, f.window).sequence);
   }
 }
@@ -193,7 +193,10 @@ void ReadLists() {
   X11Display& d = Xd();
   D().hiddenList = OurListOnRoot(&D().hidden, "_TEMBRIAL_HIDDEN");
   D().keptList = OurListOnRoot(&D().kept, "_TEMBRIAL_SYSMODAL");
-  for (xcb_window_t w : D().hiddenList) AskProperty(&Facts(w).hiddenMark, w, d.atoms.hiddenList, 1);
+  for (xcb_window_t w : D().hiddenList) {
+    Facts(w).onHiddenList = true;
+    AskProperty(&Facts(w).hiddenMark, w, d.atoms.hiddenList, 1);
+  }
   for (xcb_window_t w : D().keptList) AskProperty(&Facts(w).keptMark, w, d.atoms.sysModalList, 1);
 }
 

@@ -25,6 +25,7 @@ struct WindowFacts {
   bool topLevel = false;
   bool handedOut = false;   // an enumeration handed it out
   bool textNoted = false;   // its text was read after that (see NoteTextRead)
+  bool onHiddenList = false;  // our withdrawn list on the root names it (its mark not yet read)
 
   PropertyAnswer netName, name, transient, wmState, netState, hints, protocols, pid, frameExtents;
   // Our marks on the window itself (see MarkOurs): a window on one of our
