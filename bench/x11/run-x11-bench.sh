@@ -77,6 +77,14 @@ EOF
     sleep 0.05
   done
   grep -qx ready "$work/client.out" || { echo "run-x11-bench: the $n windows did not come up" >&2; exit 1; }
+  # The client is ready before openbox has managed all its windows: a run
+  # timed while it still works on thousands would time openbox. Timing
+  # starts once its client list holds them all, and it has had a moment more.
+  for _ in $(seq 600); do
+    [ "$("$work/x11_lister" | wc -l)" -ge "$n" ] && break
+    sleep 0.1
+  done
+  sleep 2
 
   # The waits on the server of one dump, from the backend's journal note.
   TEMBRIAL_X11_WAITS=1 PMSIM_JOURNAL="$work/dump.journal" "$bin" '!DUMP+' '*' >"$work/dump.out"
