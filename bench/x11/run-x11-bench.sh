@@ -81,7 +81,7 @@ EOF
   # timed while it still works on thousands would time openbox. Timing
   # starts once its client list holds them all, and it has had a moment more.
   for _ in $(seq 600); do
-    [ "$("$work/x11_lister" | wc -l)" -ge "$n" ] && break
+    [ "$("$work/x11_lister" 2>/dev/null | wc -l)" -ge "$n" ] && break
     sleep 0.1
   done
   sleep 2
