@@ -1,9 +1,13 @@
 // The windows of the display as one run sees them. Questions go out in
-// batches: the root's facts at the start, the top-level clients' facts when
-// the first enumeration begins, and each further level's facts when the
-// first window of the level above is asked for its children, so that the
-// number of waits on the server grows with the depth of the window tree, not
-// with the number of windows.
+// batches: the root's facts at the start, the first top-level clients' facts
+// when the first enumeration begins, and further windows' facts when an
+// enumeration hands out the first window of theirs that was not asked about.
+// A batch is the next windows of one level, as many as the window table can
+// still keep, plus one (the window that finds it full), plus the windows met
+// so far without a text (which the table does not keep, so that a long run
+// of them costs a few waits, not one each). So the number of waits on the
+// server grows with the depth of the window tree, not with the number of
+// windows, and the windows that lie beyond a full table are not asked about.
 #include "x11_desktop.h"
 
 #include <xcb/xcb_icccm.h>
@@ -14,6 +18,7 @@
 #include <unordered_set>
 
 #include "error_record.h"
+#include "windows/window_table.h"
 #include "window_text.h"
 #include "journal.h"
 #include "x11_errors.h"
@@ -36,8 +41,14 @@ constexpr int kClientSearchDepth = 4;
 struct Desktop {
   std::unordered_map<xcb_window_t, std::unique_ptr<WindowFacts>> facts;
   std::vector<std::vector<xcb_window_t>> levels;  // levels[0]: the top-level clients
+  std::vector<std::vector<xcb_window_t>> batches;  // the windows asked about together, batch by batch
+  // Windows handed out by an enumeration whose text was read: with a text, without one.
+  std::size_t titled = 0, untitled = 0;
   bool topKnown = false;
   std::vector<xcb_window_t> top;
+  // Without a stacking list: the root's children, and how many of them were probed for their clients.
+  std::vector<xcb_window_t> roots;
+  std::size_t probed = 0;
 
   PropertyAnswer checkWindow, supported, stacking, active, hidden, kept;
   Answer<xcb_query_tree_reply_t> rootTree;
@@ -78,7 +89,44 @@ void AskAbout(WindowFacts& f) {
     if (!f.where.Asked()) f.where.Ask(xcb_translate_coordinates(c, f.window, d.root, 0, 0).sequence);
     if (f.frame != f.window && f.frame != 0 && !f.frameGeometry.Asked())
       f.frameGeometry.Ask(xcb_get_geometry(c, f.frame).sequence);
+    // Whether a window on our withdrawn list is still withdrawn (its program
+    // may have mapped it again) is its map state.
+    if (f.onHiddenList && !f.attributes.Asked())
+      f.attributes.Ask(xcb_get_window_attributes(c, f.window).sequence);
   }
+}
+
+// How many windows of a level one batch asks about: what the window table
+// can still keep, the one that finds it full, and as many as were met
+// without a text.
+std::size_t BatchSize() {
+  std::size_t room = D().titled < WINDOW_TABLE_SLOTS ? WINDOW_TABLE_SLOTS - D().titled : 0;
+  return room + 1 + D().untitled;
+}
+
+// Asks about the window and the windows after it on its level that no batch
+// has asked about, up to the batch size: the windows that an enumeration
+// hands out next, in its order.
+void AskAhead(WindowFacts& f) {
+  if (f.batch >= 0 || f.level < 0) return;
+  const int id = (int)D().batches.size();
+  std::vector<xcb_window_t> batch;
+  const std::size_t size = BatchSize();
+  const std::vector<xcb_window_t>& level = D().levels[f.level];
+  for (std::size_t i = f.index; i < level.size() && batch.size() < size; ++i) {
+    WindowFacts& g = Facts(level[i]);
+    if (g.batch >= 0 || g.level != f.level) continue;
+    g.batch = id;
+    AskAbout(g);
+    batch.push_back(g.window);
+  }
+  D().batches.push_back(std::move(batch));
+}
+
+// Puts each window of a level that lost some of its windows at its new place.
+void Reindex(int level) {
+  std::vector<xcb_window_t>& windows = D().levels[level];
+  for (std::size_t i = 0; i < windows.size(); ++i) Facts(windows[i]).index = i;
 }
 
 // The facts of window, made when new; a window first met in an enumeration gets its place.
@@ -95,6 +143,7 @@ WindowFacts& Learn(xcb_window_t window, xcb_window_t parent, int level, bool top
     f.topLevel = topLevel;
     f.frame = frame;
     if ((std::size_t)level >= D().levels.size()) D().levels.resize(level + 1);
+    f.index = D().levels[level].size();
     D().levels[level].push_back(window);
   }
   return f;
@@ -146,7 +195,10 @@ void ReadLists() {
   X11Display& d = Xd();
   D().hiddenList = OurListOnRoot(&D().hidden, "_TEMBRIAL_HIDDEN");
   D().keptList = OurListOnRoot(&D().kept, "_TEMBRIAL_SYSMODAL");
-  for (xcb_window_t w : D().hiddenList) AskProperty(&Facts(w).hiddenMark, w, d.atoms.hiddenList, 1);
+  for (xcb_window_t w : D().hiddenList) {
+    Facts(w).onHiddenList = true;
+    AskProperty(&Facts(w).hiddenMark, w, d.atoms.hiddenList, 1);
+  }
   for (xcb_window_t w : D().keptList) AskProperty(&Facts(w).keptMark, w, d.atoms.sysModalList, 1);
 }
 
@@ -209,15 +261,18 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
   const std::unordered_set<xcb_window_t> inStack(stack.begin(), stack.end());
   std::unordered_set<xcb_window_t> seen = inStack;
   *clients = stack;
-  // Our withdrawn windows are asked about in the same batch, before their
-  // marks are read (which come back with it); the unmarked are dropped below.
+  // Our withdrawn windows follow, before their marks are read (which come
+  // back with the first batch); the unmarked are dropped below.
   for (xcb_window_t w : D().hiddenList)
     if (seen.insert(w).second) clients->push_back(w);
-  for (xcb_window_t w : *clients) AskAbout(Learn(w, d.root, 0, true, w));
+  for (xcb_window_t w : *clients) Learn(w, d.root, 0, true, w);
+  // The first clients are asked about with the check, in the same batch.
+  if (!clients->empty()) AskAhead(Facts(clients->front()));
   if (!ReadWmCheck(&verify)) {
     // A stale list: forget what was asked, and look for the clients as ICCCM says.
     D().facts.clear();
     D().levels.clear();
+    D().batches.clear();
     D().listsRead = false;
     D().hiddenList.clear();
     D().keptList.clear();
@@ -233,6 +288,7 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
   clients->erase(std::remove_if(clients->begin(), clients->end(), isUnmarked), clients->end());
   std::vector<xcb_window_t>& top = D().levels[0];
   top.erase(std::remove_if(top.begin(), top.end(), isUnmarked), top.end());
+  Reindex(0);
   for (xcb_window_t w : unmarked) {
     WindowFacts& f = Facts(w);
     f.level = -1;
@@ -241,12 +297,17 @@ bool ClientsFromStackingList(std::vector<xcb_window_t>* clients) {
   return true;
 }
 
-// The clients found below the root's children: each root child's first
-// window with WM_STATE, level by level; with no window manager, the mapped
-// root children themselves. Withdrawn windows of ours are clients too.
-void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
+// The clients found below the next root children, as many as a batch asks
+// about, appended to the desktop's children: each root child's first window
+// with WM_STATE, level by level; with no window manager, the mapped root
+// children themselves. Withdrawn windows of ours are clients too. The first
+// new client's batch is asked at once.
+void ProbeRootChildren() {
   X11Display& d = Xd();
-  std::vector<xcb_window_t> roots = TopmostFirst(D().rootTree.Get());
+  const std::size_t from = D().probed;
+  const std::size_t to = std::min(D().roots.size(), from + BatchSize());
+  D().probed = to;
+  const std::vector<xcb_window_t> roots(D().roots.begin() + from, D().roots.begin() + to);
   struct Probe {
     xcb_window_t rootChild;
     xcb_window_t window;
@@ -282,11 +343,11 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
   }
   // Each client's frame is the root child it was found below (or itself).
   const std::unordered_set<xcb_window_t> hidden(HiddenByUs().begin(), HiddenByUs().end());
-  std::vector<xcb_window_t> frames;
+  std::vector<xcb_window_t> clients, frames;
   for (xcb_window_t r : roots) {
     auto it = found.find(r);
     if (it != found.end()) {
-      clients->push_back(it->second);
+      clients.push_back(it->second);
       frames.push_back(r);
       continue;
     }
@@ -296,14 +357,16 @@ void ClientsFromRootChildren(std::vector<xcb_window_t>* clients) {
     bool plain = !d.wmRunning && !a->override_redirect && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
                  a->map_state != XCB_MAP_STATE_UNMAPPED;
     if (ours || plain) {
-      clients->push_back(r);
+      clients.push_back(r);
       frames.push_back(r);
     }
   }
-  for (std::size_t i = 0; i < clients->size(); ++i) {
-    // Met as a probe: now the client gets its place.
-    AskAbout(Learn((*clients)[i], d.root, 0, true, frames[i]));
+  // Met as a probe: now the client gets its place.
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    Learn(clients[i], d.root, 0, true, frames[i]);
+    D().top.push_back(clients[i]);
   }
+  if (!clients.empty()) AskAhead(Facts(clients.front()));
 }
 
 // Whether a title property answer holds any text.
@@ -311,11 +374,11 @@ bool HasText(xcb_get_property_reply_t* r) { return r && r->format == 8 && xcb_ge
 
 // WM_NAME, for a window without _NET_WM_NAME. Most windows have the one or
 // neither, so WM_NAME is asked for only where _NET_WM_NAME is missing: for
-// the whole level at once when the first such window is met.
+// the whole batch at once when the first such window is met.
 xcb_get_property_reply_t* LegacyName(WindowFacts& f) {
   if (!f.name.Asked()) {
-    if (f.level >= 0)
-      for (xcb_window_t w : D().levels[f.level]) {
+    if (f.batch >= 0)
+      for (xcb_window_t w : D().batches[f.batch]) {
         WindowFacts& g = Facts(w);
         if (g.name.Asked() || !g.netName.Asked()) continue;
         // A gone window (no answer at all) is not asked again.
@@ -343,34 +406,61 @@ void AskDesktop() {
 
 void ForgetDesktop() { g_current = std::make_unique<Desktop>(); }
 
-// Built once per run, from the stacking list when it is trustworthy, else from the root's children.
+// Built once per run, from the stacking list when it is trustworthy, else
+// from the root's children, the first batch of them.
 const std::vector<xcb_window_t>& TopLevelClients() {
   if (D().topKnown) return D().top;
   D().topKnown = true;
   ReadLists();
   std::vector<xcb_window_t> clients;
-  if (!ClientsFromStackingList(&clients)) ClientsFromRootChildren(&clients);
-  D().top = clients;
-  // Whether a window on our withdrawn list is still withdrawn (its program
-  // may have mapped it again) is its map state: asked with the first batch.
-  for (xcb_window_t w : HiddenByUs()) {
-    WindowFacts& f = Facts(w);
-    if (f.level == 0 && !f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(Xd().c, w).sequence);
+  if (ClientsFromStackingList(&clients)) {
+    D().top = clients;
+  } else {
+    D().top.clear();
+    D().roots = TopmostFirst(D().rootTree.Get());
+    D().probed = 0;
+    MoreTopLevelClients();
   }
   return D().top;
 }
 
+// A batch of root children at a time, until one holds a client.
+bool MoreTopLevelClients() {
+  TopLevelClients();
+  const std::size_t before = D().top.size();
+  while (D().top.size() == before && D().probed < D().roots.size()) ProbeRootChildren();
+  return D().top.size() > before;
+}
+
 WindowFacts& Facts(xcb_window_t window) { return Learn(window, 0, -1, false, 0); }
 
-// Reads the child lists of the window's whole level and asks about the next level.
+void HandOut(WindowFacts& f) {
+  f.handedOut = true;
+  AskAhead(f);
+}
+
+void NoteTextRead(WindowFacts& f, bool titled) {
+  if (!f.handedOut || f.textNoted) return;
+  f.textNoted = true;
+  ++(titled ? D().titled : D().untitled);
+}
+
+const std::vector<xcb_window_t>& AskedWith(WindowFacts& f) {
+  AskAhead(f);
+  if (f.batch >= 0) return D().batches[f.batch];
+  static std::vector<xcb_window_t> alone;
+  alone.assign(1, f.window);
+  return alone;
+}
+
+// Reads the child lists of the window's whole batch and places their
+// children on the next level, to be asked about when they are handed out.
 const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& f) {
   if (!f.childrenKnown) {
-    // The whole level's child lists came in one batch: read them all, and
-    // send the next level's questions in one batch too.
-    std::vector<xcb_window_t> level;
-    if (f.level >= 0) level = D().levels[f.level];
-    else level.push_back(f.window);
-    for (xcb_window_t w : level) {
+    // The batch's child lists came together: read them all, so that the
+    // next level's windows are known in the enumeration's order.
+    std::vector<xcb_window_t> group = AskedWith(f);
+    for (xcb_window_t w : group) {
       WindowFacts& g = Facts(w);
       if (g.childrenKnown) continue;
       if (!g.tree.Asked()) g.tree.Ask(xcb_query_tree(Xd().c, w).sequence);
@@ -384,7 +474,6 @@ const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& f) {
       for (xcb_window_t child : g.children) {
         WindowFacts& c = Learn(child, w, g.level + 1, false, 0);
         if (c.parent != w || c.topLevel) continue;
-        AskAbout(c);
         placed.push_back(child);
       }
       g.children = std::move(placed);
@@ -526,15 +615,14 @@ bool IsMaximized(WindowFacts& f) {
   return HasNetState(f, e._NET_WM_STATE_MAXIMIZED_VERT) && HasNetState(f, e._NET_WM_STATE_MAXIMIZED_HORZ);
 }
 
-// Asks the level in one batch, then the window itself if it is on none.
+// Asks the batch in one go (the window alone when it is on no level).
 PropertyAnswer& AskAlongLevel(WindowFacts& f, PropertyAnswer WindowFacts::*answer, xcb_atom_t property,
                               std::uint32_t longs) {
-  if (!(f.*answer).Asked() && f.level >= 0)
-    for (xcb_window_t w : D().levels[f.level]) {
+  if (!(f.*answer).Asked())
+    for (xcb_window_t w : AskedWith(f)) {
       WindowFacts& g = Facts(w);
       if (!(g.*answer).Asked()) AskProperty(&(g.*answer), w, property, longs);
     }
-  if (!(f.*answer).Asked()) AskProperty(&(f.*answer), f.window, property, longs);
   return f.*answer;
 }
 
@@ -634,13 +722,11 @@ void SizeHintsOf(WindowFacts& f, SizeBounds* bounds, std::uint32_t* gravity) {
 // Asks for the level's attributes the first time one is needed.
 xcb_get_window_attributes_reply_t* AttributesOf(WindowFacts& f) {
   if (!f.attributes.Asked()) {
-    // Asked for only by the actions that need them, then for the window's whole level at once.
-    if (f.level >= 0)
-      for (xcb_window_t w : D().levels[f.level]) {
-        WindowFacts& g = Facts(w);
-        if (!g.attributes.Asked()) g.attributes.Ask(xcb_get_window_attributes(Xd().c, w).sequence);
-      }
-    if (!f.attributes.Asked()) f.attributes.Ask(xcb_get_window_attributes(Xd().c, f.window).sequence);
+    // Asked for only by the actions that need them, then for the window's whole batch at once.
+    for (xcb_window_t w : AskedWith(f)) {
+      WindowFacts& g = Facts(w);
+      if (!g.attributes.Asked()) g.attributes.Ask(xcb_get_window_attributes(Xd().c, w).sequence);
+    }
   }
   return f.attributes.Get();
 }
@@ -669,11 +755,10 @@ PID ProcessOf(WindowFacts& f) {
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(d.c, &xcb_res_id);
   if (!ext || !ext->present) return 0;
   if (!f.clientPid.Asked()) {
-    if (f.level >= 0)
-      for (xcb_window_t w : D().levels[f.level]) {
-        WindowFacts& g = Facts(w);
-        if (!g.clientPid.Asked() && g.pid.Asked() && LacksNetPid(g)) AskClientPid(g);
-      }
+    for (xcb_window_t w : AskedWith(f)) {
+      WindowFacts& g = Facts(w);
+      if (!g.clientPid.Asked() && g.pid.Asked() && LacksNetPid(g)) AskClientPid(g);
+    }
     if (!f.clientPid.Asked()) AskClientPid(f);
   }
   PID pid = 0;

@@ -1,7 +1,9 @@
 // What the backend knows of the windows of the display during a run: the
 // managed top-level clients (the desktop's children) and, level by level,
 // their descendants, with every answer the window table, the selection and
-// the dump will ask for sent ahead in one batch per level.
+// the dump will ask for sent ahead in batches: each batch the next windows
+// of one level in the enumeration's order, no more than the window table
+// can still keep, so that windows beyond the table are never asked about.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,12 @@ struct WindowFacts {
   xcb_window_t parent = 0;  // the X parent; the root for a top-level client
   xcb_window_t frame = 0;   // a top-level client's ancestor below the root (itself when not reparented)
   int level = -1;           // 0: a top-level client; n: n levels below one; -1: not met in an enumeration
+  std::size_t index = 0;    // its place in its level's list (when level >= 0)
+  int batch = -1;           // the batch it was asked about in (see AskAhead); -1: none yet
   bool topLevel = false;
+  bool handedOut = false;   // an enumeration handed it out
+  bool textNoted = false;   // its text was read after that (see NoteTextRead)
+  bool onHiddenList = false;  // our withdrawn list on the root names it (its mark not yet read)
 
   PropertyAnswer netName, name, transient, wmState, netState, hints, protocols, pid, frameExtents;
   // What moving and sizing read: WM_NORMAL_HINTS, _GTK_FRAME_EXTENTS, our _TEMBRIAL_PLACE.
@@ -50,16 +57,33 @@ void AskDesktop();
 // Forgets every window (at the end of a run).
 void ForgetDesktop();
 
-// The desktop's children: the managed clients, top of the stacking order
-// first, then the windows we withdrew (so that a later SHOW finds them);
-// each once, and never 0, the root or a handle that PM keeps for itself.
+// The desktop's children known so far: the managed clients, top of the
+// stacking order first, then the windows we withdrew (so that a later SHOW
+// finds them); each once, and never 0, the root or a handle that PM keeps
+// for itself. Without the window manager's stacking list they are found by
+// probing the root's children, a batch at a time (MoreTopLevelClients).
 const std::vector<xcb_window_t>& TopLevelClients();
+// Probes further root children for clients, where the desktop's children
+// are found so, until one more is found; false when none is left.
+bool MoreTopLevelClients();
 // The facts of window, learning it (and asking about it) if it is new.
 WindowFacts& Facts(xcb_window_t window);
 // The children of window, topmost first; null when the window is gone (the
 // invalid-window error is then recorded unless the window had been handed
 // out by an enumeration, see BeginEnumWindows).
 const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& facts);
+// Hands the window out of an enumeration: the window and the windows after
+// it on its level are asked about in one batch, if they were not.
+void HandOut(WindowFacts& facts);
+// Notes that a window handed out by an enumeration had a text (titled) or
+// none when it was first read: the window table keeps each titled window
+// until it is full, and so the titled windows met tell how many more windows
+// a run can reach.
+void NoteTextRead(WindowFacts& facts, bool titled);
+// The windows asked about together with the window (its batch, which it
+// joins now if it is on a level and has none), for the questions asked
+// along them at once; the window alone when it is on no level.
+const std::vector<xcb_window_t>& AskedWith(WindowFacts& facts);
 // Asks again for the window's place (geometry, position on the root, frame)
 // where a change made the answers stale; nothing when they are asked.
 void AskPlace(WindowFacts& facts);
@@ -92,8 +116,8 @@ Margins ShadowOf(WindowFacts& facts);
 // and north-west when it has none).
 void SizeHintsOf(WindowFacts& facts, SizeBounds* bounds, std::uint32_t* gravity);
 
-// Asks one question of the window and of every other window of its level
-// that has not been asked it: an action usually goes to many windows, and so
+// Asks one question of the window and of every other window of its batch
+// (AskedWith) that has not been asked it: an action usually goes to many windows, and so
 // the first FLASH or CLOSE asks them all at once, not one per call. Returns
 // the window's answer.
 PropertyAnswer& AskAlongLevel(WindowFacts& facts, PropertyAnswer WindowFacts::*answer, xcb_atom_t property,
@@ -101,7 +125,7 @@ PropertyAnswer& AskAlongLevel(WindowFacts& facts, PropertyAnswer WindowFacts::*a
 
 // The process that owns the window: _NET_WM_PID, else the X-Resource
 // extension's process of its client, else 0. Asked for the window's whole
-// level at the first call (a capture asks every window), so that a level
+// batch at the first call (a capture asks every window), so that a batch
 // costs one wait for each of the two, not one per window.
 PID ProcessOf(WindowFacts& facts);
 

@@ -82,13 +82,14 @@ std::string PropertyText(PropertyAnswer* answer) {
   return text.substr(0, text.find('\0'));
 }
 
-// The menu source that window's properties name. The properties of every
-// top-level client are asked together at the first menu of a run, so that a
-// run over many windows waits once for them.
+// The menu source that window's properties name. The properties of the
+// windows asked about with it (the top-level clients that the run reaches)
+// are asked together at its first menu, so that a run over many windows
+// waits once for them.
 linuxmenu::MenuSource SourceOf(xcb_window_t window) {
   KnowAtoms();
   if (!g_state.properties.count(window))
-    for (xcb_window_t client : TopLevelClients()) AskMenuProperties(client);
+    for (xcb_window_t client : AskedWith(Facts(window))) AskMenuProperties(client);
   AskMenuProperties(window);
   PropertyAnswer* p = g_state.properties[window].get();
   return {PropertyText(&p[0]), PropertyText(&p[1]), PropertyText(&p[2]),

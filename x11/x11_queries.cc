@@ -17,6 +17,7 @@ namespace {
 // One enumeration: a snapshot of the children at its start.
 struct Enumeration {
   bool open = false;
+  bool desktop = false;  // the desktop's: its windows grow as the root's children are probed
   std::vector<xcb_window_t> windows;
   std::size_t next = 0;
 };
@@ -60,6 +61,7 @@ static HENUM BeginEnumWindows(HWND hwnd) {
   Enumeration e;
   e.open = true;
   if (hwnd == HWND_DESKTOP) {
+    e.desktop = true;
     e.windows = TopLevelClients();
   } else {
     WindowFacts* f = WindowOf(hwnd);
@@ -82,11 +84,21 @@ static HENUM BeginEnumWindows(HWND hwnd) {
   return kEnumBase + (HENUM)(g_enums.size() - 1);
 }
 
-// The next child of the snapshot, 0 after the last.
+// The next child of the snapshot, 0 after the last; it is asked about now
+// if it was not, with the windows after it (HandOut).
 static HWND GetNextWindow(HENUM henum) {
   Enumeration* e = FindEnumeration(henum);
-  if (!e || e->next >= e->windows.size()) return 0;
-  return HandleOf(e->windows[e->next++]);
+  if (!e) return 0;
+  if (e->desktop && e->next >= e->windows.size()) {
+    // The desktop's clients are found a batch at a time: the next batch now.
+    if (TopLevelClients().size() <= e->windows.size()) MoreTopLevelClients();
+    const std::vector<xcb_window_t>& top = TopLevelClients();
+    if (top.size() > e->windows.size()) e->windows.insert(e->windows.end(), top.begin() + (long)e->windows.size(), top.end());
+  }
+  if (e->next >= e->windows.size()) return 0;
+  xcb_window_t w = e->windows[e->next++];
+  HandOut(Facts(w));
+  return HandleOf(w);
 }
 
 // Ends the enumeration; its handle is free for reuse.
@@ -115,10 +127,14 @@ static LONG QueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   // The root has no title.
   if (f->window == Xd().root) return 0;
   std::string title;
-  if (!TitleOf(*f, &title, (std::size_t)cchBufferMax - 1)) return 0;
+  if (!TitleOf(*f, &title, (std::size_t)cchBufferMax - 1)) {
+    NoteTextRead(*f, false);
+    return 0;
+  }
   std::size_t n = Utf8CutLength(title, (std::size_t)cchBufferMax - 1);
   std::memcpy(pchBuffer, title.data(), n);
   pchBuffer[n] = 0;
+  NoteTextRead(*f, n > 0);
   return (LONG)n;
 }
 

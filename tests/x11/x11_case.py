@@ -470,6 +470,9 @@ class Run:
         socket_path = "/tmp/.X11-unix/X" + self.server.display.lstrip(":")
         argv = [sys.executable, os.path.join(HERE, "x11_proxy.py"), "--server", socket_path]
         for key, value in fault.items():
+            # A record of the requests is written to the case's folder.
+            if key == "record_windows":
+                value = os.path.join(self.folder, value)
             argv += ["--" + key.replace("_", "-"), str(value)]
         proxy = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
         proxy.said = []
@@ -500,7 +503,7 @@ class Run:
             proxy.kill()
             out, err = proxy.communicate()
         said = proxy.said + out.decode().split()
-        wanted = "cut" if "cut_after_requests" in fault else "held"
+        wanted = "cut" if "cut_after_requests" in fault else "recorded" if "record_windows" in fault else "held"
         if wanted not in said:
             raise CaseError("the proxy did not make its fault (%s); it said %r %r" % (wanted, out, err))
         self.run_display = self.server.display

@@ -302,6 +302,18 @@ def journal_has(line):
     return Check("the journal has %r" % line, test, at_once=True)
 
 
+def asked_about(record, asked, never):
+    """The run's requests, as our proxy recorded them (a step's proxy
+    {"record_windows": record}), name each window of asked and none of
+    never."""
+    def test(r, j):
+        with open(os.path.join(r.folder, record)) as f:
+            named = {int(line.split()[1], 16) for line in f if line.strip()}
+        found = {n: r.windows[n] in named for n in asked + never}
+        return all(found[n] for n in asked) and not any(found[n] for n in never), found
+    return Check("the run asks about %s and never about %s" % (asked, never), test, at_once=True)
+
+
 def sent(word, t):
     return '%s sent to "%s"\n' % (word, t)
 
@@ -627,13 +639,17 @@ CASES = [
     ]),
 
     # --- the window table's limit ----------------------------------------------
-    # 1,001 titled windows: the 1,000 topmost are listed, and the full table beeps.
+    # 1,003 titled windows: the 1,000 topmost are listed, the next one finds
+    # the table full (a beep), and the two below it are never asked about.
     Case("table_limit", ("openbox", "none"), clients={"c": [
+        win("X%d" % i, "x11 many beyond %d" % i, x=10 * i, y=10, w=60, h=30) for i in range(2)
+    ] + [
         win("W%d" % i, "x11 many %04d" % i, x=(i * 7) % 900, y=(i * 5) % 700, w=60, h=30) for i in range(1001)
     ]}, steps=[
         Step(["DUMP", "x11 many*"], 0,
              "".join('Window ({W%d}, Not owned): "x11 many %04d"\n' % (i, i) for i in range(1000, 0, -1)),
-             [journal_has("DosBeep(3000, 80) = 0")]),
+             [journal_has("DosBeep(3000, 80) = 0"), asked_about("requests.txt", ["W1", "W0"], ["X1", "X0"])],
+             proxy={"record_windows": "requests.txt"}),
         # An action over the whole table sends its requests without waiting on
         # each; the window left out of the table is left alone.
         Step(["MINIMIZE", "x11 many*"], {"default": 0, "none": 100},

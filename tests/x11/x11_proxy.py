@@ -2,7 +2,7 @@
 """A faulty connection between one X client and a test X server, for the
 X11 cases of a connection that breaks or a server that stops answering.
 
-    x11_proxy.py --server SOCKET (--cut-after-requests N | --hold-after-replies N)
+    x11_proxy.py --server SOCKET (--cut-after-requests N | --hold-after-replies N | --record-windows FILE)
 
 It listens on a free TCP port of 127.0.0.1 (display 127.0.0.1:D, port
 6000+D), prints "display 127.0.0.1:D", and relays one client's connection to
@@ -18,7 +18,13 @@ falls at the same place of a run every time:
                            client, as from a stopped server: "held" is
                            printed; the client's requests still go through,
                            and when the server ends, the client's connection
-                           is closed ("server-gone").
+                           is closed ("server-gone");
+  --record-windows FILE    no fault: everything is relayed, and each request
+                           is written to FILE as its opcode and the 32-bit
+                           field that follows its header (the window of
+                           every core request that asks about one), in hex,
+                           so that a case can tell which windows a run asked
+                           about. "recorded" is printed at the end.
 
 It ends when either side closes, or after 60 seconds in any case.
 """
@@ -36,8 +42,9 @@ LIFETIME = 60.0
 class Framer:
     """Counts the whole messages of one direction of the X protocol."""
 
-    def __init__(self, from_client):
+    def __init__(self, from_client, on_request=None):
         self.from_client = from_client
+        self.on_request = on_request  # called with each whole request after the setup
         self.buffer = b""
         self.setup_done = False
         self.order = "<"  # the client's byte order, from its setup's first byte
@@ -57,6 +64,8 @@ class Framer:
             if not self.setup_done:
                 self.setup_done = True
             else:
+                if self.on_request:
+                    self.on_request(self.buffer[at - size:at])
                 self.count += 1
                 if limit is not None and self.count >= limit:
                     self.buffer = b""
@@ -91,6 +100,14 @@ class Framer:
         return 32
 
 
+def write_request(record, order, request):
+    """One line of --record-windows: the opcode and the field after the
+    header (after the extended length of a big request)."""
+    at = 8 if struct.unpack(order + "H", request[2:4])[0] == 0 else 4
+    field = struct.unpack(order + "I", request[at:at + 4])[0] if len(request) >= at + 4 else 0
+    record.write("%d 0x%08X\n" % (request[0], field))
+
+
 def listen():
     for number in range(100, 500):
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -110,6 +127,7 @@ def main():
     fault = parser.add_mutually_exclusive_group(required=True)
     fault.add_argument("--cut-after-requests", type=int)
     fault.add_argument("--hold-after-replies", type=int)
+    fault.add_argument("--record-windows")
     opts = parser.parse_args()
     listener, number = listen()
     print("display 127.0.0.1:%d" % number, flush=True)
@@ -121,7 +139,9 @@ def main():
         return 1
     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     server.connect(opts.server)
-    requests, replies = Framer(True), Framer(False)
+    record = open(opts.record_windows, "w") if opts.record_windows else None
+    requests = Framer(True, (lambda request: write_request(record, requests.order, request)) if record else None)
+    replies = Framer(False)
     # The client's setup is read with the client's byte order before any reply.
     held = False
     while time.monotonic() < deadline:
@@ -149,6 +169,9 @@ def main():
             if opts.hold_after_replies is not None and replies.count >= opts.hold_after_replies:
                 held = True
                 print("held", flush=True)
+    if record:
+        record.close()
+        print("recorded", flush=True)
     for s in (client, server, listener):
         try:
             s.shutdown(socket.SHUT_RDWR)
