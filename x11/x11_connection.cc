@@ -19,10 +19,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "journal.h"
 #include "path_text.h"
-#include "window_text.h"
 #include "x11_errors.h"
 
 namespace {

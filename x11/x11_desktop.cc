@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "window_text.h"
 #include "journal.h"
@@ -412,19 +413,6 @@ bool Exists(WindowFacts& f) {
 
 namespace {
 
-// The length of text without a UTF-8 character that its end cuts short
-// (text that a property read in part ends in).
-std::size_t WithoutCutCharacter(const std::string& text) {
-  std::size_t n = text.size();
-  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
-    unsigned char c = (unsigned char)text[n - back];
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    return length > back ? n - back : n;
-  }
-  return n;
-}
-
 // Decodes the title property answer r (of _NET_WM_NAME when net) into f.text.
 void DecodeTitle(WindowFacts& f, xcb_get_property_reply_t* r, bool net) {
   X11Display& d = Xd();
@@ -433,7 +421,7 @@ void DecodeTitle(WindowFacts& f, xcb_get_property_reply_t* r, bool net) {
     encoding = r->type == d.atoms.compoundText ? TitleEncoding::kCompoundText : TitleEncoding::kLatin1;
   f.text = TitleToUtf8((const char*)xcb_get_property_value(r), xcb_get_property_value_length(r), encoding);
   f.textWhole = r->bytes_after == 0;
-  if (!f.textWhole) f.text.erase(WithoutCutCharacter(f.text));
+  if (!f.textWhole) f.text.erase(Utf8WithoutCutEnd(f.text.data(), f.text.size()));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "pm_geometry.h"
-#include "window_text.h"
 #include "x11_desktop.h"
 #include "x11_errors.h"
 #include "x11_menus.h"
