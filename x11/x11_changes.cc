@@ -155,11 +155,7 @@ bool MoveAndSize(WindowFacts& f, ULONG fl, LONG x, LONG y, LONG cx, LONG cy) {
   } else {
     now.x = g->x;
     now.y = g->y;
-    if (f.parent != d.root && f.parent != 0) {
-      WindowFacts& p = Facts(f.parent);
-      if (!Exists(p)) return false;
-      parentHeight = p.geometry.Get()->height;
-    }
+    if (!ParentHeight(f, &parentHeight)) return false;
   }
   XPlace next;
   if (!PlanPlace(now, parentHeight, fl, x, y, cx, cy, &next)) {

@@ -411,6 +411,21 @@ bool Exists(WindowFacts& f) {
   return false;
 }
 
+bool ParentHeight(WindowFacts& f, std::int32_t* height) {
+  X11Display& d = Xd();
+  *height = d.screen->height_in_pixels;
+  xcb_window_t parent = f.parent;
+  if (f.level < 0) {
+    if (!f.tree.Asked()) f.tree.Ask(xcb_query_tree(d.c, f.window).sequence);
+    if (f.tree.Get()) parent = f.tree.Get()->parent;
+  }
+  if (parent == d.root || parent == 0) return true;
+  WindowFacts& p = Facts(parent);
+  if (!Exists(p)) return false;
+  *height = p.geometry.Get()->height;
+  return true;
+}
+
 namespace {
 
 // Decodes the title property answer r (of _NET_WM_NAME when net) into f.text.

@@ -189,13 +189,7 @@ static BOOL QueryWindowPos(HWND hwnd, PSWP pswp) {
   } else {
     place.x = g->x;
     place.y = g->y;
-    xcb_window_t parent = f->parent;
-    if (f->level < 0 && f->tree.Get()) parent = f->tree.Get()->parent;
-    if (parent != d.root && parent != 0) {
-      WindowFacts& p = Facts(parent);
-      if (!Exists(p)) return FALSE;
-      parentHeight = p.geometry.Get()->height;
-    }
+    if (!ParentHeight(*f, &parentHeight)) return FALSE;
   }
   ULONG fl = 0;
   bool iconic = IsIconic(*f);
