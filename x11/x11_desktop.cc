@@ -74,10 +74,9 @@ void AskAbout(WindowFacts& f) {
     // An EWMH window manager says iconic with _NET_WM_STATE_HIDDEN; others say it in WM_STATE.
     if (!d.ewmhWm && !f.wmState.Asked()) AskProperty(&f.wmState, f.window, d.atoms.wmState, 2);
     if (!f.netState.Asked()) AskProperty(&f.netState, f.window, d.ewmh._NET_WM_STATE, 32);
-    if (!f.where.Asked()) f.where.Ask(xcb_translate_coordinates(c, f.window, d.root, 0, 0).sequence);
-    if (f.frame != f.window && f.frame != 0 && !f.frameGeometry.Asked())
-      f.frameGeometry.Ask(xcb_get_geometry(c, f.frame).sequence);
   }
+  // The rest of the place, in the order a batch has always asked it (the geometry is asked above).
+  AskPlace(f);
 }
 
 // The facts of window, made when new; a window first met in an enumeration gets its place.
