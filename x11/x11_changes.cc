@@ -17,10 +17,8 @@
 
 namespace {
 
-constexpr std::uint32_t kIconicState = 3;   // ICCCM's WM_CHANGE_STATE argument
 constexpr std::uint32_t kStateRemove = 0;   // _NET_WM_STATE actions
 constexpr std::uint32_t kStateAdd = 1;
-constexpr std::uint32_t kSourcePager = 2;   // EWMH: the request comes from a tool acting for the user
 constexpr std::uint32_t kNorthWestGravity = 1;
 constexpr std::uint32_t kStaticGravity = 10;
 
@@ -96,7 +94,7 @@ bool ChangeState(WindowFacts& f, ULONG fl) {
       RecordX11Error(kErrX11NoWindowManager);
       return false;
     }
-    SendToRoot(f.window, d.atoms.wmChangeState, kIconicState);
+    SendToRoot(f.window, d.atoms.wmChangeState, XCB_ICCCM_WM_STATE_ICONIC);
     return true;
   }
   if (fl & SWP_MAXIMIZE) {

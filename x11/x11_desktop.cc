@@ -6,6 +6,8 @@
 // with the number of windows.
 #include "x11_desktop.h"
 
+#include <xcb/xcb_icccm.h>
+
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -512,10 +514,9 @@ bool HasNetState(WindowFacts& f, xcb_atom_t state) {
 // ICCCM's state, else EWMH's hidden state.
 bool IsIconic(WindowFacts& f) {
   if (!f.topLevel) return false;
-  constexpr std::uint32_t kIconicState = 3;
   if (!f.wmState.Asked() && !Xd().ewmhWm) AskProperty(&f.wmState, f.window, Xd().atoms.wmState, 2);
   std::vector<std::uint32_t> state = PropertyValues(&f.wmState);
-  return (!state.empty() && state[0] == kIconicState) || HasNetState(f, Xd().ewmh._NET_WM_STATE_HIDDEN);
+  return (!state.empty() && state[0] == XCB_ICCCM_WM_STATE_ICONIC) || HasNetState(f, Xd().ewmh._NET_WM_STATE_HIDDEN);
 }
 
 // Both maximized states of EWMH.

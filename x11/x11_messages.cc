@@ -28,7 +28,6 @@ bool RequestClose(WindowFacts& f) {
   if (takesDelete) {
     SendToClient(f.window, d.ewmh.WM_PROTOCOLS, {d.atoms.wmDeleteWindow, XCB_CURRENT_TIME, 0, 0, 0});
   } else if (f.topLevel && WmSupports(d.ewmh._NET_CLOSE_WINDOW)) {
-    constexpr std::uint32_t kSourcePager = 2;
     SendToRoot(f.window, d.ewmh._NET_CLOSE_WINDOW, XCB_CURRENT_TIME, kSourcePager);
   } else {
     RecordX11Error(kErrX11NoClose);
