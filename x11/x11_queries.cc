@@ -191,6 +191,14 @@ static BOOL QueryWindowPos(HWND hwnd, PSWP pswp) {
     place.y = g->y;
     if (!ParentHeight(*f, &parentHeight)) return FALSE;
   }
+  if (f->topLevel) {
+    // A GTK window's invisible shadow is no part of the window the user sees.
+    Margins shadow = ShadowOf(*f);
+    place.x += shadow.left;
+    place.y += shadow.top;
+    place.width -= shadow.left + shadow.right;
+    place.height -= shadow.top + shadow.bottom;
+  }
   ULONG fl = 0;
   bool iconic = IsIconic(*f);
   if (iconic) fl |= SWP_MINIMIZE;
