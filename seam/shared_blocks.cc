@@ -2,6 +2,7 @@
 #include "shared_blocks.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 void SharedBlocks::Add(void* start, std::size_t size, ULONG flag) {
   blocks_.push_back({(std::uintptr_t)start, size, flag, {}});
@@ -29,4 +30,18 @@ void SharedBlocks::Give(SharedBlock* block, PID pid) {
 
 bool SharedBlocks::GivenTo(const SharedBlock& block, PID pid) {
   return std::find(block.given.begin(), block.given.end(), pid) != block.given.end();
+}
+
+APIRET AllocPlainBlock(SharedBlocks* blocks, void** base, ULONG cb, ULONG flag) {
+  constexpr APIRET kErrorNotEnoughMemory = 8;
+  void* p = std::calloc(cb ? cb : 1, 1);
+  if (!p) return kErrorNotEnoughMemory;
+  blocks->Add(p, cb, flag);
+  *base = p;
+  return NO_ERROR;
+}
+
+void FreePlainBlocks(SharedBlocks* blocks) {
+  for (const SharedBlock& b : blocks->All()) std::free((void*)b.start);
+  blocks->Clear();
 }

@@ -39,3 +39,10 @@ class SharedBlocks {
  private:
   std::vector<SharedBlock> blocks_;
 };
+
+// For a backend whose blocks no other process ever writes (X11, Wayland):
+// a block of plain zeroed memory of any size asked for, booked in blocks.
+// 0, or ERROR_NOT_ENOUGH_MEMORY (8).
+APIRET AllocPlainBlock(SharedBlocks* blocks, void** base, ULONG cb, ULONG flag);
+// Frees the plain blocks of AllocPlainBlock and forgets them.
+void FreePlainBlocks(SharedBlocks* blocks);

@@ -18,12 +18,6 @@ namespace {
 SharedBlocks g_blocks;
 bool g_queueAlive = false;
 
-// Gives back the blocks of the run.
-void FreeBlocks() {
-  for (const SharedBlock& b : g_blocks.All()) std::free((void*)b.start);
-  g_blocks.Clear();
-}
-
 }  // namespace
 
 // Connects to the display and sends the first two batches of questions.
@@ -46,7 +40,7 @@ BOOL X11Terminate(HAB) {
   X11ForgetEnumerations();
   ForgetDesktop();
   bool whole = CloseDisplay();
-  FreeBlocks();
+  FreePlainBlocks(&g_blocks);
   g_queueAlive = false;
   return whole ? TRUE : FALSE;
 }
@@ -68,14 +62,7 @@ BOOL X11DestroyMsgQueue(HMQ hmq) {
 }
 
 // Any size the caller asks for, zeroed.
-APIRET X11AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) {
-  constexpr APIRET kErrorNotEnoughMemory = 8;
-  void* p = std::calloc(cb ? cb : 1, 1);
-  if (!p) return kErrorNotEnoughMemory;
-  g_blocks.Add(p, cb, flag);
-  *ppb = p;
-  return NO_ERROR;
-}
+APIRET X11AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) { return AllocPlainBlock(&g_blocks, ppb, cb, flag); }
 
 APIRET X11GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 
