@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,32 +58,20 @@ bool PrepareTarget(const std::string& path, Target* t, std::string* error) {
     t->exists = true;
     // A device or a folder is never replaced by a desktop file.
     if (!S_ISREG(t->old.st_mode)) { errno = EINVAL; *error = "Desktop file \"" + path + "\": not a regular file"; return false; }
-    // O_NONBLOCK: the path may have become a FIFO since it was examined.
-    int fd = open(t->real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) return true;  // a file no simulated run can open is held by none
-    if (fd < 0) {
-      if (errno == ENOENT) continue;  // gone meanwhile: look again
-      *error = Why(path, "cannot open");
-      return false;
-    }
-    int rc;
-    do rc = flock(fd, LOCK_EX);
-    while (rc < 0 && errno == EINTR);
+    int fd;
     struct stat held;
-    if (rc < 0 || fstat(fd, &held) < 0) {
-      *error = Why(path, rc < 0 ? "cannot lock" : "cannot examine");
-      close(fd);
-      return false;
-    }
-    // A run that held the lock before may have renamed its new file over the
-    // path: then this lock guards a file that nobody reads any more.
-    struct stat now;
-    if (stat(t->real.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+    LockTurn turn = LockFileAt(t->real, &fd, &held);
+    if (turn == LockTurn::kHeld) {
       t->old = held;
       t->lockFd = fd;
       return true;
     }
-    close(fd);
+    if (turn == LockTurn::kMoved) continue;
+    if (turn == LockTurn::kOpenFailed && errno == EACCES) return true;  // a file no simulated run can open is held by none
+    if (turn == LockTurn::kOpenFailed && errno == ENOENT) continue;     // gone meanwhile: look again
+    *error = Why(path, turn == LockTurn::kOpenFailed ? "cannot open"
+                       : turn == LockTurn::kLockFailed ? "cannot lock" : "cannot examine");
+    return false;
   }
 }
 

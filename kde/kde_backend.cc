@@ -3,7 +3,6 @@
 // report; WinTerminate ends the script in KWin and closes the connection,
 // so that a process can run again.
 #include <cstdlib>
-#include <vector>
 
 #include "backend.h"
 #include "backend_registry.h"
@@ -11,16 +10,13 @@
 #include "kde_errors.h"
 #include "kde_ops.h"
 #include "kwin_link.h"
+#include "shared_blocks.h"
 
 namespace {
 
-std::vector<void*> g_blocks;
+// The shared-memory blocks of the run: plain memory, since no menu owner ever writes into it on KWin.
+SharedBlocks g_blocks;
 bool g_queueAlive = false;
-
-void FreeBlocks() {
-  for (void* p : g_blocks) std::free(p);
-  g_blocks.clear();
-}
 
 bool KdeStart(ERRORID* id, std::string* message) {
   KdeForgetDesktop();
@@ -43,7 +39,7 @@ HAB KdeInitialize(ULONG) { return kAnchorBlock; }
 BOOL KdeTerminate(HAB) {
   KwinDisconnect();
   KdeForgetDesktop();
-  FreeBlocks();
+  FreePlainBlocks(&g_blocks);
   g_queueAlive = false;
   return TRUE;
 }
@@ -62,15 +58,7 @@ BOOL KdeDestroyMsgQueue(HMQ hmq) {
   return TRUE;
 }
 
-// Plain memory: no menu owner ever writes into it on KWin.
-APIRET KdeAllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
-  constexpr APIRET kErrorNotEnoughMemory = 8;
-  void* p = std::calloc(cb ? cb : 1, 1);
-  if (!p) return kErrorNotEnoughMemory;
-  g_blocks.push_back(p);
-  *ppb = p;
-  return NO_ERROR;
-}
+APIRET KdeAllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) { return AllocPlainBlock(&g_blocks, ppb, cb, flag); }
 
 APIRET KdeGiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 

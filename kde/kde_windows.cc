@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8_cut.h"
+
 namespace {
 
 using nlohmann::json;
@@ -37,14 +39,6 @@ bool RectOf(const json& v, KwinRect* r) {
   return true;
 }
 
-// The first max bytes of UTF-8 text, not cutting a character in two.
-std::string CutUtf8(const std::string& s, std::size_t max) {
-  if (s.size() <= max) return s;
-  std::size_t end = max;
-  while (end > 0 && ((unsigned char)s[end] & 0xC0) == 0x80) --end;
-  return s.substr(0, end);
-}
-
 bool Flag(const json& o, const char* key) {
   auto it = o.find(key);
   return it != o.end() && it->is_boolean() && it->get<bool>();
@@ -62,7 +56,8 @@ bool WindowOf(const json& o, std::size_t maxCaption, KwinWindow* w, std::string*
   }
   w->id = id->get<std::string>();
   auto caption = o.find("caption");
-  w->caption = caption != o.end() && caption->is_string() ? CutUtf8(caption->get<std::string>(), maxCaption) : "";
+  w->caption = caption != o.end() && caption->is_string() ? caption->get<std::string>() : "";
+  w->caption.resize(Utf8CutLength(w->caption, maxCaption));
   auto owner = o.find("owner");
   w->ownerId = owner != o.end() && owner->is_string() && KwinIdIsWellFormed(owner->get<std::string>())
                    ? owner->get<std::string>()

@@ -1,15 +1,9 @@
 // The conversions that both exported menu models share.
 #include "menu_tree.h"
 
-namespace linuxmenu {
+#include "common/utf8_cut.h"
 
-std::size_t Utf8Prefix(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text.size();
-  std::size_t n = limit;
-  // Back over continuation bytes to the start of the character that the limit cuts.
-  while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) --n;
-  return n;
-}
+namespace linuxmenu {
 
 // A marker is '_' followed by anything but the end; "__" stands for '_' itself.
 std::string PmMenuText(const std::string& label) {
@@ -29,7 +23,7 @@ std::string PmMenuText(const std::string& label) {
     }
     text += c;
   }
-  text.resize(Utf8Prefix(text, kMaxTextBytes));
+  text.resize(Utf8CutLength(text, kMaxTextBytes));
   return text;
 }
 

@@ -53,8 +53,4 @@ struct MenuTree {
 // boundary.
 std::string PmMenuText(const std::string& label);
 
-// The length of the longest prefix of text, at most limit bytes, that ends
-// on a UTF-8 character boundary.
-std::size_t Utf8Prefix(const std::string& text, std::size_t limit);
-
 }  // namespace linuxmenu

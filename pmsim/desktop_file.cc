@@ -206,6 +206,28 @@ bool ReadDesktopFile(const std::string& path, DesktopFile* file, std::string* te
   return false;
 }
 
+LockTurn LockFileAt(const std::string& real, int* fd, struct stat* held) {
+  // O_NONBLOCK: the path may have become a FIFO since it was examined.
+  *fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (*fd < 0) return LockTurn::kOpenFailed;
+  int rc;
+  do rc = flock(*fd, LOCK_EX);
+  while (rc < 0 && errno == EINTR);
+  LockTurn turn = rc < 0 ? LockTurn::kLockFailed : fstat(*fd, held) < 0 ? LockTurn::kExamineFailed : LockTurn::kHeld;
+  // A run that held the lock before may have renamed a new file over the
+  // path; then this lock guards a file that nobody reads any more.
+  struct stat now;
+  if (turn == LockTurn::kHeld &&
+      (stat(real.c_str(), &now) != 0 || now.st_dev != held->st_dev || now.st_ino != held->st_ino))
+    turn = LockTurn::kMoved;
+  if (turn == LockTurn::kHeld) return turn;
+  int err = errno;  // the failed call's, which the close must not change
+  close(*fd);
+  *fd = -1;
+  errno = err;
+  return turn;
+}
+
 bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::string* error) {
   *reread = false;
   if (!file->unusable.empty()) { *error = file->unusable; return false; }
@@ -213,23 +235,17 @@ bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::st
   const std::string& path = file->path;
   int fd;
   struct stat held;
-  for (;;) {
-    fd = open(file->real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      *error = errno == ENOENT ? Say(path, "was deleted during the run; this run's changes were not made")
-                               : Why(path, "cannot open");
-      return false;
-    }
-    int rc;
-    do rc = flock(fd, LOCK_EX);
-    while (rc < 0 && errno == EINTR);
-    if (rc < 0) { *error = Why(path, "cannot lock"); close(fd); return false; }
-    if (fstat(fd, &held) < 0) { *error = Why(path, "cannot examine"); close(fd); return false; }
-    // A run that held the lock before may have renamed a new file over the
-    // path; then this lock guards a file that nobody reads any more.
-    struct stat now;
-    if (stat(file->real.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) break;
-    close(fd);
+  LockTurn turn;
+  while ((turn = LockFileAt(file->real, &fd, &held)) == LockTurn::kMoved) {
+  }
+  if (turn == LockTurn::kOpenFailed) {
+    *error = errno == ENOENT ? Say(path, "was deleted during the run; this run's changes were not made")
+                             : Why(path, "cannot open");
+    return false;
+  }
+  if (turn != LockTurn::kHeld) {
+    *error = Why(path, turn == LockTurn::kLockFailed ? "cannot lock" : "cannot examine");
+    return false;
   }
   // The bytes decide in the end: an edit in place may leave the size and,
   // within the clock's step, the time as they were.

@@ -87,6 +87,21 @@ void ReleaseDesktopFile(DesktopFile* file);
 // (ELOOP) when the links go on too long.
 bool RealFileOf(const std::string& path, std::string* real, std::string* refusedLink);
 
+// How a turn at the lock of a file went (LockFileAt).
+enum class LockTurn {
+  kHeld,      // locked, and the path still names the file locked
+  kMoved,     // a run that held the lock before renamed its new file over the path: try again
+  kOpenFailed,
+  kLockFailed,
+  kExamineFailed,
+};
+
+// Opens the file real and waits for its lock, which simulated runs and
+// captures hold while they change it. kHeld: *fd holds the lock (closing it
+// lets it go) and *held describes the file. Any other turn leaves nothing
+// open, with errno that of the call that failed.
+LockTurn LockFileAt(const std::string& real, int* fd, struct stat* held);
+
 // Removes "<real>.tembrial-new-XXXXXX" files that a save or a capture killed
 // while it wrote left beside real; names of the user's own lack the mark, and
 // the new file of a save or capture still at work is locked and kept.

@@ -6,31 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/utf8_cut.h"
 #include "pm/pm.h"
 #include "sim_ops.h"
 #include "sim_state.h"
 
 namespace {
-
-// The length of the text's first n bytes cut to at most max, moved back to
-// the start of a UTF-8 character that the cut would split: the real
-// desktops' titles are UTF-8 and their backends never split one, so a
-// captured desktop reads back as the real one did. Bytes that form no
-// UTF-8 character count one each.
-std::size_t CutOnCharacter(const std::string& text, std::size_t n, std::size_t max) {
-  if (n <= max) return n;
-  for (std::size_t lead = max, back = 0; lead > 0 && back < 3; ++back) {
-    --lead;
-    unsigned char c = (unsigned char)text[lead];
-    if ((c & 0xC0) == 0x80) continue;
-    std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    if (lead + length <= max || lead + length > n) return max;
-    for (std::size_t k = lead + 1; k < lead + length; ++k)
-      if (((unsigned char)text[k] & 0xC0) != 0x80) return max;
-    return lead;
-  }
-  return max;
-}
 
 bool IsPseudo(HWND hwnd) { return hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT; }
 
@@ -125,8 +106,10 @@ LONG SimQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
     if (SimWindow* win = WindowOrError(hwnd)) {
       if (pchBuffer && cchBufferMax > 0) {
         // A PM text ends at its first zero byte: a text that begins with one is no text.
+        // The cut never splits a UTF-8 character, as the real backends' never
+        // does, so that a captured desktop reads back as the real one did.
         const std::string& text = Sim().desk.Text(*win);
-        std::size_t n = CutOnCharacter(text, std::min(text.find('\0'), text.size()), (std::size_t)cchBufferMax - 1);
+        std::size_t n = Utf8CutLength(text.data(), std::min(text.find('\0'), text.size()), (std::size_t)cchBufferMax - 1);
         std::memcpy(pchBuffer, text.data(), n);
         pchBuffer[n] = '\0';
         copied = (LONG)n;

@@ -3,10 +3,9 @@
 #include "shared_memory.h"
 
 #include <cstdint>
-#include <set>
-#include <vector>
 
 #include "block_mapping.h"
+#include "shared_blocks.h"
 
 namespace {
 
@@ -18,15 +17,10 @@ constexpr APIRET kErrorNotEnoughMemory = 8;
 constexpr APIRET kErrorInvalidParameter = 87;
 constexpr APIRET kErrorInvalidAddress = 487;
 
-struct Block {
-  std::uintptr_t base;
-  std::size_t size;  // bytes mapped
-  ULONG cb;          // bytes asked for: the usable range
-  ULONG flag;
-  std::set<PID> given;
-};
+// The bytes mapped for a block of cb bytes: whole pages.
+std::size_t MappedSize(std::size_t cb) { return (cb + 0xFFF) & ~(std::size_t)0xFFF; }
 
-std::vector<Block> g_blocks;
+SharedBlocks g_blocks;
 std::uintptr_t g_next = kFirstBlock;
 bool g_moved = false;
 
@@ -34,7 +28,7 @@ bool g_moved = false;
 
 APIRET AllocSharedBlock(void** base, ULONG cb, ULONG flag) {
   if (!base || cb == 0) return kErrorInvalidParameter;
-  std::size_t size = ((std::size_t)cb + 0xFFF) & ~(std::size_t)0xFFF;
+  std::size_t size = MappedSize(cb);
   std::size_t span = ((std::size_t)cb + kBlockStep - 1) & ~(kBlockStep - 1);
   bool at_want = false;
   void* got = MapBlock(g_next, size, &at_want);
@@ -42,34 +36,27 @@ APIRET AllocSharedBlock(void** base, ULONG cb, ULONG flag) {
   // Elsewhere than its fixed place, a block makes journals differ between runs.
   g_moved = !at_want;
   g_next += span;
-  g_blocks.push_back({(std::uintptr_t)got, size, cb, flag, {}});
+  g_blocks.Add(got, cb, flag);
   *base = got;
   return 0;
 }
 
 APIRET GiveSharedBlock(void* base, PID pid) {
-  for (Block& b : g_blocks) {
-    if (b.base != (std::uintptr_t)base) continue;
-    if (!(b.flag & OBJ_GIVEABLE)) return kErrorAccessDenied;
-    b.given.insert(pid);
-    return 0;
-  }
-  return kErrorInvalidAddress;
+  SharedBlock* b = g_blocks.At(base);
+  if (!b) return kErrorInvalidAddress;
+  if (!(b->flag & OBJ_GIVEABLE)) return kErrorAccessDenied;
+  SharedBlocks::Give(b, pid);
+  return 0;
 }
 
 bool MayWriteShared(PID pid, const void* address, std::size_t len) {
-  std::uintptr_t a = (std::uintptr_t)address;
-  for (const Block& b : g_blocks) {
-    // Written so that a huge len cannot wrap around the address space.
-    if (a < b.base || a - b.base > b.cb || len > b.cb - (a - b.base)) continue;
-    return pid == 0 || b.given.count(pid) != 0;
-  }
-  return false;
+  const SharedBlock* b = g_blocks.Holding(address, len);
+  return b && (pid == 0 || SharedBlocks::GivenTo(*b, pid));
 }
 
 void ReleaseSharedBlocks() {
-  for (const Block& b : g_blocks) UnmapBlock((void*)b.base, b.size);
-  g_blocks.clear();
+  for (const SharedBlock& b : g_blocks.All()) UnmapBlock((void*)b.start, MappedSize(b.size));
+  g_blocks.Clear();
   g_next = kFirstBlock;
   g_moved = false;
 }

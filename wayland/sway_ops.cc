@@ -8,11 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "sway_commands.h"
 #include "sway_session.h"
 #include "wayland_errors.h"
-#include "wayland_text.h"
 #include "window_enumeration.h"
 #include "xwayland_link.h"
 
@@ -42,14 +42,14 @@ void SwayForgetRun() {
 // sway's name of the window (its title), cut on a character boundary.
 LONG SwayQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return 0;
   }
   pchBuffer[0] = 0;
   if (hwnd == HWND_DESKTOP) return 0;
   SwayWindow* w = WindowOfHandle(hwnd);
   if (!w) return 0;
-  std::size_t n = Utf8Cut(w->title, (std::size_t)cchBufferMax - 1);
+  std::size_t n = Utf8CutLength(w->title, (std::size_t)cchBufferMax - 1);
   std::memcpy(pchBuffer, w->title.data(), n);
   pchBuffer[n] = 0;
   return (LONG)n;
@@ -74,7 +74,7 @@ HWND SwayQueryWindow(HWND hwnd, LONG cmd) {
 // unless focused.
 BOOL SwayQueryWindowPos(HWND hwnd, PSWP pswp) {
   if (!pswp) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return FALSE;
   }
   std::memset(pswp, 0, sizeof *pswp);
@@ -136,7 +136,7 @@ BOOL SwaySetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG f
       return FALSE;
     }
     if (!PlaceCommand(*w, Tree().bounds, fl, x, y, cx, cy, &place)) {
-      RecordPmError(kErrOutOfRange, "Parameter out of range");
+      RecordOutOfRange();
       return FALSE;
     }
   }

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "toplevel_session.h"
 #include "wayland_errors.h"
-#include "wayland_text.h"
 #include "window_enumeration.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -42,14 +42,14 @@ HENUM ToplevelBeginEnumWindows(HWND hwnd) {
 // The title, cut on a character boundary.
 LONG ToplevelQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return 0;
   }
   pchBuffer[0] = 0;
   if (hwnd == HWND_DESKTOP) return 0;
   Toplevel* t = ToplevelOfHandle(hwnd);
   if (!t) return 0;
-  std::size_t n = Utf8Cut(t->title, (std::size_t)cchBufferMax - 1);
+  std::size_t n = Utf8CutLength(t->title, (std::size_t)cchBufferMax - 1);
   std::memcpy(pchBuffer, t->title.data(), n);
   pchBuffer[n] = 0;
   return (LONG)n;
@@ -70,7 +70,7 @@ HWND ToplevelQueryWindow(HWND hwnd, LONG cmd) {
 // The protocol tells no place or size: the query fails, and the dump says so.
 BOOL ToplevelQueryWindowPos(HWND hwnd, PSWP pswp) {
   if (!pswp) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return FALSE;
   }
   std::memset(pswp, 0, sizeof *pswp);

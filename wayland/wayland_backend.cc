@@ -11,12 +11,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "backend.h"
 #include "backend_registry.h"
 #include "compositor_probe.h"
 #include "error_record.h"
+#include "shared_blocks.h"
 #include "sway_ops.h"
 #include "sway_session.h"
 #include "toplevel_ops.h"
@@ -31,7 +31,8 @@ bool g_probed = false;
 CompositorOffer g_offer;
 std::string g_probeFault;  // why no compositor answered, when none did
 bool g_queueAlive = false;
-std::vector<void*> g_blocks;
+// The shared-memory blocks of the run: plain memory, since no menu owner ever writes into it on Wayland.
+SharedBlocks g_blocks;
 
 // Asks the compositor once per run.
 void Probe() {
@@ -122,8 +123,7 @@ BOOL Terminate(HAB) {
   ToplevelForgetRun();
   CloseSway();
   CloseToplevels();
-  for (void* p : g_blocks) std::free(p);
-  g_blocks.clear();
+  FreePlainBlocks(&g_blocks);
   g_queueAlive = false;
   return sent ? TRUE : FALSE;
 }
@@ -135,22 +135,14 @@ HMQ CreateMsgQueue(HAB, LONG) {
 
 BOOL DestroyMsgQueue(HMQ hmq) {
   if (hmq != kMessageQueue || !g_queueAlive) {
-    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    RecordOutOfRange();
     return FALSE;
   }
   g_queueAlive = false;
   return TRUE;
 }
 
-// Plain memory: no menu owner ever writes into it on Wayland.
-APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
-  constexpr APIRET kErrorNotEnoughMemory = 8;
-  void* p = std::calloc(cb ? cb : 1, 1);
-  if (!p) return kErrorNotEnoughMemory;
-  g_blocks.push_back(p);
-  *ppb = p;
-  return NO_ERROR;
-}
+APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) { return AllocPlainBlock(&g_blocks, ppb, cb, flag); }
 
 APIRET GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 

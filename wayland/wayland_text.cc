@@ -1,12 +1,14 @@
-// UTF-8 repair and cutting.
+// UTF-8 repair.
 #include "wayland_text.h"
+
+#include "common/utf8_cut.h"
 
 namespace {
 
 // The length of the UTF-8 sequence at text[at], 0 when none starts there.
 std::size_t SequenceAt(const std::string& text, std::size_t at) {
   unsigned char c = (unsigned char)text[at];
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 && c >= 0xC2 ? 2 : (c >> 4) == 0xE ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  std::size_t n = c < 0x80 ? 1 : Utf8SequenceLength(c);
   if (n == 0 || at + n > text.size()) return 0;
   for (std::size_t k = 1; k < n; ++k)
     if (((unsigned char)text[at + k] & 0xC0) != 0x80) return 0;
@@ -45,11 +47,4 @@ std::string RepairUtf8(const std::string& text) {
     }
   }
   return out;
-}
-
-std::size_t Utf8Cut(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text.size();
-  std::size_t n = limit;
-  while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) --n;
-  return n;
 }

@@ -1,5 +1,5 @@
 // Window titles as a compositor passes them on, made the UTF-8 that PM
-// callers get, and cut to a buffer without splitting a character.
+// callers get (cut to a buffer by common/utf8_cut.h).
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,3 @@
 
 // The text with every byte that starts no proper UTF-8 sequence replaced by U+FFFD.
 std::string RepairUtf8(const std::string& text);
-// The length of the longest prefix of the valid UTF-8 text, at most limit
-// bytes, that ends on a character boundary.
-std::size_t Utf8Cut(const std::string& text, std::size_t limit);

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "common/utf8_cut.h"
 #include "sys_commands.h"
 
 namespace w32 {

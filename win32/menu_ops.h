@@ -26,13 +26,5 @@ void FlashCaption(HWND hwnd, bool on);
 inline HMENU MenuOf(std::uint32_t value) { return (HMENU)(INT_PTR)(std::int32_t)value; }
 // The 32-bit value of a menu handle.
 inline std::uint32_t ValueOf(HMENU menu) { return (std::uint32_t)(UINT_PTR)menu; }
-// The length at which UTF-8 text of length bytes is cut to at most max
-// bytes, never inside a character of several bytes.
-inline std::size_t Utf8CutLength(const char* text, std::size_t length, std::size_t max) {
-  if (length <= max) return length;
-  std::size_t n = max;
-  while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) --n;
-  return n;
-}
 
 }  // namespace w32

@@ -10,6 +10,7 @@
 #include "backend_registry.h"
 #include "error_record.h"
 #include "journal.h"
+#include "shared_blocks.h"
 #include "win_capture.h"
 #include "win_errors.h"
 #include "win_menus.h"
@@ -35,32 +36,16 @@ HENUM g_nextEnum = 0x00030001;
 // --- Shared blocks: made in this process, given to processes by id. ---
 // A menu's owner answers through the hook library, and the answer is copied
 // into a block only when the block was given to the owner's process, so
-// that no program is handed memory it was not given.
-struct Block {
-  char* start;
-  std::size_t size;
-  std::vector<PID> given;
-};
-// The blocks made in this run.
-std::vector<Block>& Blocks() {
-  static std::vector<Block> blocks;
+// that no program is handed memory it was not given. The blocks made in this run:
+SharedBlocks& Blocks() {
+  static SharedBlocks blocks;
   return blocks;
-}
-
-// The block that starts at address, or null.
-Block* BlockAt(const void* address) {
-  for (Block& b : Blocks())
-    if (address == b.start) return &b;
-  return nullptr;
 }
 
 // Whether process pid may write length bytes at address: all of them in one block given to it.
 bool MayWrite(std::uint32_t pid, const void* address, std::size_t length) {
-  const char* a = static_cast<const char*>(address);
-  for (const Block& b : Blocks())
-    if (a >= b.start && a <= b.start + b.size && length <= (std::size_t)(b.start + b.size - a))
-      for (PID p : b.given)
-        if (p == pid) return true;
+  const SharedBlock* block = Blocks().Holding(address, length);
+  if (block && SharedBlocks::GivenTo(*block, pid)) return true;
   Journal([&] {
     return Format("! process %lu may not write %lu bytes at %s", (unsigned long)pid, (unsigned long)length,
                   JHex((std::uintptr_t)address).c_str());
@@ -83,8 +68,8 @@ BOOL Terminate(HAB) {
   w32::Stop();
   Enumerations().clear();
   // The run's blocks end with it: a later run in this process gives its own.
-  for (const Block& b : Blocks()) w32::FreeBlock(b.start);
-  Blocks().clear();
+  for (const SharedBlock& b : Blocks().All()) w32::FreeBlock((void*)b.start);
+  Blocks().Clear();
   return TRUE;
 }
 
@@ -187,20 +172,20 @@ ULONG MessageBox(HWND, HWND, PCSZ text, PCSZ caption, ULONG, ULONG style) {
   return w32::ShowMessageBox(text, caption, style);
 }
 
-APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
+APIRET AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) {
   // PM rounds a block up to whole pages; so does Windows.
   void* block = cb ? w32::AllocateBlock(cb) : nullptr;
   if (!block) return 8;  // ERROR_NOT_ENOUGH_MEMORY
-  Blocks().push_back(Block{static_cast<char*>(block), cb, {}});
+  Blocks().Add(block, cb, flag);
   *ppb = block;
   return NO_ERROR;
 }
 
 APIRET GiveSharedMem(PVOID pb, PID pid, ULONG) {
-  Block* block = BlockAt(pb);
+  SharedBlock* block = Blocks().At(pb);
   if (!block) return 487;                       // ERROR_INVALID_ADDRESS
   if (!w32::ProcessExists(pid)) return 303;     // ERROR_INVALID_PROCID
-  block->given.push_back(pid);
+  SharedBlocks::Give(block, pid);
   return NO_ERROR;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "common/utf8_cut.h"
 #include "menu_ops.h"
 #include "menu_owner.h"
 #include "win_errors.h"

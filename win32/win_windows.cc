@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "common/utf8_cut.h"
 #include "menu_ops.h"
 #include "menu_owner.h"
 #include "win_errors.h"

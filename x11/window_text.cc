@@ -1,4 +1,4 @@
-// Decoding of X11 title properties and cutting of UTF-8 texts.
+// Decoding of X11 title properties.
 #include "window_text.h"
 
 #include <cerrno>
@@ -17,15 +17,6 @@ void AppendLatin1(std::string* out, unsigned char c) {
     out->push_back((char)(0xC0 | (c >> 6)));
     out->push_back((char)(0x80 | (c & 0x3F)));
   }
-}
-
-// The number of bytes of a UTF-8 sequence that starts with lead, or 0 when lead starts none.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
 }
 
 // Compound text is ISO 2022 as X uses it: escape sequences designate the
@@ -308,21 +299,4 @@ std::string TitleToUtf8(const char* bytes, std::size_t length, TitleEncoding enc
     case TitleEncoding::kCompoundText: return DecodeCompoundText(p, length);
   }
   return std::string(bytes, length);
-}
-
-// Steps over whole characters until the next would not fit.
-std::size_t Utf8CutLength(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text.size();
-  // Walk whole characters while the next one still fits.
-  std::size_t at = 0;
-  while (at < limit) {
-    std::size_t n = SequenceLength((unsigned char)text[at]);
-    bool whole = n > 0 && at + n <= text.size();
-    for (std::size_t k = 1; whole && k < n; ++k) whole = ((unsigned char)text[at + k] & 0xC0) == 0x80;
-    // A byte that starts no proper sequence stands for itself.
-    if (!whole) n = 1;
-    if (at + n > limit) break;
-    at += n;
-  }
-  return at;
 }

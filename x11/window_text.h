@@ -1,5 +1,5 @@
 // Window titles as X11 stores them, turned into the bytes that PM callers
-// get: UTF-8, as the user's terminal shows them, never cut inside a character.
+// get: UTF-8, as the user's terminal shows them.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,3 @@ enum class TitleEncoding {
 // bytes accepted: what does not decode is '?', and the result is never more
 // than three bytes for each byte of the title. Stops at a zero byte.
 std::string TitleToUtf8(const char* bytes, std::size_t length, TitleEncoding encoding);
-
-// The length of the longest prefix of text, at most limit bytes, that ends on
-// a UTF-8 character boundary (bytes that are not UTF-8 count one each).
-std::size_t Utf8CutLength(const std::string& text, std::size_t limit);

@@ -3,10 +3,10 @@
 // first questions; WinTerminate collects what is left and closes the
 // connection, so that a process can run again.
 #include <cstdlib>
-#include <vector>
 
 #include "backend_registry.h"
 #include "error_record.h"
+#include "shared_blocks.h"
 #include "x11_connection.h"
 #include "x11_desktop.h"
 #include "x11_ops.h"
@@ -15,14 +15,8 @@ namespace {
 
 // The shared-memory blocks of the run: plain memory, since on X11 no menu
 // owner ever writes into it.
-std::vector<void*> g_blocks;
+SharedBlocks g_blocks;
 bool g_queueAlive = false;
-
-// Gives back the blocks of the run.
-void FreeBlocks() {
-  for (void* p : g_blocks) std::free(p);
-  g_blocks.clear();
-}
 
 }  // namespace
 
@@ -46,7 +40,7 @@ BOOL X11Terminate(HAB) {
   X11ForgetEnumerations();
   ForgetDesktop();
   bool whole = CloseDisplay();
-  FreeBlocks();
+  FreePlainBlocks(&g_blocks);
   g_queueAlive = false;
   return whole ? TRUE : FALSE;
 }
@@ -68,14 +62,7 @@ BOOL X11DestroyMsgQueue(HMQ hmq) {
 }
 
 // Any size the caller asks for, zeroed.
-APIRET X11AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG) {
-  constexpr APIRET kErrorNotEnoughMemory = 8;
-  void* p = std::calloc(cb ? cb : 1, 1);
-  if (!p) return kErrorNotEnoughMemory;
-  g_blocks.push_back(p);
-  *ppb = p;
-  return NO_ERROR;
-}
+APIRET X11AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) { return AllocPlainBlock(&g_blocks, ppb, cb, flag); }
 
 APIRET X11GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 

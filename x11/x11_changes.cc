@@ -19,10 +19,8 @@
 
 namespace {
 
-constexpr std::uint32_t kIconicState = 3;   // ICCCM's WM_CHANGE_STATE argument
 constexpr std::uint32_t kStateRemove = 0;   // _NET_WM_STATE actions
 constexpr std::uint32_t kStateAdd = 1;
-constexpr std::uint32_t kSourcePager = 2;   // EWMH: the request comes from a tool acting for the user
 
 // The existing window behind hwnd (not the desktop); null with the error recorded.
 WindowFacts* Target(HWND hwnd) {
@@ -354,7 +352,7 @@ bool ChangeState(WindowFacts& f, ULONG fl) {
       RecordX11Error(kErrX11NoMinimize);
       return false;
     }
-    SendToRoot(f.window, d.atoms.wmChangeState, kIconicState);
+    SendToRoot(f.window, d.atoms.wmChangeState, XCB_ICCCM_WM_STATE_ICONIC);
     return true;
   }
   bool maximizes = WmSupports(d.ewmh._NET_WM_STATE_MAXIMIZED_VERT);
@@ -390,11 +388,7 @@ bool MoveAndSize(WindowFacts& f, ULONG fl, LONG x, LONG y, LONG cx, LONG cy) {
   XPlace now;
   if (!ClientPlace(f, &now)) return false;
   std::int32_t parentHeight = d.screen->height_in_pixels;
-  if (!f.topLevel && f.parent != d.root && f.parent != 0) {
-    WindowFacts& p = Facts(f.parent);
-    if (!Exists(p)) return false;
-    parentHeight = p.geometry.Get()->height;
-  }
+  if (!f.topLevel && !ParentHeight(f, &parentHeight)) return false;
   Margins shadow = ShadowOf(f);
   SizeBounds bounds;
   std::uint32_t gravity = kNorthWestGravity;

@@ -19,10 +19,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "journal.h"
 #include "path_text.h"
-#include "window_text.h"
 #include "x11_errors.h"
 
 namespace {
@@ -286,13 +286,22 @@ void ForgetReply(unsigned int sequence) {
   }
 }
 
+namespace {
+
+// Counts a wait for the answer to request sequence, unless a counted wait
+// after it was sent brought it already (a batch costs one wait).
+void CountWait(unsigned int sequence) {
+  X11Display& d = g_display;
+  if (sequence <= d.waitedThrough) return;
+  ++d.waits;
+  d.waitedThrough = d.lastSent;
+}
+
+}  // namespace
+
 // Counts the wait, then takes the reply from the early ones or from xcb in order.
 void* WaitForReply(unsigned int sequence, int* xError) {
-  X11Display& d = g_display;
-  if (sequence > d.waitedThrough) {
-    ++d.waits;
-    d.waitedThrough = d.lastSent;
-  }
+  CountWait(sequence);
   EarlyReply r;
   auto it = g_order.early.find(sequence);
   if (it != g_order.early.end()) {
@@ -328,10 +337,7 @@ int CheckRequest(xcb_void_cookie_t cookie) {
   unsigned int sync = xcb_get_input_focus(d.c).sequence;
   NoteSent(cookie.sequence);
   NoteSent(sync);
-  if (cookie.sequence > d.waitedThrough) {
-    ++d.waits;
-    d.waitedThrough = d.lastSent;
-  }
+  CountWait(cookie.sequence);
   EarlyReply r = TakeFromXcb(sync);
   std::free(r.reply);
   if (r.error < 0) return -1;

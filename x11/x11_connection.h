@@ -170,6 +170,9 @@ bool WmSupports(xcb_atom_t atom);
 // the clients that selected mask there (none: to's own client only).
 void SendClientMessage(xcb_window_t to, std::uint32_t mask, xcb_window_t window, xcb_atom_t type,
                        const std::uint32_t (&data)[5]);
+// The source that our EWMH requests name: a tool acting for the user (a
+// pager), which window managers obey where they may doubt an application.
+constexpr std::uint32_t kSourcePager = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
 // Sends a client message about window to the root, as ICCCM and EWMH ask
 // window-manager requests to be sent.
 void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0, std::uint32_t d2 = 0,

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "windows/window_table.h"
 #include "window_text.h"
@@ -86,14 +87,13 @@ void AskAbout(WindowFacts& f) {
     // An EWMH window manager says iconic with _NET_WM_STATE_HIDDEN; others say it in WM_STATE.
     if (!d.ewmhWm && !f.wmState.Asked()) AskProperty(&f.wmState, f.window, d.atoms.wmState, 2);
     if (!f.netState.Asked()) AskProperty(&f.netState, f.window, d.ewmh._NET_WM_STATE, 32);
-    if (!f.where.Asked()) f.where.Ask(xcb_translate_coordinates(c, f.window, d.root, 0, 0).sequence);
-    if (f.frame != f.window && f.frame != 0 && !f.frameGeometry.Asked())
-      f.frameGeometry.Ask(xcb_get_geometry(c, f.frame).sequence);
     // Whether a window on our withdrawn list is still withdrawn (its program
     // may have mapped it again) is its map state.
     if (f.onHiddenList && !f.attributes.Asked())
       f.attributes.Ask(xcb_get_window_attributes(c, f.window).sequence);
   }
+  // The rest of the place (the geometry is asked above).
+  AskPlace(f);
 }
 
 // How many windows of a level one batch asks about: what the window table
@@ -501,20 +501,22 @@ bool Exists(WindowFacts& f) {
   return false;
 }
 
-namespace {
-
-// The length of text without a UTF-8 character that its end cuts short
-// (text that a property read in part ends in).
-std::size_t WithoutCutCharacter(const std::string& text) {
-  std::size_t n = text.size();
-  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
-    unsigned char c = (unsigned char)text[n - back];
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    return length > back ? n - back : n;
+bool ParentHeight(WindowFacts& f, std::int32_t* height) {
+  X11Display& d = Xd();
+  *height = d.screen->height_in_pixels;
+  xcb_window_t parent = f.parent;
+  if (f.level < 0) {
+    if (!f.tree.Asked()) f.tree.Ask(xcb_query_tree(d.c, f.window).sequence);
+    if (f.tree.Get()) parent = f.tree.Get()->parent;
   }
-  return n;
+  if (parent == d.root || parent == 0) return true;
+  WindowFacts& p = Facts(parent);
+  if (!Exists(p)) return false;
+  *height = p.geometry.Get()->height;
+  return true;
 }
+
+namespace {
 
 // Decodes the title property answer r (of _NET_WM_NAME when net) into f.text.
 void DecodeTitle(WindowFacts& f, xcb_get_property_reply_t* r, bool net) {
@@ -524,7 +526,7 @@ void DecodeTitle(WindowFacts& f, xcb_get_property_reply_t* r, bool net) {
     encoding = r->type == d.atoms.compoundText ? TitleEncoding::kCompoundText : TitleEncoding::kLatin1;
   f.text = TitleToUtf8((const char*)xcb_get_property_value(r), xcb_get_property_value_length(r), encoding);
   f.textWhole = r->bytes_after == 0;
-  if (!f.textWhole) f.text.erase(WithoutCutCharacter(f.text));
+  if (!f.textWhole) f.text.erase(Utf8WithoutCutEnd(f.text.data(), f.text.size()));
 }
 
 }  // namespace
@@ -601,12 +603,11 @@ bool HasNetState(WindowFacts& f, xcb_atom_t state) {
 // ICCCM's state, else EWMH's hidden state.
 bool IsIconic(WindowFacts& f) {
   if (!f.topLevel) return false;
-  constexpr std::uint32_t kIconicState = 3;
   // WM_STATE under every manager: some EWMH ones (fvwm) set no
   // _NET_WM_STATE_HIDDEN for a window that started iconic.
   if (!f.wmState.Asked()) AskAlongLevel(f, &WindowFacts::wmState, Xd().atoms.wmState, 2);
   std::vector<std::uint32_t> state = PropertyValues(&f.wmState);
-  return (!state.empty() && state[0] == kIconicState) || HasNetState(f, Xd().ewmh._NET_WM_STATE_HIDDEN);
+  return (!state.empty() && state[0] == XCB_ICCCM_WM_STATE_ICONIC) || HasNetState(f, Xd().ewmh._NET_WM_STATE_HIDDEN);
 }
 
 // Both maximized states of EWMH.

@@ -89,6 +89,11 @@ const std::vector<xcb_window_t>& AskedWith(WindowFacts& facts);
 void AskPlace(WindowFacts& facts);
 // Whether the window exists, by its geometry answer; records the error when not.
 bool Exists(WindowFacts& facts);
+// The height of the parent that PM's coordinates of a window that is not
+// top-level count from: the screen's for a child of the root; the parent of
+// a window met in no enumeration is asked of the server. False, with the
+// error recorded, when the parent is gone.
+bool ParentHeight(WindowFacts& facts, std::int32_t* height);
 // The window's title as UTF-8 (empty for none), at least its first wanted
 // bytes, never ending inside a character that the reading cut; false when
 // the window is gone.

@@ -2,6 +2,7 @@
 // the level's number in the run: X ids never have the top bit set.
 #include "x11_menus.h"
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "x11_errors.h"
 
@@ -15,7 +16,6 @@
 
 #include "journal.h"
 #include "window_menu.h"
-#include "window_text.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "common/utf8_cut.h"
 #include "error_record.h"
 #include "pm_geometry.h"
-#include "window_text.h"
 #include "x11_desktop.h"
 #include "x11_errors.h"
 #include "x11_menus.h"
@@ -205,13 +205,7 @@ static BOOL QueryWindowPos(HWND hwnd, PSWP pswp) {
   } else {
     place.x = g->x;
     place.y = g->y;
-    xcb_window_t parent = f->parent;
-    if (f->level < 0 && f->tree.Get()) parent = f->tree.Get()->parent;
-    if (parent != d.root && parent != 0) {
-      WindowFacts& p = Facts(parent);
-      if (!Exists(p)) return FALSE;
-      parentHeight = p.geometry.Get()->height;
-    }
+    if (!ParentHeight(*f, &parentHeight)) return FALSE;
   }
   if (f->topLevel) {
     // A GTK window's invisible shadow is no part of the window the user sees.

@@ -10,6 +10,7 @@
 
 #include "common/process_state.h"
 #include "common/text_buffers.h"
+#include "common/utf8_cut.h"
 #include "diag/report_output.h"
 #include "diag/shown_text.h"
 
@@ -58,34 +59,6 @@ static const char kBoxCaption[] = "SYNTAX ERROR IN TEMBRIAL.EXE";
 // The sentence that follows the reason in the message box.
 static const char kBoxSuffix[] = ".\n\nPlease redirect this programs output for more information.\n";
 static const char kEllipsis[] = "...";
-
-// The length of the UTF-8 sequence that the byte c begins, or 0 when it begins none.
-static size_t Utf8SequenceLength(unsigned char c) {
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF4) return 4;
-  return 0;
-}
-
-// A cut of text (length bytes) at byte at, moved back to the start of the
-// UTF-8 character that it would split (forward past it when after is set).
-// Texts are single bytes in PM's code page, but words typed on a UTF-8
-// system arrive as UTF-8: a byte that belongs to no well-formed sequence is a
-// character of its own and is cut where it stands.
-static size_t CharacterCut(const char* text, size_t length, size_t at, bool after) {
-  const unsigned char* bytes = (const unsigned char*)text;
-  if (at >= length || (bytes[at] & 0xC0) != 0x80) return at;  // at begins a character
-  for (size_t back = 1; back <= 3 && back <= at; ++back) {
-    size_t start = at - back;
-    if ((bytes[start] & 0xC0) == 0x80) continue;
-    size_t n = Utf8SequenceLength(bytes[start]);
-    if (n <= back || start + n > length) return at;
-    for (size_t i = 1; i < n; ++i)
-      if ((bytes[start + i] & 0xC0) != 0x80) return at;
-    return after ? start + n : start;
-  }
-  return at;
-}
 
 // True for the characters removed from the end of a PM error text.
 static bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -148,15 +121,15 @@ const char* ShortenForReason(const char* word, char* out, size_t outSize) {
   size_t dots = sizeof kEllipsis - 1;
   if (limit <= dots) {
     // Too little room to show both ends: the start alone, cut.
-    size_t head = CharacterCut(word, length, limit, false);
+    size_t head = Utf8CutBefore(word, length, limit);
     std::memcpy(out, word, head);
     out[head] = 0;
     return out;
   }
   // The start and the end of a word are what a user recognises it by; a
   // character that a cut would split is left out whole.
-  size_t head = CharacterCut(word, length, (limit - dots) / 2, false);
-  size_t tailStart = CharacterCut(word, length, length - (limit - dots - (limit - dots) / 2), true);
+  size_t head = Utf8CutBefore(word, length, (limit - dots) / 2);
+  size_t tailStart = Utf8CutAfter(word, length, length - (limit - dots - (limit - dots) / 2));
   size_t tail = length - tailStart;
   std::memcpy(out, word, head);
   std::memcpy(out + head, kEllipsis, dots);
@@ -168,7 +141,7 @@ const char* ShortenForReason(const char* word, char* out, size_t outSize) {
 // Ends a text that was cut at size - 1 bytes with "...", so that the cut
 // shows; the dots replace a character whole.
 static void MarkCut(char* text, size_t size) {
-  size_t at = CharacterCut(text, size - 1, size - sizeof kEllipsis, false);
+  size_t at = Utf8CutBefore(text, size - 1, size - sizeof kEllipsis);
   std::memcpy(text + at, kEllipsis, sizeof kEllipsis);
 }
 
@@ -178,7 +151,7 @@ static void FormatBoxText(char* box, size_t boxSize, const char* reason) {
   size_t room = boxSize - sizeof kBoxSuffix;  // bytes of reason that fit with the suffix and the zero
   size_t length = std::strlen(reason);
   if (length > room) {
-    size_t kept = CharacterCut(reason, length, room - (sizeof kEllipsis - 1), false);
+    size_t kept = Utf8CutBefore(reason, length, room - (sizeof kEllipsis - 1));
     std::memcpy(box, reason, kept);
     std::memcpy(box + kept, kEllipsis, sizeof kEllipsis - 1);
     length = kept + sizeof kEllipsis - 1;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process.h"
+#include "support/test_files.h"
 
 namespace {
 

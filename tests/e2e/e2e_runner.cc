@@ -11,6 +11,7 @@
 #include "case_file.h"
 #include "case_run.h"
 #include "process.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "program_run.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "support/test_files.h"
 
 namespace {
 

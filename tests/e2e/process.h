@@ -37,19 +37,3 @@ std::string DescribeEnd(const ProcessEnd& end);
 
 // The PATH that the program gets: the tests' own, or a plain default.
 std::string ChildPath();
-
-// The bytes of a file, or false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* bytes);
-
-// Writes the bytes as the whole file; false when it cannot.
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
-
-// A fresh folder under TMPDIR (or /tmp) that is removed with everything in it
-// when the object goes.
-struct TempFolder {
-  std::string path;  // empty when it could not be made
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-};

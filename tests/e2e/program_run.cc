@@ -1,6 +1,8 @@
 // Runs of the built program for the process-level tests.
 #include "program_run.h"
 
+#include "support/test_files.h"
+
 std::string TembrialPath() { return TEMBRIAL_BINARY; }
 
 std::vector<std::string> TembrialEnv(const std::string& desktop, const std::string& journal) {

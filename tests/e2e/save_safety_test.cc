@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "program_run.h"
+#include "support/test_files.h"
 
 namespace {
 

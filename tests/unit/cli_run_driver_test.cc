@@ -6,35 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/run_driver.h"
+#include "support/test_files.h"
 
 namespace {
-
-// The whole text of a file, or "" when it cannot be read.
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A fresh folder for one test's files, removed afterwards.
-struct TempFolder {
-  TempFolder() {
-    char pattern[] = "/tmp/cli-driver-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path = made ? made : "";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
 
 // Runs the program on the desktop file with its journal and standard output in files.
 // The command line would be a syntax error, but it is never looked at.
@@ -57,21 +35,21 @@ TEST(RunProgramDeathTest, UnloadableDesktopEndsWithItsErrorAndExit200) {
       {"missing", nullptr},
   };
   for (const Case& c : cases) {
-    TempFolder folder;
+    TempFolder folder("cli-driver");
     ASSERT_FALSE(folder.path.empty());
     std::string desktop = folder.path + "/desk.json", journal = folder.path + "/journal.log",
                 out = folder.path + "/stdout.txt";
     if (c.contents) std::ofstream(desktop, std::ios::binary) << c.contents;
     EXPECT_EXIT(RunWithoutArguments(desktop, journal, out), testing::ExitedWithCode(200), "") << c.name;
-    std::string text = ReadFile(out);
+    std::string text = FileText(out);
     const std::string start = "WinCreateMsgQueue() returned (0x1F01)";
     EXPECT_EQ(text.rfind(start, 0), 0u) << c.name << ": " << text;
     EXPECT_NE(text.find(desktop), std::string::npos) << c.name << ": the message names the file: " << text;
     EXPECT_EQ(text.find('\n'), text.size() - 1) << c.name << ": one line: " << text;
     // The file is left as it was, and a missing one is not made.
-    if (c.contents) EXPECT_EQ(ReadFile(desktop), c.contents) << c.name;
+    if (c.contents) EXPECT_EQ(FileText(desktop), c.contents) << c.name;
     else EXPECT_FALSE(std::filesystem::exists(desktop)) << c.name;
-    std::string calls = ReadFile(journal);
+    std::string calls = FileText(journal);
     EXPECT_EQ(calls.find("WinMessageBox"), std::string::npos) << c.name;
     EXPECT_EQ(calls.find("WinBeginEnumWindows"), std::string::npos) << c.name;
     size_t destroy = calls.find("WinDestroyMsgQueue(");

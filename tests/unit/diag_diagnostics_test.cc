@@ -16,6 +16,7 @@
 #include "diag/shown_text.h"
 #include "exit_capture.h"
 #include "sim_fixture.h"
+#include "support/test_text.h"
 
 namespace {
 
@@ -98,12 +99,6 @@ TEST(GetPmErrorText, SmallBufferGetsOnlyTheMark) {
 }
 
 // piece, times times over.
-std::string Repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
 TEST(ShortenForReason, LongWordsKeepTheirEnds) {
   std::string word64(64, 'w');
   std::string word65 = "S" + std::string(63, 'm') + "E";

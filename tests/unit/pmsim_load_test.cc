@@ -9,6 +9,7 @@
 
 #include "desktop_load.h"
 #include "sim_fixture.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -159,16 +160,6 @@ TEST(PmsimLoad, NestingIsBounded) {
   EXPECT_EQ(error, "Desktop file \"d\", line 1, column 7224: nested deeper than 1032 levels");
 }
 
-// A directory of its own for the tests that point the simulation at files directly.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/pmsim-load-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
-
 // Starts the simulation on the given settings and returns the error that the start left.
 std::string StartWith(const std::string& desktop, const std::string& journal, ERRORID* id) {
   setenv("PMSIM_DESKTOP", desktop.c_str(), 1);
@@ -189,7 +180,7 @@ std::string StartWith(const std::string& desktop, const std::string& journal, ER
 }
 
 TEST(PmsimLoad, UnusableFilesMakeEveryCallFail) {
-  TempDir dir;
+  TempFolder dir("pmsim-load");
   ERRORID id = 0;
   std::string missing = dir.path + "/none.json";
   EXPECT_EQ(StartWith(missing, "", &id), "Desktop file \"" + missing + "\": cannot open (No such file or directory)");

@@ -8,9 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +18,7 @@
 #include "desktop_save.h"
 #include "sample_desktop.h"
 #include "sim_fixture.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -226,37 +225,22 @@ SaveEnd ChangeAndSave(const std::string& path, const std::function<void()>& duri
 }
 
 // A folder of its own, removed afterwards.
-struct Folder {
-  std::string path;
-  Folder() {
-    char tmpl[] = "/tmp/pmsim-save-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
+struct Folder : TempFolder {
+  Folder() : TempFolder("pmsim-save") {}
 };
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const std::string kOld = R"({"windows": [{"text": "A"}]})";
 const std::string kOther = R"({"windows": [{"text": "Other"}]})";
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 TEST(PmsimSave, ALinkStaysALinkAndTheFileItLeadsToIsSaved) {
   Folder dir;
   std::filesystem::create_directory(dir / "real");
-  Write(dir / "real/desk.json", kOld);
+  WriteWholeFile(dir / "real/desk.json", kOld);
   std::filesystem::create_symlink("real/desk.json", dir / "desk.json");
   SaveEnd end = ChangeAndSave(dir / "desk.json");
   EXPECT_TRUE(end.ok) << end.error;
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "desk.json"));
-  EXPECT_EQ(nlohmann::json::parse(ReadText(dir / "real/desk.json"))["windows"][0]["text"], "B");
+  EXPECT_EQ(nlohmann::json::parse(FileText(dir / "real/desk.json"))["windows"][0]["text"], "B");
   // The new file was made beside the real one, not beside the link.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1);
 }
@@ -277,12 +261,12 @@ TEST(PmsimSave, FilesThatMustNotBeReplacedAreLeftAndTheReasonGiven) {
        "is not writable (mode 0444): not saved", kOld},
       {"replaced by an editor", {},
        [](const Folder& d) {
-         Write(d / "edit.tmp", kOther);
+         WriteWholeFile(d / "edit.tmp", kOther);
          std::filesystem::rename(d / "edit.tmp", d / "desk.json");
        },
        "was replaced by another program during the run; this run's changes were not saved", kOther},
       {"edited in place", {},
-       [](const Folder& d) { Write(d / "desk.json", R"({"windows": [{"text": "C"}]})"); },
+       [](const Folder& d) { WriteWholeFile(d / "desk.json", R"({"windows": [{"text": "C"}]})"); },
        "was changed by another program during the run; this run's changes were not saved",
        R"({"windows": [{"text": "C"}]})"},
       {"deleted", {}, [](const Folder& d) { std::filesystem::remove(d / "desk.json"); },
@@ -290,12 +274,12 @@ TEST(PmsimSave, FilesThatMustNotBeReplacedAreLeftAndTheReasonGiven) {
   };
   for (const Case& c : cases) {
     Folder dir;
-    Write(dir / "desk.json", kOld);
+    WriteWholeFile(dir / "desk.json", kOld);
     if (c.before) c.before(dir);
     SaveEnd end = ChangeAndSave(dir / "desk.json", [&] { if (c.during) c.during(dir); });
     EXPECT_FALSE(end.ok) << c.name;
     EXPECT_EQ(end.error, "Desktop file \"" + (dir / "desk.json") + "\": " + c.reason) << c.name;
-    EXPECT_EQ(ReadText(dir / "desk.json"), c.after) << c.name;
+    EXPECT_EQ(FileText(dir / "desk.json"), c.after) << c.name;
     EXPECT_EQ(std::filesystem::exists(dir / "desk.json"), !c.after.empty()) << c.name << ": a deleted file is not made again";
   }
 }
@@ -310,21 +294,21 @@ TEST(PmsimSave, AFileSavedByAnotherRunBeforeTheFirstChangeIsReadAgain) {
   const std::vector<Case> cases = {
       {"another run renames its desktop over the file",
        [](const Folder& d) {
-         Write(d / "new.tmp", R"({"windows": [{"hwnd": "0x80000001", "text": "A"}, {"hwnd": "0x80000002", "text": "Y"}]})");
+         WriteWholeFile(d / "new.tmp", R"({"windows": [{"hwnd": "0x80000001", "text": "A"}, {"hwnd": "0x80000002", "text": "Y"}]})");
          std::filesystem::rename(d / "new.tmp", d / "desk.json");
        }},
       {"an edit in place of the same size within the clock's step",
        [](const Folder& d) {
          struct stat st;
          ASSERT_EQ(stat((d / "desk.json").c_str(), &st), 0);
-         Write(d / "desk.json", R"({"windows": [{"text": "A"}, {"text": "Y"}]})");
+         WriteWholeFile(d / "desk.json", R"({"windows": [{"text": "A"}, {"text": "Y"}]})");
          const struct timespec times[2] = {st.st_atim, st.st_mtim};
          ASSERT_EQ(utimensat(AT_FDCWD, (d / "desk.json").c_str(), times, 0), 0);
        }},
   };
   for (const Case& c : cases) {
     Folder dir;
-    Write(dir / "desk.json", R"({"windows": [{"text": "A"}, {"text": "Z"}]})");
+    WriteWholeFile(dir / "desk.json", R"({"windows": [{"text": "A"}, {"text": "Z"}]})");
     unsetenv("PMSIM_JOURNAL");
     setenv("PMSIM_DESKTOP", (dir / "desk.json").c_str(), 1);
     HAB hab = WinInitialize(0);
@@ -334,7 +318,7 @@ TEST(PmsimSave, AFileSavedByAnotherRunBeforeTheFirstChangeIsReadAgain) {
     WinDestroyMsgQueue(hmq);
     EXPECT_TRUE(WinTerminate(hab)) << c.name << ": " << TakeSimError();
     unsetenv("PMSIM_DESKTOP");
-    nlohmann::json saved = nlohmann::json::parse(ReadText(dir / "desk.json"));
+    nlohmann::json saved = nlohmann::json::parse(FileText(dir / "desk.json"));
     EXPECT_EQ(saved["windows"][0]["text"], "B") << c.name;
     EXPECT_EQ(saved["windows"][1]["text"], "Y") << c.name;
   }
@@ -342,7 +326,7 @@ TEST(PmsimSave, AFileSavedByAnotherRunBeforeTheFirstChangeIsReadAgain) {
 
 TEST(PmsimSave, ADesktopGoneBeforeTheFirstChangeFailsThatChange) {
   Folder dir;
-  Write(dir / "desk.json", kOld);
+  WriteWholeFile(dir / "desk.json", kOld);
   unsetenv("PMSIM_JOURNAL");
   setenv("PMSIM_DESKTOP", (dir / "desk.json").c_str(), 1);
   HAB hab = WinInitialize(0);
@@ -390,18 +374,18 @@ TEST(PmsimSave, EveryCallThatChangesTheDesktopFirstSeesWhatAnotherRunSaved) {
   };
   for (const Case& c : cases) {
     Folder dir;
-    Write(dir / "desk.json", mine);
+    WriteWholeFile(dir / "desk.json", mine);
     unsetenv("PMSIM_JOURNAL");
     setenv("PMSIM_DESKTOP", (dir / "desk.json").c_str(), 1);
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
-    Write(dir / "new.tmp", theirs);  // another run's save
+    WriteWholeFile(dir / "new.tmp", theirs);  // another run's save
     std::filesystem::rename(dir / "new.tmp", dir / "desk.json");
     c.change();
     WinDestroyMsgQueue(hmq);
     EXPECT_TRUE(WinTerminate(hab)) << c.name << ": " << TakeSimError();
     unsetenv("PMSIM_DESKTOP");
-    std::string saved = ReadText(dir / "desk.json");
+    std::string saved = FileText(dir / "desk.json");
     EXPECT_NE(saved, theirs) << c.name << ": this run's change was not saved";
     EXPECT_EQ(nlohmann::json::parse(saved)["windows"][1]["text"], "Y") << c.name << ": the other run's change was lost";
   }
@@ -410,7 +394,7 @@ TEST(PmsimSave, EveryCallThatChangesTheDesktopFirstSeesWhatAnotherRunSaved) {
 TEST(PmsimSave, OwnerAndGroupAreKeptOrTheSaveIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   Folder dir;
-  Write(dir / "desk.json", kOld);
+  WriteWholeFile(dir / "desk.json", kOld);
   ASSERT_EQ(chown((dir / "desk.json").c_str(), 1234, 1235), 0);
   ASSERT_EQ(chmod((dir / "desk.json").c_str(), 0660), 0);
   SaveEnd end = ChangeAndSave(dir / "desk.json");
@@ -423,7 +407,7 @@ TEST(PmsimSave, OwnerAndGroupAreKeptOrTheSaveIsRefused) {
 
   // A user who may write the file and its folder, but may not give a new
   // file to the file's owner: the save is refused and the file kept.
-  const std::string before = ReadText(dir / "desk.json");
+  const std::string before = FileText(dir / "desk.json");
   ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
   ASSERT_EQ(chmod((dir / "desk.json").c_str(), 0666), 0);
   pid_t kid = fork();
@@ -437,7 +421,7 @@ TEST(PmsimSave, OwnerAndGroupAreKeptOrTheSaveIsRefused) {
   int status = 0;
   waitpid(kid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(ReadText(dir / "desk.json"), before);
+  EXPECT_EQ(FileText(dir / "desk.json"), before);
   ASSERT_EQ(stat((dir / "desk.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 1234u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
@@ -445,28 +429,28 @@ TEST(PmsimSave, OwnerAndGroupAreKeptOrTheSaveIsRefused) {
 
 TEST(PmsimSave, NewFilesLeftByKilledRunsAreRemovedAtTheNextSave) {
   Folder dir;
-  Write(dir / "desk.json", kOld);
-  Write(dir / "desk.json.tembrial-new-Ab3xZ9", "half a desk");  // as the save names them
+  WriteWholeFile(dir / "desk.json", kOld);
+  WriteWholeFile(dir / "desk.json.tembrial-new-Ab3xZ9", "half a desk");  // as the save names them
   // Only those: a user's files of like names are kept.
   const char* const kept[] = {"desk.json.new-backup", "desk.json.new-Ab3xZ9", "desk.json.tembrial-new-mine",
                               "other.json.tembrial-new-Ab3xZ9"};
-  for (const char* name : kept) Write(dir / name, "not the save's");
+  for (const char* name : kept) WriteWholeFile(dir / name, "not the save's");
   SaveEnd end = ChangeAndSave(dir / "desk.json");
   EXPECT_TRUE(end.ok) << end.error;
   EXPECT_FALSE(std::filesystem::exists(dir / "desk.json.tembrial-new-Ab3xZ9"));
-  for (const char* name : kept) EXPECT_EQ(ReadText(dir / name), "not the save's") << name;
+  for (const char* name : kept) EXPECT_EQ(FileText(dir / name), "not the save's") << name;
 }
 
 TEST(PmsimSave, ATextLargerThanADesktopFileMayBeIsNotWritten) {
   Folder dir;
-  Write(dir / "desk.json", kOld);
+  WriteWholeFile(dir / "desk.json", kOld);
   DesktopFile file;
   std::string text, error;
   ASSERT_TRUE(OpenLockedDesktop(dir / "desk.json", &file, &text, &error)) << error;
   EXPECT_FALSE(ReplaceDesktopFile(&file, std::string(kMaxDesktopBytes + 1, ' '), &error));
   EXPECT_EQ(error, "Desktop file \"" + (dir / "desk.json") + "\": the new desktop would be 33554433 bytes, more than the 33554432 a desktop file may have: not saved");
   ReleaseDesktopFile(&file);
-  EXPECT_EQ(ReadText(dir / "desk.json"), kOld);
+  EXPECT_EQ(FileText(dir / "desk.json"), kOld);
 }
 
 
@@ -492,7 +476,7 @@ TEST(PmsimSave, TheSharedReplacementFollowsLinksAndRefusesWhatItMustNot) {
        "desk.json", "made.json", ReplaceFault::kNone},
       {"hard link",
        [](const Folder& d) {
-         Write(d / "desk.json", kOld);
+         WriteWholeFile(d / "desk.json", kOld);
          fs::create_hard_link(d / "desk.json", d / "other.json");
        },
        "desk.json", nullptr, ReplaceFault::kHardLinks},
@@ -501,7 +485,7 @@ TEST(PmsimSave, TheSharedReplacementFollowsLinksAndRefusesWhatItMustNot) {
       {"missing folder", {}, "missing/desk.json", nullptr, ReplaceFault::kCreate},
       {"read-only, which the save and a capture both refuse",
        [](const Folder& d) {
-         Write(d / "desk.json", kOld);
+         WriteWholeFile(d / "desk.json", kOld);
          chmod((d / "desk.json").c_str(), 0444);
        },
        "desk.json", nullptr, ReplaceFault::kReadOnly},
@@ -518,11 +502,11 @@ TEST(PmsimSave, TheSharedReplacementFollowsLinksAndRefusesWhatItMustNot) {
     EXPECT_EQ(ReplaceRegularFile(real, exists ? &old : nullptr, 0640, "new", &result), c.written != nullptr) << c.name;
     EXPECT_EQ(result.fault, c.fault) << c.name;
     if (c.written) {
-      EXPECT_EQ(ReadText(dir / c.written), "new") << c.name;
+      EXPECT_EQ(FileText(dir / c.written), "new") << c.name;
       EXPECT_EQ(fs::status(dir / c.written).permissions(), fs::perms(0640)) << c.name;
       EXPECT_EQ(fs::is_symlink(dir / c.path), std::string(c.path) != c.written) << c.name << ": a link stays a link";
     } else if (exists && S_ISREG(old.st_mode)) {
-      EXPECT_EQ(ReadText(dir / c.path), kOld) << c.name;
+      EXPECT_EQ(FileText(dir / c.path), kOld) << c.name;
     }
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path))
       EXPECT_EQ(entry.path().filename().string().find("new-"), std::string::npos) << c.name << ": left " << entry.path();
@@ -564,7 +548,7 @@ TEST(PmsimSave, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
     Folder dir;
     fs::create_directory(dir / "tmp");
     fs::create_directory(dir / "home");
-    Write(dir / "home/old.json", kOld);
+    WriteWholeFile(dir / "home/old.json", kOld);
     fs::create_symlink("../home/made.json", dir / "tmp/desk.json");
     fs::create_symlink("../home/old.json", dir / "tmp/old.json");
     fs::create_symlink("../home", dir / "tmp/dir");
@@ -586,7 +570,7 @@ TEST(PmsimSave, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
   // The simulation reads no desktop through such a link, so never saves there.
   Folder dir;
   fs::create_directory(dir / "tmp");
-  Write(dir / "desk.json", kOld);
+  WriteWholeFile(dir / "desk.json", kOld);
   fs::create_symlink("../desk.json", dir / "tmp/desk.json");
   ASSERT_EQ(lchown((dir / "tmp/desk.json").c_str(), kOther, kOther), 0);
   ASSERT_EQ(chmod((dir / "tmp").c_str(), 01777), 0);

@@ -18,6 +18,7 @@
 #include "backend_registry.h"
 #include "error_record.h"
 #include "path_text.h"
+#include "support/test_files.h"
 
 namespace {
 

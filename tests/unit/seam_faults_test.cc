@@ -4,35 +4,29 @@
 // message that says where and why.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 
 #include "pm/pm.h"
 #include "sim_fixture.h"
+#include "support/test_files.h"
 
 namespace {
 
 // Writes text to a faults file and points TEMBRIAL_FAULTS at it while in scope.
 class FaultsFile {
  public:
-  explicit FaultsFile(const std::string& text) {
-    char tmpl[] = "/tmp/faultstest-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    dir_ = made ? made : "/tmp";
-    path_ = dir_ + "/faults.json";
-    std::ofstream(path_, std::ios::binary) << text;
+  explicit FaultsFile(const std::string& text) : path_((folder_.path.empty() ? std::string("/tmp") : folder_.path) + "/faults.json") {
+    WriteWholeFile(path_, text);
     setenv("TEMBRIAL_FAULTS", path_.c_str(), 1);
   }
-  ~FaultsFile() {
-    unsetenv("TEMBRIAL_FAULTS");
-    std::error_code ec;
-    if (dir_ != "/tmp") std::filesystem::remove_all(dir_, ec);
-  }
+  ~FaultsFile() { unsetenv("TEMBRIAL_FAULTS"); }
   FaultsFile(const FaultsFile&) = delete;
   FaultsFile& operator=(const FaultsFile&) = delete;
   const std::string& path() const { return path_; }
 
  private:
-  std::string dir_, path_;
+  TempFolder folder_{"faultstest"};
+  std::string path_;
 };
 
 TEST(SeamFaults, FileFaultsFireAfterTheDesktopsOwnAndLastOneRun) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "path_text.h"
+#include "support/test_text.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ bool WellFormedUtf8(const std::string& text) {
     i += n;
   }
   return true;
-}
-
-std::string Repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
 }
 
 TEST(PathForMessage, KeepsStartAndFileNameAroundTheDots) {

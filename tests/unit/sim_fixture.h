@@ -17,11 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pm/pm.h"
+#include "support/test_files.h"
 
 // Takes the last PM error through WinGetErrorInfo and WinFreeErrorInfo:
 // returns its first message and stores its id (0 and "" when none is recorded).
@@ -44,12 +44,10 @@ class SimSession {
   explicit SimSession(const std::string& desktopJson) {
     SaveEnv("PMSIM_DESKTOP", &oldDesktop_, &hadDesktop_);
     SaveEnv("PMSIM_JOURNAL", &oldJournal_, &hadJournal_);
-    char tmpl[] = "/tmp/simtest-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    dir_ = made ? made : "/tmp";
+    dir_ = folder_.path.empty() ? "/tmp" : folder_.path;
     desktopPath_ = dir_ + "/desktop.json";
     journalPath_ = dir_ + "/journal.log";
-    std::ofstream(desktopPath_, std::ios::binary) << desktopJson;
+    WriteWholeFile(desktopPath_, desktopJson);
     setenv("PMSIM_DESKTOP", desktopPath_.c_str(), 1);
     setenv("PMSIM_JOURNAL", journalPath_.c_str(), 1);
     hab_ = WinInitialize(0);
@@ -60,8 +58,6 @@ class SimSession {
   // Ends PM if the test did not, removes the files and restores the environment.
   ~SimSession() {
     if (running_) Stop();
-    std::error_code ec;
-    if (dir_ != "/tmp") std::filesystem::remove_all(dir_, ec);
     RestoreEnv("PMSIM_DESKTOP", oldDesktop_, hadDesktop_);
     RestoreEnv("PMSIM_JOURNAL", oldJournal_, hadJournal_);
   }
@@ -93,12 +89,7 @@ class SimSession {
   void ClearJournal() const { std::ofstream(journalPath_, std::ios::binary | std::ios::trunc); }
 
   // The text of the desktop file as it is now (after Stop: as saved).
-  std::string SavedDesktop() const {
-    std::ifstream in(desktopPath_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string SavedDesktop() const { return FileText(desktopPath_); }
 
   HAB hab() const { return hab_; }
   HMQ hmq() const { return hmq_; }
@@ -116,6 +107,7 @@ class SimSession {
     else unsetenv(name);
   }
 
+  TempFolder folder_{"simtest"};  // removed, with the files, after the rest
   std::string dir_, desktopPath_, journalPath_;
   std::string oldDesktop_, oldJournal_;
   bool hadDesktop_ = false, hadJournal_ = false;

@@ -409,7 +409,8 @@ class Run:
         proxy = self.start_proxy(step.proxy, env) if step.proxy else None
         if step.server_signal:
             os.kill(self.xvfb_pid, getattr(signal, "SIG" + step.server_signal))
-        proc = subprocess.Popen([self.program] + args, env=env, cwd=self.folder, stdout=subprocess.PIPE,
+        program = os.path.join(os.path.dirname(self.program), step.tool) if step.tool else self.program
+        proc = subprocess.Popen([program] + args, env=env, cwd=self.folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
         self.run_pid = proc.pid
         try:

@@ -110,7 +110,8 @@ class Case:
 
 class Step:
     def __init__(self, args, exit, stdout=None, checks=(), env=None, unchanged=False, files=None, box=None,
-                 before=(), parallel=None, output=None, proxy=None, server_signal=None, kill_when_held=False):
+                 before=(), parallel=None, output=None, proxy=None, server_signal=None, kill_when_held=False,
+                 tool=None):
         self.args = args
         self.exit = exit
         self.stdout = stdout
@@ -132,6 +133,7 @@ class Step:
         self.proxy = proxy
         self.server_signal = server_signal  # "STOP": the case's own server is stopped during the run
         self.kill_when_held = kill_when_held  # the case's own server is killed once the proxy holds its answers
+        self.tool = tool  # a test program beside the built one (x11_direct_move) that runs in its place
 
 
 class Check:
@@ -524,6 +526,14 @@ CASES = [
              'Window ({A}, Not owned): "x11 move A"\n'
              '\t* Parent : {desktop}\n'
              '\t* Posn   : (150,300), Size: (320,240){A.deactive}.\n'),
+    ]),
+    # A caller that met the child in no enumeration (it had the handle from
+    # elsewhere) moves it in PM's coordinates of its parent, not of the screen.
+    Case("move_unlisted_child", ALL, clients={"c": [
+        win("A", "x11 unlisted A", x=40, y=40, w=300, h=200),
+        win("A.1", "x11 unlisted child", parent="A", x=10, y=10, w=50, h=30),
+    ]}, steps=[
+        Step(["{A.1}", "20", "5"], 0, "", [rect("A.1", (20, 5, 50, 30))], tool="x11_direct_move"),
     ]),
     # A window's gravity and size hints: a MOVE changes only the place and a
     # SIZE only the size (keeping the bottom-left corner), under each manager.

@@ -103,22 +103,4 @@ TEST(WindowText, CompoundTextOfAnyBytesStaysBounded) {
   }
 }
 
-TEST(WindowText, CutsOnlyBetweenCharacters) {
-  const std::string euro3 = "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC";  // 9 bytes, 3 characters
-  struct Case {
-    std::string text;
-    std::size_t limit;
-    std::size_t cut;
-  };
-  const Case cases[] = {
-      {"abc", 10, 3},         // fits whole
-      {euro3, 9, 9},          // exactly
-      {euro3, 8, 6},          // would split the third
-      {euro3, 2, 0},          // not even one fits
-      {"\xE2" "AB", 2, 2},      // a lead byte without its continuation is a byte of its own
-      {"\xFF\xFE" "abc", 4, 4},  // bytes that start no character count one each
-  };
-  for (const Case& c : cases) EXPECT_EQ(Utf8CutLength(c.text, c.limit), c.cut) << c.text << " / " << c.limit;
-}
-
 }  // namespace

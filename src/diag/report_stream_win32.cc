@@ -1,8 +1,8 @@
-// The report on standard output on Windows: the same contract as on POSIX
-// in Win32's terms. Standard handles that a parent left closed are put on
-// NUL; a write to a pipe whose reader has gone fails (Windows raises no
-// signal for it), which the stream's error flag keeps; anything but a
-// console holds the report whole.
+// The report's stream on Windows: the same contract as on POSIX in Win32's
+// terms. Standard handles that a parent left closed are put on NUL; a write
+// to a pipe whose reader has gone fails (Windows raises no signal for it),
+// which the stream's error flag keeps; anything but a console holds the
+// report whole.
 //
 // A console shows each line as it ends, in UTF-8. Windows' C runtime has no
 // line buffering, and its formatted output writes an unbuffered stream a
@@ -10,7 +10,7 @@
 // So the stream goes into a pipe instead, and a thread of the program
 // writes whatever has come in up to its last line feed to the console with
 // one call: a line as soon as it ends, in one piece.
-#include "diag/report_output.h"
+#include "diag/report_stream.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -21,14 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// The held report: static, so that holding it costs nothing until it is written.
-static char g_reportBuffer[REPORT_BUFFER_SIZE];
-// Set when the report was lost from the start: standard output was closed.
-static bool g_lostAtStart = false;
-// Set once a write has failed or the reader has gone.
-static bool g_readerGone = false;
-// Set when standard output is a console.
-static bool g_toTerminal = false;
 // The console's output code page before the run changed it; 0: not changed.
 static UINT g_consoleCodePage = 0;
 // The thread that writes the lines of the stream's pipe to the console, and
@@ -37,14 +29,13 @@ static HANDLE g_lineWriter = nullptr;
 static HANDLE g_console = nullptr;
 static std::atomic<bool> g_consoleFailed{false};
 
-// Whether the C runtime's descriptor fd has a handle behind it (-2: none was given).
-static bool HasHandle(int fd) {
+bool StandardDescriptorClosed(int fd) {
+  // -2: the C runtime was given no handle for it.
   intptr_t handle = _get_osfhandle(fd);
-  return handle != -1 && handle != -2;
+  return handle == -1 || handle == -2;
 }
 
-// Opens NUL on the closed descriptor fd; false when that cannot be done.
-static bool OpenOnNul(int fd) {
+bool OpenNullDevice(int fd) {
   int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
   if (opened < 0) return false;
   if (opened == fd) return true;
@@ -156,50 +147,33 @@ static bool WriteConsoleByLines(HANDLE stdoutConsole) {
   return true;
 }
 
-void PrepareReportOutput(void) {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (HasHandle(fd)) continue;
-    // Where a descriptor cannot be made safe, a later file could be written as the report.
-    if (!OpenOnNul(fd) || fd == 1) g_lostAtStart = true;
-  }
-  if (HANDLE console = OutputConsole()) {
-    // A console obeys the control sequences of a text as a terminal does.
-    g_toTerminal = true;
-    // The console's user watches the lines as they come: no buffer holds
-    // them back. Texts are UTF-8 (the program's active code page): the
-    // console shows them so. A console that refuses keeps its code page and
-    // shows other characters for bytes above 0x7F; nothing is lost from the report.
-    UINT was = GetConsoleOutputCP();
-    if (was != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) g_consoleCodePage = was;
-    // Where no pipe can be had, the stream writes the console byte by byte: slower, the same lines.
-    WriteConsoleByLines(console);
-    return;
-  }
-  // setvbuf fails only for a bad mode; a stream that kept its own buffer would
-  // still write the whole report, only in more pieces.
-  std::setvbuf(stdout, g_reportBuffer, _IOFBF, sizeof g_reportBuffer);
+bool PrepareReportStream(void) {
+  HANDLE console = OutputConsole();
+  if (!console) return false;
+  // A console obeys the control sequences of a text as a terminal does.
+  // The console's user watches the lines as they come: no buffer holds
+  // them back. Texts are UTF-8 (the program's active code page): the
+  // console shows them so. A console that refuses keeps its code page and
+  // shows other characters for bytes above 0x7F; nothing is lost from the report.
+  UINT was = GetConsoleOutputCP();
+  if (was != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) g_consoleCodePage = was;
+  // Where no pipe can be had, the stream writes the console byte by byte: slower, the same lines.
+  WriteConsoleByLines(console);
+  return true;
 }
 
-bool ReportToTerminal(void) { return g_toTerminal; }
-
-bool ReportReaderGone(void) {
-  if (std::ferror(stdout) || g_consoleFailed) g_readerGone = true;
+bool ReportStreamReaderGone(void) {
+  if (g_consoleFailed) return true;
   HANDLE out = (HANDLE)_get_osfhandle(1);
   // A pipe whose reader has gone says so without waiting; a file or console cannot lose its reader.
-  if (!g_readerGone && out != INVALID_HANDLE_VALUE && GetFileType(out) == FILE_TYPE_PIPE &&
-      !PeekNamedPipe(out, nullptr, 0, nullptr, nullptr, nullptr) && GetLastError() == ERROR_BROKEN_PIPE)
-    g_readerGone = true;
-  return g_readerGone;
+  return out != INVALID_HANDLE_VALUE && GetFileType(out) == FILE_TYPE_PIPE &&
+         !PeekNamedPipe(out, nullptr, 0, nullptr, nullptr, nullptr) && GetLastError() == ERROR_BROKEN_PIPE;
 }
 
-int FinishReportOutput(int code) {
-  bool lost = g_lostAtStart || g_readerGone;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) lost = true;
-  // The close can still fail (a file system that writes on close).
-  if (std::fclose(stdout) != 0) lost = true;
+bool FinishReportStream(void) {
   // The close ended the pipe: the line writer writes out the rest and ends.
-  if (!AwaitLineWriter()) lost = true;
+  bool whole = AwaitLineWriter();
   // The console gets back the code page it had; its failure touches no report.
   if (g_consoleCodePage != 0) SetConsoleOutputCP(g_consoleCodePage);
-  return lost ? EXIT_PLATFORM_FAILED : code;
+  return whole;
 }
