@@ -11,6 +11,10 @@
 #   lister    the minimal IPC client of bench/wayland (the one GET_TREE, printed)
 #   swaymsg   swaymsg -t get_tree
 #   flash     tembrial FLASH '*' OFF   (a command for every window)
+#   before    with BENCH_BASELINE=PROGRAM, that other build's DUMP+ (say, of
+#             main before a change), timed in the same run so that the load of
+#             a shared machine falls on both alike; the report then adds its
+#             time and whether its output and exit code were the same
 # and reads from the journal of one FLASH how many IPC messages carried its
 # commands. The report is a table of the mean times and the ratios that the
 # targets name.
@@ -30,6 +34,10 @@ if [ "${BENCH_INSIDE:-}" != yes ]; then
   for f in "$bin" "$client"; do
     [ -x "$f" ] || { echo "run-wayland-bench: no $f; build with the Wayland backend first" >&2; exit 2; }
   done
+  if [ -n "${BENCH_BASELINE:-}" ]; then
+    BENCH_BASELINE=$(cd "$(dirname "$BENCH_BASELINE")" && pwd)/$(basename "$BENCH_BASELINE")
+    [ -x "$BENCH_BASELINE" ] || { echo "run-wayland-bench: no program $BENCH_BASELINE" >&2; exit 2; }
+  fi
   [ "$(id -u)" = 0 ] || { echo "run-wayland-bench: run as root (the namespace, and sway as $user)" >&2; exit 2; }
   bench_install run-wayland-bench hyperfine:hyperfine sway:sway swaymsg:sway python3:python3 g++:g++ unshare:util-linux
   sh "$root/tests/wayland/test-user.sh" "$user"
@@ -41,7 +49,7 @@ if [ "${BENCH_INSIDE:-}" != yes ]; then
   g++ -O2 -std=c++20 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$work/sway_lister" "$here/sway_lister.cc"
   chown "$user" "$work"
   sh "$root/tests/wayland/in-namespace.sh" "$user" /usr/bin/env BENCH_INSIDE=yes BENCH_WORK="$work" \
-    BENCH_BIN="$bin" BENCH_CLIENT="$client" bash "$here/run-wayland-bench.sh" "$build" "$sizes"
+    BENCH_BIN="$bin" BENCH_CLIENT="$client" BENCH_BASELINE="${BENCH_BASELINE:-}" bash "$here/run-wayland-bench.sh" "$build" "$sizes"
   cat "$work/report.md"
   exit 0
 fi
@@ -90,13 +98,20 @@ for n in $sizes; do
   messages=$(grep -c '^! wayland: [0-9]* commands\? in one message$' /tmp/flash.journal || true)
   commands=$(sed -n 's/^! wayland: \([0-9]*\) commands\? in one message$/\1/p' /tmp/flash.journal | tail -1)
   listed=$("$BENCH_BIN" '!DUMP+' '*' | grep -c '^Window ' || true)
+  before=() same=-
+  if [ -n "$BENCH_BASELINE" ]; then
+    before=(-n before "$BENCH_BASELINE '!DUMP+' '*'")
+    same=no
+    cmp -s <("$BENCH_BIN" '!DUMP+' '*'; echo "exit $?") <("$BENCH_BASELINE" '!DUMP+' '*'; echo "exit $?") && same=yes
+  fi
   hyperfine --style none --warmup 3 --min-runs 20 -N -i --export-json "$work/times-$n.json" \
     -n dump "$BENCH_BIN '!DUMP+' '*'" \
+    "${before[@]}" \
     -n lister "$work/sway_lister $SWAYSOCK" \
     -n swaymsg "swaymsg -t get_tree" \
     -n flash "$BENCH_BIN FLASH '*' OFF" >"$work/hyperfine-$n.log" 2>&1 ||
     { cat "$work/hyperfine-$n.log" >&2; exit 1; }
-  echo "$n $listed ${commands:-?} ${messages:-?} $work/times-$n.json" >>"$work/rows.txt"
+  echo "$n $listed ${commands:-?} ${messages:-?} $work/times-$n.json $same" >>"$work/rows.txt"
   kill "$client_pid"
   wait "$client_pid" 2>/dev/null || true
   client_pid=""
@@ -108,10 +123,20 @@ import json, sys
 print("| windows | listed | dump ms | lister ms | swaymsg ms | flash ms | dump/lister (<= 1.5) "
       "| swaymsg/dump (> 1) | flash: commands in messages |")
 print("|---|---|---|---|---|---|---|---|---|")
-for line in open(sys.argv[1]):
-    n, listed, commands, messages, path = line.split()
-    t = {r["command"]: r["mean"] * 1000 for r in json.load(open(path))["results"]}
+rows = [line.split() for line in open(sys.argv[1])]
+times = {}
+for n, listed, commands, messages, path, same in rows:
+    t = times[n] = {r["command"]: r["mean"] * 1000 for r in json.load(open(path))["results"]}
     print("| %s | %s | %.2f | %.2f | %.2f | %.2f | %.2fx | %.2fx | %s in %s |" % (
         n, listed, t["dump"], t["lister"], t["swaymsg"], t["flash"], t["dump"] / t["lister"],
         t["swaymsg"] / t["dump"], commands, messages))
+if any(same != "-" for *_, same in rows):
+    print()
+    print("| windows | before ms | dump ms | before/lister | dump/lister | swaymsg/before | same output and exit |")
+    print("|---|---|---|---|---|---|---|")
+    for n, listed, commands, messages, path, same in rows:
+        t = times[n]
+        print("| %s | %.2f | %.2f | %.2fx | %.2fx | %.2fx | %s |" % (
+            n, t["before"], t["dump"], t["before"] / t["lister"], t["dump"] / t["lister"],
+            t["swaymsg"] / t["before"], same))
 PY

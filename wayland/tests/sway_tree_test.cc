@@ -102,6 +102,17 @@ TEST(SwayTree, HostileAnswersGiveAReasonOrAreSkipped) {
       {"an id twice", root + "[" + View(6, "con", "\"a\"") + "," + View(6, "con", "\"b\"") + "]}", true, 1},
       {"a title that is no string", root + "[" + View(6, "con", "42") + "]}", true, 1},
       {"nesting too deep to follow", root + deep + "}", true, 0},
+      {"a field nested deeper than any stack", root + "[" + View(5, "con", "\"ok\"") + "],\"x\":" + std::string(100000, '[') +
+           std::string(100000, ']') + "}", true, 1},
+      {"a lone surrogate in an escape", root + "[" + View(6, "con", "\"\\ud800\"") + "]}", false, 0},
+      {"a number too large for any reader", root + "[],\"percent\":1e999}", false, 0},
+      {"a number too small, taken as zero", root + "[],\"percent\":1e-999}", true, 0},
+      {"text after the object", root + "[]} {}", false, 0},
+      {"a NUL byte ends the answer", root + "[" + View(5, "con", "\"ok\"") + "]}" + std::string(1, '\0') + "junk", true, 1},
+      {"a byte order mark", "\xEF\xBB\xBF" + root + "[" + View(5, "con", "\"ok\"") + "]}", true, 1},
+      {"a field given twice: the last counts", root + "[" + View(5, "con", "\"ok\"", ",\"shell\":7") + "]}", true, 0},
+      {"a list given twice: the last counts", root + "[" + View(5, "con", "\"a\"") + "],\"nodes\":[" + View(6, "con", "\"b\"") + "]}",
+       true, 1},
   };
   for (const Case& c : cases) {
     SwayTree tree;
