@@ -70,6 +70,12 @@ class Server:
         items = self.prop(window, name, "8x")
         return None if items is None else bytes(int(i, 16) for i in items if i)
 
+    def atom_number(self, name):
+        """The server's number for the atom name, or None when it has none."""
+        code, out = self.run(["xlsatoms", "-name", name])
+        fields = out.split()
+        return int(fields[0]) if code == 0 and len(fields) == 2 and fields[1] == name else None
+
     def atoms(self, window, name):
         items = self.prop(window, name, "32a")
         return None if items is None else [i for i in items if i]

@@ -20,9 +20,10 @@ falls at the same place of a run every time:
                            and when the server ends, the client's connection
                            is closed ("server-gone");
   --record-windows FILE    no fault: everything is relayed, and each request
-                           is written to FILE as its opcode and the 32-bit
-                           field that follows its header (the window of
-                           every core request that asks about one), in hex,
+                           is written to FILE as its opcode and the two 32-bit
+                           fields that follow its header (the window of
+                           every core request that asks about one, and
+                           GetProperty's property), in hex,
                            so that a case can tell which windows a run asked
                            about. "recorded" is printed at the end.
 
@@ -101,11 +102,13 @@ class Framer:
 
 
 def write_request(record, order, request):
-    """One line of --record-windows: the opcode and the field after the
-    header (after the extended length of a big request)."""
+    """One line of --record-windows: the opcode, the field after the header
+    (after the extended length of a big request) and the field after that
+    (GetProperty's property)."""
     at = 8 if struct.unpack(order + "H", request[2:4])[0] == 0 else 4
     field = struct.unpack(order + "I", request[at:at + 4])[0] if len(request) >= at + 4 else 0
-    record.write("%d 0x%08X\n" % (request[0], field))
+    second = struct.unpack(order + "I", request[at + 4:at + 8])[0] if len(request) >= at + 8 else 0
+    record.write("%d 0x%08X 0x%08X\n" % (request[0], field, second))
 
 
 def listen():
