@@ -16,8 +16,8 @@ struct Entry {
   std::string loadError;
 };
 
-// A program holds a handful of backends.
-constexpr int kMaxBackends = 8;
+// A program holds a handful of backends (and its tests a few of their own).
+constexpr int kMaxBackends = 16;
 struct Registry {
   Entry backends[kMaxBackends];
   int count;
