@@ -6,8 +6,10 @@
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "error_record.h"
 #include "pm_geometry.h"
@@ -21,8 +23,6 @@ constexpr std::uint32_t kIconicState = 3;   // ICCCM's WM_CHANGE_STATE argument
 constexpr std::uint32_t kStateRemove = 0;   // _NET_WM_STATE actions
 constexpr std::uint32_t kStateAdd = 1;
 constexpr std::uint32_t kSourcePager = 2;   // EWMH: the request comes from a tool acting for the user
-constexpr std::uint32_t kNorthWestGravity = 1;
-constexpr std::uint32_t kStaticGravity = 10;
 
 // The existing window behind hwnd (not the desktop); null with the error recorded.
 WindowFacts* Target(HWND hwnd) {
@@ -57,10 +57,182 @@ void Raise(WindowFacts& f) {
   Xd().changed = true;
 }
 
+// Where a withdrawn window was: its outer corner on the root and its size,
+// then what the frame added on each side (see Withdraw and Show).
+constexpr std::uint32_t kPlaceItems = 8;
+
+// The client's outer corner on the root (or in its parent) and its inner
+// size; false when the window is gone.
+bool ClientPlace(WindowFacts& f, XPlace* place) {
+  AskPlace(f);
+  if (!Exists(f)) return false;
+  xcb_get_geometry_reply_t* g = f.geometry.Get();
+  place->width = g->width;
+  place->height = g->height;
+  if (!f.topLevel) {
+    place->x = g->x;
+    place->y = g->y;
+    return true;
+  }
+  xcb_translate_coordinates_reply_t* where = f.where.Get();
+  if (!where) {
+    RecordXError(f.where.Error());
+    return false;
+  }
+  place->x = where->dst_x - g->border_width;
+  place->y = where->dst_y - g->border_width;
+  return true;
+}
+
+// Asks for the client to have the outer corner and size of next, naming only
+// what changes: moving and sizing go as a window manager reads them. A
+// framed client's request allows for the frame by the window's gravity
+// (ICCCM); a resize goes through _NET_MOVERESIZE_WINDOW where the manager
+// has it, with the corner too, since sizing keeps the bottom-left corner.
+// A move alone is a plain configure request: some managers drop a
+// _NET_MOVERESIZE_WINDOW move that carries the size of a fixed-size window,
+// others resize one that does not.
+// *asked is the corner that a plain configure request names for next, and
+// *plain whether the request was one.
+bool RequestPlace(WindowFacts& f, const XPlace& now, const XPlace& next, std::uint32_t gravity, Corner* asked,
+                  bool* plain) {
+  X11Display& d = Xd();
+  bool moves = next.x != now.x || next.y != now.y, sizes = next.width != now.width || next.height != now.height;
+  Margins frame;
+  if (!FrameMarginsOf(f, &frame)) return false;
+  bool managed = f.topLevel && d.wmRunning;
+  asked->x = next.x;
+  asked->y = next.y;
+  if (managed) CornerToRequest(frame, gravity, next.x, next.y, &asked->x, &asked->y);
+  *plain = true;
+  if (!moves && !sizes) return true;
+  if (managed && sizes && WmSupports(d.ewmh._NET_MOVERESIZE_WINDOW)) {
+    *plain = false;
+    // With the frame's extents known, the frame's corner (north-west
+    // gravity); else the client's own corner (static gravity).
+    std::vector<std::uint32_t> extents =
+        PropertyValues(&AskAlongLevel(f, &WindowFacts::frameExtents, d.ewmh._NET_FRAME_EXTENTS, 4));
+    std::uint32_t requestGravity = extents.size() == 4 ? kNorthWestGravity : kStaticGravity;
+    std::int32_t x = 0, y = 0;
+    CornerToRequest(frame, requestGravity, next.x, next.y, &x, &y);
+    // Bits 8-11 say which of x, y, width, height are given; 12-13 who asks.
+    std::uint32_t flags = requestGravity | (0xFu << 8) | (kSourcePager << 12);
+    SendToRoot(f.window, d.ewmh._NET_MOVERESIZE_WINDOW, flags, (std::uint32_t)x, (std::uint32_t)y, (std::uint32_t)next.width,
+               (std::uint32_t)next.height);
+    return true;
+  }
+  std::uint16_t mask = 0;
+  std::int32_t values[4];
+  int n = 0;
+  if (moves) {
+    mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+    values[n++] = asked->x;
+    values[n++] = asked->y;
+  }
+  if (sizes) {
+    mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    values[n++] = next.width;
+    values[n++] = next.height;
+  }
+  xcb_configure_window(d.c, f.window, mask, values);
+  d.changed = true;
+  return true;
+}
+
+// How long a run waits for a window manager to carry out a move or a size,
+// how often it looks, and how long a new place must hold to be the manager's
+// last word (some move the frame and the client in separate steps).
+constexpr std::chrono::milliseconds kPlaceWait{1500};
+constexpr std::chrono::milliseconds kPlaceStep{10};
+constexpr std::chrono::milliseconds kPlaceSettle{150};
+
+bool SamePlace(const XPlace& a, const XPlace& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The client's place asked afresh: the window manager changes it after a request.
+bool FreshPlace(WindowFacts& f, XPlace* place) {
+  f.geometry.Drop();
+  f.where.Drop();
+  return ClientPlace(f, place);
+}
+
+// Waits, within kPlaceWait, until the client is at wanted, or has left from
+// and held still for kPlaceSettle; *got is where it is then. False when the
+// window is gone.
+bool AwaitPlace(WindowFacts& f, const XPlace& from, const XPlace& wanted, XPlace* got) {
+  Flush();
+  auto start = std::chrono::steady_clock::now();
+  XPlace last = from;
+  auto lastChange = start;
+  for (;;) {
+    if (!FreshPlace(f, got)) return false;
+    if (SamePlace(*got, wanted)) return true;
+    auto t = std::chrono::steady_clock::now();
+    if (!SamePlace(*got, last)) {
+      last = *got;
+      lastChange = t;
+    } else if (!SamePlace(*got, from) && t - lastChange >= kPlaceSettle) {
+      return true;
+    }
+    if (t - start >= kPlaceWait) return true;
+    std::this_thread::sleep_for(kPlaceStep);
+  }
+}
+
+// Asks for the client to have the place next and reads back what the window
+// manager made of it. Managers differ in how they read a request's corner
+// (twm takes a static window's title bar off twice; fvwm and i3 put the
+// client, not the frame, where a request says): one that put the window
+// elsewhere is asked again, by a plain configure request shifted by what it
+// was off. A size that the manager chose otherwise, by the client's hints,
+// stands, with the bottom-left corner kept for it as PM keeps it. A window
+// left elsewhere at the end fails with where it is.
+bool PlaceClient(WindowFacts& f, const XPlace& now, const XPlace& next, std::uint32_t gravity) {
+  X11Display& d = Xd();
+  Corner asked;
+  bool plain = true;
+  if (!RequestPlace(f, now, next, gravity, &asked, &plain)) return false;
+  if (!f.topLevel || !d.wmRunning || SamePlace(now, next)) return true;
+  XPlace before = now, got;
+  for (int attempt = 0;; ++attempt) {
+    if (!AwaitPlace(f, before, next, &got)) return false;
+    XPlace wanted = next;
+    wanted.y = next.y + next.height - got.height;
+    if (got.x == next.x && got.y == wanted.y) return true;
+    // A plain request that changed nothing will not change it a second time.
+    if (attempt == 2 || (plain && SamePlace(got, before))) break;
+    if (plain) {
+      asked.x += next.x - got.x;
+      asked.y += wanted.y - got.y;
+    }
+    plain = true;
+    std::int32_t values[] = {asked.x, asked.y};
+    xcb_configure_window(d.c, f.window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    d.changed = true;
+    before = got;
+  }
+  RecordPmError(kErrX11NotPlaced, std::string(X11ErrorMessage(kErrX11NotPlaced)) + " (its corner is at " +
+                                      std::to_string(got.x) + "," + std::to_string(got.y) + " of the screen, size " +
+                                      std::to_string(got.width) + "x" + std::to_string(got.height) + ")");
+  return false;
+}
+
 // ICCCM's withdrawal: unmap, and tell the window manager with a synthetic
-// UnmapNotify; the window goes on our list so that a later run can show it.
+// UnmapNotify; the window goes on our list so that a later run can show it,
+// and keeps where it was (a manager places a window mapped again as a new one).
 void Withdraw(WindowFacts& f) {
   X11Display& d = Xd();
+  if (f.topLevel) {
+    XPlace place;
+    Margins frame;
+    if (ClientPlace(f, &place) && FrameMarginsOf(f, &frame)) {
+      const std::uint32_t items[kPlaceItems] = {(std::uint32_t)place.x,  (std::uint32_t)place.y,     (std::uint32_t)place.width,
+                                                (std::uint32_t)place.height, (std::uint32_t)frame.left, (std::uint32_t)frame.right,
+                                                (std::uint32_t)frame.top,    (std::uint32_t)frame.bottom};
+      xcb_change_property(d.c, XCB_PROP_MODE_REPLACE, f.window, d.atoms.hiddenPlace, XCB_ATOM_CARDINAL, 32, kPlaceItems, items);
+    }
+  }
   xcb_unmap_window(d.c, f.window);
   d.changed = true;
   if (!f.topLevel) return;
@@ -74,13 +246,94 @@ void Withdraw(WindowFacts& f) {
   MarkOurs(d.atoms.hiddenList, f.window);
 }
 
-// Maps the window (de-iconifying an iconic client, as ICCCM says) and takes it off our withdrawn list.
+// Maps the window (de-iconifying an iconic client, as ICCCM says) and takes
+// it off our withdrawn list. A window that we withdrew is put back where it
+// was, with its size: a window manager places a window mapped again as a new
+// one, so the place is asked for before the map and read back after it.
 void Show(WindowFacts& f) {
   X11Display& d = Xd();
+  const std::vector<xcb_window_t>& hidden = HiddenByUs();
+  bool ours = std::find(hidden.begin(), hidden.end(), f.window) != hidden.end();
+  std::vector<std::uint32_t> v;
+  if (ours) v = PropertyValues(&AskAlongLevel(f, &WindowFacts::hiddenPlace, d.atoms.hiddenPlace, kPlaceItems));
+  bool known = v.size() == kPlaceItems && d.wmRunning && f.topLevel;
+  XPlace was;
+  std::uint32_t gravity = kNorthWestGravity;
+  if (known) {
+    was.x = (std::int32_t)v[0];
+    was.y = (std::int32_t)v[1];
+    was.width = (std::int32_t)v[2];
+    was.height = (std::int32_t)v[3];
+    Margins frame;
+    frame.left = (std::int32_t)v[4];
+    frame.right = (std::int32_t)v[5];
+    frame.top = (std::int32_t)v[6];
+    frame.bottom = (std::int32_t)v[7];
+    SizeBounds bounds;
+    SizeHintsOf(f, &bounds, &gravity);
+    // The frame it had: the one it gets again comes only as the manager maps it.
+    std::int32_t x = was.x, y = was.y;
+    CornerToRequest(frame, gravity, was.x, was.y, &x, &y);
+    std::int32_t values[] = {x, y, was.width, was.height};
+    xcb_configure_window(d.c, f.window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+  }
   xcb_map_window(d.c, f.window);
   d.changed = true;
+  if (!ours) return;
+  UnmarkOurs(d.atoms.hiddenList, f.window);
+  if (v.size() == kPlaceItems) xcb_delete_property(d.c, f.window, d.atoms.hiddenPlace);
+  if (!known) return;  // without a manager the server kept the window where it was
+  // Read back once the manager has framed it again.
+  Flush();
+  auto deadline = std::chrono::steady_clock::now() + kPlaceWait;
+  for (;;) {
+    f.attributes.Drop();
+    xcb_get_window_attributes_reply_t* a = AttributesOf(f);
+    if (!a) return;
+    if (a->map_state == XCB_MAP_STATE_VIEWABLE || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kPlaceStep);
+  }
+  XPlace now;
+  if (FreshPlace(f, &now)) PlaceClient(f, now, was, gravity);
+}
+
+// Brings an iconic client back: under an EWMH manager by activating it, as
+// EWMH says (a manager that is only asked to map it may leave it marked
+// hidden), else by mapping it (ICCCM). A window that we withdrew stays so.
+void DeIconify(WindowFacts& f) {
+  X11Display& d = Xd();
   const std::vector<xcb_window_t>& hidden = HiddenByUs();
-  if (std::find(hidden.begin(), hidden.end(), f.window) != hidden.end()) UnmarkOurs(d.atoms.hiddenList, f.window);
+  if (std::find(hidden.begin(), hidden.end(), f.window) != hidden.end()) return;
+  if (IsIconic(f) && d.ewmhWm && WmSupports(d.ewmh._NET_ACTIVE_WINDOW))
+    SendToRoot(f.window, d.ewmh._NET_ACTIVE_WINDOW, kSourcePager, XCB_CURRENT_TIME, ActiveClient());
+  else
+    xcb_map_window(d.c, f.window);
+  d.changed = true;
+}
+
+// The maximize error, naming what the manager lacks.
+void RecordNoMaximize() {
+  if (Xd().ewmhWm)
+    RecordPmError(kErrX11NoMaximize, "The window manager cannot maximize windows (_NET_SUPPORTED lacks _NET_WM_STATE_MAXIMIZED_VERT)");
+  else
+    RecordX11Error(kErrX11NoMaximize);
+}
+
+// Whether the window's _NET_WM_STATE is rid of the state within kPlaceWait:
+// the manager carries a request out after the run sent it.
+bool StateLeaves(WindowFacts& f, xcb_atom_t state) {
+  Flush();
+  auto deadline = std::chrono::steady_clock::now() + kPlaceWait;
+  for (;;) {
+    PropertyAnswer answer;
+    AskProperty(&answer, f.window, Xd().ewmh._NET_WM_STATE, 32);
+    std::vector<std::uint32_t> atoms = PropertyValues(&answer);
+    if (std::find(atoms.begin(), atoms.end(), state) == atoms.end()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPlaceStep);
+  }
 }
 
 // Minimize, maximize or restore a top-level client; false with the error recorded.
@@ -90,112 +343,83 @@ bool ChangeState(WindowFacts& f, ULONG fl) {
     RecordX11Error(kErrX11NotTopLevel);
     return false;
   }
-  bool iconic = IsIconic(f), maximized = IsMaximized(f);
+  if ((fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) && !d.wmRunning) {
+    RecordX11Error(kErrX11NoWindowManager);
+    return false;
+  }
   if (fl & SWP_MINIMIZE) {
-    if (!d.wmRunning) {
-      RecordX11Error(kErrX11NoWindowManager);
+    // An EWMH manager that keeps icons says so by the minimize action, or
+    // at least by showing icon names.
+    if (d.ewmhWm && !WmSupports(d.ewmh._NET_WM_ACTION_MINIMIZE) && !WmSupports(d.ewmh._NET_WM_ICON_NAME)) {
+      RecordX11Error(kErrX11NoMinimize);
       return false;
     }
     SendToRoot(f.window, d.atoms.wmChangeState, kIconicState);
     return true;
   }
+  bool maximizes = WmSupports(d.ewmh._NET_WM_STATE_MAXIMIZED_VERT);
   if (fl & SWP_MAXIMIZE) {
-    if (!d.wmRunning) {
-      RecordX11Error(kErrX11NoWindowManager);
+    if (!maximizes) {
+      RecordNoMaximize();
       return false;
     }
-    if (!WmSupports(d.ewmh._NET_WM_STATE_MAXIMIZED_VERT)) {
-      RecordX11Error(kErrX11NoMaximize);
-      return false;
-    }
-    if (iconic) xcb_map_window(d.c, f.window);
+    DeIconify(f);
     ChangeNetState(f, kStateAdd, d.ewmh._NET_WM_STATE_MAXIMIZED_VERT, d.ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
     return true;
   }
-  // Restore: de-iconify, and un-maximize.
-  if (iconic) xcb_map_window(d.c, f.window);
-  if (maximized) {
-    if (!WmSupports(d.ewmh._NET_WM_STATE_MAXIMIZED_VERT)) {
-      RecordX11Error(kErrX11NoMaximize);
-      return false;
-    }
-    ChangeNetState(f, kStateRemove, d.ewmh._NET_WM_STATE_MAXIMIZED_VERT, d.ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
+  // Restore: both, whatever the state shows (a manager may maximize without
+  // saying so in _NET_WM_STATE).
+  DeIconify(f);
+  if (!maximizes) return true;
+  bool wasMaximized = IsMaximized(f);
+  ChangeNetState(f, kStateRemove, d.ewmh._NET_WM_STATE_MAXIMIZED_VERT, d.ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
+  // Read back: a manager may keep the window maximized (awesome does).
+  if (wasMaximized && !StateLeaves(f, d.ewmh._NET_WM_STATE_MAXIMIZED_VERT)) {
+    RecordPmError(kErrX11NotRestored, X11ErrorMessage(kErrX11NotRestored));
+    return false;
   }
-  d.changed = true;
   return true;
 }
 
-// Moves and sizes so that the window itself ends where PM's coordinates say:
-// a managed client through _NET_MOVERESIZE_WINDOW with static gravity (the
-// client's own corner), else a ConfigureWindow that allows for the frame.
+// Moves and sizes so that the visible window ends where PM's coordinates
+// say: the size that the client's hints allow is settled first, so that the
+// bottom-left corner is kept for the size it will have; a GTK window's
+// invisible shadow is left out of its place and size.
 bool MoveAndSize(WindowFacts& f, ULONG fl, LONG x, LONG y, LONG cx, LONG cy) {
   X11Display& d = Xd();
-  AskPlace(f);
-  if (!Exists(f)) return false;
-  xcb_get_geometry_reply_t* g = f.geometry.Get();
   XPlace now;
-  now.width = g->width;
-  now.height = g->height;
+  if (!ClientPlace(f, &now)) return false;
   std::int32_t parentHeight = d.screen->height_in_pixels;
-  std::int32_t frameDx = 0, frameDy = 0;
-  if (f.topLevel) {
-    xcb_translate_coordinates_reply_t* where = f.where.Get();
-    if (!where) {
-      RecordXError(f.where.Error());
-      return false;
-    }
-    now.x = where->dst_x - g->border_width;
-    now.y = where->dst_y - g->border_width;
-    if (xcb_get_geometry_reply_t* frame = f.frameGeometry.Get()) {
-      // From the inside of the frame's border: where the window manager puts
-      // the corner that a request names.
-      frameDx = now.x - (frame->x + frame->border_width);
-      frameDy = now.y - (frame->y + frame->border_width);
-    }
-  } else {
-    now.x = g->x;
-    now.y = g->y;
-    if (f.parent != d.root && f.parent != 0) {
-      WindowFacts& p = Facts(f.parent);
-      if (!Exists(p)) return false;
-      parentHeight = p.geometry.Get()->height;
-    }
+  if (!f.topLevel && f.parent != d.root && f.parent != 0) {
+    WindowFacts& p = Facts(f.parent);
+    if (!Exists(p)) return false;
+    parentHeight = p.geometry.Get()->height;
+  }
+  Margins shadow = ShadowOf(f);
+  SizeBounds bounds;
+  std::uint32_t gravity = kNorthWestGravity;
+  if (f.topLevel) SizeHintsOf(f, &bounds, &gravity);
+  XPlace visible = now;
+  visible.x += shadow.left;
+  visible.y += shadow.top;
+  visible.width -= shadow.left + shadow.right;
+  visible.height -= shadow.top + shadow.bottom;
+  if ((fl & SWP_SIZE) && cx > 0 && cy > 0 && cx < 0x10000 && cy < 0x10000) {
+    std::int32_t width = cx + shadow.left + shadow.right, height = cy + shadow.top + shadow.bottom;
+    BoundSize(bounds, &width, &height);
+    cx = width - shadow.left - shadow.right;
+    cy = height - shadow.top - shadow.bottom;
   }
   XPlace next;
-  if (!PlanPlace(now, parentHeight, fl, x, y, cx, cy, &next)) {
+  if (!PlanPlace(visible, parentHeight, fl, x, y, cx, cy, &next)) {
     RecordOutOfRange();
     return false;
   }
-  if (f.topLevel && WmSupports(d.ewmh._NET_MOVERESIZE_WINDOW)) {
-    // The frame's corner goes where the request says (north-west gravity):
-    // ask for the client's corner less the frame's left and top parts.
-    std::vector<std::uint32_t> extents =
-        PropertyValues(&AskAlongLevel(f, &WindowFacts::frameExtents, d.ewmh._NET_FRAME_EXTENTS, 4));
-    std::uint32_t gravity = kNorthWestGravity;
-    std::int32_t left = 0, top = 0;
-    if (extents.size() == 4) {
-      left = (std::int32_t)extents[0];
-      top = (std::int32_t)extents[2];
-    } else {
-      // No extents: the client's own corner (static gravity).
-      gravity = kStaticGravity;
-      left = -g->border_width;
-      top = -g->border_width;
-    }
-    // Bits 8-11 say which of x, y, width, height are given; 12-13 who asks.
-    std::uint32_t flags = gravity | (0xFu << 8) | (kSourcePager << 12);
-    SendToRoot(f.window, d.ewmh._NET_MOVERESIZE_WINDOW, flags, (std::uint32_t)(next.x - left), (std::uint32_t)(next.y - top),
-               (std::uint32_t)next.width, (std::uint32_t)next.height);
-  } else {
-    // Without EWMH the window manager places the frame's corner where the
-    // request says (north-west gravity): ask for the corner less the frame's part.
-    std::int32_t values[] = {next.x - frameDx, next.y - frameDy, next.width, next.height};
-    xcb_configure_window(d.c, f.window,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    d.changed = true;
-  }
-  return true;
+  next.x -= shadow.left;
+  next.y -= shadow.top;
+  next.width += shadow.left + shadow.right;
+  next.height += shadow.top + shadow.bottom;
+  return PlaceClient(f, now, next, gravity);
 }
 
 }  // namespace
@@ -235,11 +459,33 @@ static BOOL SetWindowText(HWND hwnd, PCSZ pszText) {
   return TRUE;
 }
 
-// _NET_ACTIVE_WINDOW, else raise the window and give it the focus.
+namespace {
+
+// Whether the window takes the input focus: WM_HINTS without input False,
+// or WM_TAKE_FOCUS among its protocols (ICCCM 4.1.7).
+bool TakesFocus(WindowFacts& f) {
+  X11Display& d = Xd();
+  xcb_icccm_wm_hints_t hints;
+  xcb_get_property_reply_t* reply = AskAlongLevel(f, &WindowFacts::hints, XCB_ATOM_WM_HINTS, XCB_ICCCM_NUM_WM_HINTS_ELEMENTS).Get();
+  if (!reply || reply->type != XCB_ATOM_WM_HINTS || !xcb_icccm_get_wm_hints_from_reply(&hints, reply)) return true;
+  if (!(hints.flags & XCB_ICCCM_WM_HINT_INPUT) || hints.input) return true;
+  for (std::uint32_t atom : PropertyValues(&AskAlongLevel(f, &WindowFacts::protocols, d.ewmh.WM_PROTOCOLS, 32)))
+    if (atom == d.atoms.wmTakeFocus) return true;
+  return false;
+}
+
+}  // namespace
+
+// _NET_ACTIVE_WINDOW, else raise the window and give it the focus; a client
+// that takes no focus is refused, since no manager can give it one.
 static BOOL SetActiveWindow(HWND, HWND hwnd) {
   WindowFacts* f = Target(hwnd);
   if (!f) return FALSE;
   X11Display& d = Xd();
+  if (f->topLevel && !TakesFocus(*f)) {
+    RecordX11Error(kErrX11NoFocus);
+    return FALSE;
+  }
   if (f->topLevel && WmSupports(d.ewmh._NET_ACTIVE_WINDOW)) {
     SendToRoot(f->window, d.ewmh._NET_ACTIVE_WINDOW, kSourcePager, XCB_CURRENT_TIME, ActiveClient());
   } else {
@@ -254,9 +500,42 @@ static BOOL SetActiveWindow(HWND, HWND hwnd) {
   return TRUE;
 }
 
+namespace {
+
+// How long a run waits for the window manager to show that it keeps a window above.
+constexpr std::chrono::milliseconds kKeptAboveWait{1500};
+constexpr std::chrono::milliseconds kKeptAboveStep{50};
+
+// What the run found out of the window manager: whether it carries
+// _NET_WM_STATE_ABOVE out (some list it and do nothing). Asked of the first
+// window that a run makes system-modal; the connection tells runs apart.
+struct KeptAbove {
+  xcb_connection_t* connection = nullptr;
+  bool known = false, keeps = false;
+};
+KeptAbove g_keptAbove;
+
+// Whether the window's _NET_WM_STATE shows the state within the wait: the
+// manager carries a request out after the run sent it.
+bool StateArrives(WindowFacts& f, xcb_atom_t state) {
+  Flush();
+  auto deadline = std::chrono::steady_clock::now() + kKeptAboveWait;
+  for (;;) {
+    PropertyAnswer answer;
+    AskProperty(&answer, f.window, Xd().ewmh._NET_WM_STATE, 32);
+    for (std::uint32_t a : PropertyValues(&answer))
+      if (a == state) return true;
+    if (!answer.Get() || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kKeptAboveStep);
+  }
+}
+
+}  // namespace
+
 // Keeps the window above the others (_NET_WM_STATE_ABOVE; without EWMH it is
 // raised once) and lists it on the root; window 0 takes the state off every
-// listed window, also those that an earlier run listed.
+// listed window, also those that an earlier run listed. An EWMH manager
+// that lacks the state, or does not set it when asked, cannot do it.
 static BOOL SetSysModalWindow(HWND, HWND hwnd) {
   X11Display& d = Xd();
   if (hwnd == NULLHANDLE) {
@@ -270,8 +549,29 @@ static BOOL SetSysModalWindow(HWND, HWND hwnd) {
   }
   WindowFacts* f = Target(hwnd);
   if (!f) return FALSE;
-  if (f->topLevel && WmSupports(d.ewmh._NET_WM_STATE_ABOVE)) ChangeNetState(*f, kStateAdd, d.ewmh._NET_WM_STATE_ABOVE);
-  else Raise(*f);
+  if (f->topLevel && d.ewmhWm) {
+    if (!WmSupports(d.ewmh._NET_WM_STATE_ABOVE)) {
+      RecordX11Error(kErrX11NoKeepAbove);
+      return FALSE;
+    }
+    if (g_keptAbove.connection != d.c) g_keptAbove = KeptAbove{d.c, false, false};
+    if (g_keptAbove.known && !g_keptAbove.keeps) {
+      RecordPmError(kErrX11NoKeepAbove, "The window manager does not keep windows above the others (it sets no _NET_WM_STATE_ABOVE)");
+      return FALSE;
+    }
+    bool had = HasNetState(*f, d.ewmh._NET_WM_STATE_ABOVE);
+    ChangeNetState(*f, kStateAdd, d.ewmh._NET_WM_STATE_ABOVE);
+    if (!g_keptAbove.known && !had) {
+      g_keptAbove.known = true;
+      g_keptAbove.keeps = StateArrives(*f, d.ewmh._NET_WM_STATE_ABOVE);
+      if (!g_keptAbove.keeps) {
+        RecordPmError(kErrX11NoKeepAbove, "The window manager does not keep windows above the others (it sets no _NET_WM_STATE_ABOVE)");
+        return FALSE;
+      }
+    }
+  } else {
+    Raise(*f);
+  }
   MarkOurs(d.atoms.sysModalList, f->window);
   return TRUE;
 }

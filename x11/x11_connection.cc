@@ -401,7 +401,8 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(c, &d.ewmh);
   xcb_intern_atom_cookie_t own[] = {AskAtom("WM_STATE"),       AskAtom("WM_CHANGE_STATE"),      AskAtom("WM_DELETE_WINDOW"),
                                     AskAtom("COMPOUND_TEXT"),  AskAtom("_TEMBRIAL_PM_MESSAGE"), AskAtom("_TEMBRIAL_SYSMODAL"),
-                                    AskAtom("_TEMBRIAL_HIDDEN")};
+                                    AskAtom("_TEMBRIAL_HIDDEN"), AskAtom("WM_TAKE_FOCUS"),     AskAtom("_GTK_FRAME_EXTENTS"),
+                                    AskAtom("_TEMBRIAL_PLACE")};
   xcb_prefetch_extension_data(c, &xcb_res_id);
   Answer<xcb_get_window_attributes_reply_t> rootAttributes;
   rootAttributes.Ask(xcb_get_window_attributes(c, d.root).sequence);
@@ -419,7 +420,8 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   else ewmhOk = xcb_ewmh_init_atoms_replies(&d.ewmh, ewmhCookies, nullptr) != 0;
   OwnAtoms& a = d.atoms;
   xcb_atom_t* slots[] = {&a.wmState, &a.wmChangeState, &a.wmDeleteWindow, &a.compoundText,
-                         &a.pmMessage, &a.sysModalList, &a.hiddenList};
+                         &a.pmMessage, &a.sysModalList, &a.hiddenList, &a.wmTakeFocus,
+                         &a.gtkFrameExtents, &a.hiddenPlace};
   for (std::size_t i = 0; i < sizeof own / sizeof own[0]; ++i) *slots[i] = ReadAtom(own[i]);
   if (!ewmhOk || !a.wmState || !a.pmMessage || !a.hiddenList || !rootAttributes.Get()) {
     *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name,

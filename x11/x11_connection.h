@@ -28,6 +28,9 @@ struct OwnAtoms {
   xcb_atom_t pmMessage = 0;    // _TEMBRIAL_PM_MESSAGE: a posted PM message (client_message.h)
   xcb_atom_t sysModalList = 0; // _TEMBRIAL_SYSMODAL on the root: windows we keep above the others
   xcb_atom_t hiddenList = 0;   // _TEMBRIAL_HIDDEN on the root: windows we withdrew
+  xcb_atom_t wmTakeFocus = 0;
+  xcb_atom_t gtkFrameExtents = 0;  // _GTK_FRAME_EXTENTS: the shadow around a GTK window's visible part
+  xcb_atom_t hiddenPlace = 0;      // _TEMBRIAL_PLACE: where a window that we withdrew was (see Withdraw)
 };
 
 // The one connection of a run, between Start and Terminate.

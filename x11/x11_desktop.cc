@@ -6,6 +6,8 @@
 // with the number of windows.
 #include "x11_desktop.h"
 
+#include <xcb/xcb_icccm.h>
+
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -511,7 +513,9 @@ bool HasNetState(WindowFacts& f, xcb_atom_t state) {
 bool IsIconic(WindowFacts& f) {
   if (!f.topLevel) return false;
   constexpr std::uint32_t kIconicState = 3;
-  if (!f.wmState.Asked() && !Xd().ewmhWm) AskProperty(&f.wmState, f.window, Xd().atoms.wmState, 2);
+  // WM_STATE under every manager: some EWMH ones (fvwm) set no
+  // _NET_WM_STATE_HIDDEN for a window that started iconic.
+  if (!f.wmState.Asked()) AskAlongLevel(f, &WindowFacts::wmState, Xd().atoms.wmState, 2);
   std::vector<std::uint32_t> state = PropertyValues(&f.wmState);
   return (!state.empty() && state[0] == kIconicState) || HasNetState(f, Xd().ewmh._NET_WM_STATE_HIDDEN);
 }
@@ -532,6 +536,99 @@ PropertyAnswer& AskAlongLevel(WindowFacts& f, PropertyAnswer WindowFacts::*answe
     }
   if (!(f.*answer).Asked()) AskProperty(&(f.*answer), f.window, property, longs);
   return f.*answer;
+}
+
+namespace {
+
+// Four CARDINALs (left, right, top, bottom) of a property answer, if it has them.
+bool ReadMargins(PropertyAnswer* answer, Margins* margins) {
+  std::vector<std::uint32_t> v = PropertyValues(answer);
+  if (v.size() != 4) return false;
+  margins->left = (std::int32_t)v[0];
+  margins->right = (std::int32_t)v[1];
+  margins->top = (std::int32_t)v[2];
+  margins->bottom = (std::int32_t)v[3];
+  return true;
+}
+
+// The client's frame: the ancestor below the root, looked for (one question
+// per level, at most ICCCM's search depth) where the enumeration did not
+// meet it, as under an EWMH manager; the window itself when not reparented.
+xcb_window_t FrameOf(WindowFacts& f) {
+  if (f.frame != 0 && f.frame != f.window) return f.frame;
+  X11Display& d = Xd();
+  xcb_window_t w = f.window, frame = f.window;
+  for (int depth = 0; depth < kClientSearchDepth; ++depth) {
+    Answer<xcb_query_tree_reply_t> tree;
+    tree.Ask(xcb_query_tree(d.c, w).sequence);
+    xcb_query_tree_reply_t* r = tree.Get();
+    if (!r || r->parent == d.root || r->parent == 0) break;
+    w = frame = r->parent;
+  }
+  f.frame = frame;
+  return frame;
+}
+
+}  // namespace
+
+bool FrameMarginsOf(WindowFacts& f, Margins* margins) {
+  *margins = Margins();
+  if (!f.topLevel || !Xd().wmRunning) return Exists(f);
+  if (ReadMargins(&AskAlongLevel(f, &WindowFacts::frameExtents, Xd().ewmh._NET_FRAME_EXTENTS, 4), margins)) return true;
+  AskPlace(f);
+  if (!Exists(f)) return false;
+  xcb_get_geometry_reply_t* g = f.geometry.Get();
+  xcb_translate_coordinates_reply_t* where = f.where.Get();
+  if (!where) {
+    RecordXError(f.where.Error());
+    return false;
+  }
+  xcb_window_t frame = FrameOf(f);
+  if (frame == f.window) return true;
+  if (!f.frameGeometry.Asked()) f.frameGeometry.Ask(xcb_get_geometry(Xd().c, frame).sequence);
+  xcb_get_geometry_reply_t* fg = f.frameGeometry.Get();
+  if (!fg) return true;
+  // From the inside of the frame's border: where a window manager puts the
+  // corner that a request names.
+  std::int32_t x = where->dst_x - g->border_width, y = where->dst_y - g->border_width;
+  std::int32_t insideX = fg->x + fg->border_width, insideY = fg->y + fg->border_width;
+  margins->left = x - insideX;
+  margins->top = y - insideY;
+  margins->right = insideX + fg->width - (x + g->width + 2 * g->border_width);
+  margins->bottom = insideY + fg->height - (y + g->height + 2 * g->border_width);
+  return true;
+}
+
+Margins ShadowOf(WindowFacts& f) {
+  Margins shadow;
+  if (f.topLevel) ReadMargins(&AskAlongLevel(f, &WindowFacts::gtkExtents, Xd().atoms.gtkFrameExtents, 4), &shadow);
+  return shadow;
+}
+
+void SizeHintsOf(WindowFacts& f, SizeBounds* bounds, std::uint32_t* gravity) {
+  *bounds = SizeBounds();
+  *gravity = kNorthWestGravity;
+  xcb_get_property_reply_t* r =
+      AskAlongLevel(f, &WindowFacts::sizeHints, XCB_ATOM_WM_NORMAL_HINTS, XCB_ICCCM_NUM_WM_SIZE_HINTS_ELEMENTS).Get();
+  xcb_size_hints_t h;
+  if (!r || r->type != XCB_ATOM_WM_SIZE_HINTS || !xcb_icccm_get_wm_size_hints_from_reply(&h, r)) return;
+  if (h.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) {
+    bounds->minWidth = h.min_width;
+    bounds->minHeight = h.min_height;
+  }
+  if (h.flags & XCB_ICCCM_SIZE_HINT_P_MAX_SIZE) {
+    bounds->maxWidth = h.max_width;
+    bounds->maxHeight = h.max_height;
+  }
+  if (h.flags & XCB_ICCCM_SIZE_HINT_BASE_SIZE) {
+    bounds->baseWidth = h.base_width;
+    bounds->baseHeight = h.base_height;
+  }
+  if (h.flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) {
+    bounds->widthStep = h.width_inc > 0 ? h.width_inc : 1;
+    bounds->heightStep = h.height_inc > 0 ? h.height_inc : 1;
+  }
+  if (h.flags & XCB_ICCCM_SIZE_HINT_P_WIN_GRAVITY) *gravity = h.win_gravity;
 }
 
 // Asks for the level's attributes the first time one is needed.

@@ -10,6 +10,7 @@
 
 #include <xcb/res.h>
 
+#include "pm_geometry.h"
 #include "x11_connection.h"
 
 // The facts of one window, asked for ahead and read on first use.
@@ -21,6 +22,8 @@ struct WindowFacts {
   bool topLevel = false;
 
   PropertyAnswer netName, name, transient, wmState, netState, hints, protocols, pid, frameExtents;
+  // What moving and sizing read: WM_NORMAL_HINTS, _GTK_FRAME_EXTENTS, our _TEMBRIAL_PLACE.
+  PropertyAnswer sizeHints, gtkExtents, hiddenPlace;
   // Our marks on the window itself (see MarkOurs): a window on one of our
   // root lists is ours only while it carries the list's mark, so that a new
   // window that got a gone window's id is not taken for it.
@@ -76,6 +79,18 @@ bool IsIconic(WindowFacts& facts);
 bool IsMaximized(WindowFacts& facts);
 // Whether window is in the window manager's _NET_WM_STATE list of the client.
 bool HasNetState(WindowFacts& facts, xcb_atom_t state);
+
+// What the window manager's frame adds on each side of a top-level client:
+// _NET_FRAME_EXTENTS where the manager sets them, else measured against the
+// frame window (the client's ancestor below the root); all 0 for a window
+// that is not framed. False when the window is gone.
+bool FrameMarginsOf(WindowFacts& facts, Margins* margins);
+// The invisible shadow that a GTK window with client-side decorations draws
+// around its visible part (_GTK_FRAME_EXTENTS); all 0 for other windows.
+Margins ShadowOf(WindowFacts& facts);
+// The client's size bounds and win_gravity from its WM_NORMAL_HINTS (none
+// and north-west when it has none).
+void SizeHintsOf(WindowFacts& facts, SizeBounds* bounds, std::uint32_t* gravity);
 
 // Asks one question of the window and of every other window of its level
 // that has not been asked it: an action usually goes to many windows, and so

@@ -15,11 +15,16 @@ const char* X11ErrorMessage(ERRORID id) {
     case kErrX11NoMenuMessages: return "X11 windows answer no menu messages";
     case kErrX11NoWindowManager: return "No window manager runs on this X display to do that";
     case kErrX11NoMaximize: return "The window manager cannot maximize windows (no EWMH)";
-    case kErrX11NoClose: return "The window takes no close request and no EWMH window manager can close it";
+    case kErrX11NoClose: return "The window takes no close request (no WM_DELETE_WINDOW)";
     case kErrX11Refused: return "The X server refused the request";
     case kErrX11NoMessageBox: return "The message box could not be shown on the X display";
     case kErrX11NoRelation: return "That window relation is not served on X11";
     case kErrX11NotTopLevel: return "Only top-level X11 windows can be minimized, maximized or restored";
+    case kErrX11NoMinimize: return "The window manager cannot minimize windows (_NET_SUPPORTED lacks _NET_WM_ACTION_MINIMIZE)";
+    case kErrX11NoKeepAbove: return "The window manager cannot keep windows above the others (_NET_SUPPORTED lacks _NET_WM_STATE_ABOVE)";
+    case kErrX11NotPlaced: return "The window manager did not put the window where it was asked";
+    case kErrX11NotRestored: return "The window manager keeps the window maximized (_NET_WM_STATE still says so)";
+    case kErrX11NoFocus: return "The window takes no input focus (WM_HINTS input False, no WM_TAKE_FOCUS)";
     case kErrX11NoSessionBus: return "No session bus to read the window's menu from";
     case kErrX11NoExportedMenu: return "The window exports no menu bar";
     case kErrX11MenuUnreadable: return "The window's exported menu cannot be read";

@@ -25,7 +25,7 @@ constexpr ERRORID kErrX11NoMenuMessages = 0x2006;
 constexpr ERRORID kErrX11NoWindowManager = 0x2007;
 // Maximize or restore from maximized under a window manager without EWMH.
 constexpr ERRORID kErrX11NoMaximize = 0x2008;
-// CLOSE on a window that takes no close request, with no EWMH window manager to ask.
+// CLOSE on a window that takes no close request (no WM_DELETE_WINDOW).
 constexpr ERRORID kErrX11NoClose = 0x2009;
 // The X server refused a request for another reason than a gone window.
 constexpr ERRORID kErrX11Refused = 0x200A;
@@ -35,6 +35,16 @@ constexpr ERRORID kErrX11NoMessageBox = 0x200B;
 constexpr ERRORID kErrX11NoRelation = 0x200C;
 // Minimize, maximize or restore of a window that is no top-level client.
 constexpr ERRORID kErrX11NotTopLevel = 0x200D;
+// Minimize under an EWMH window manager that keeps no icons (i3).
+constexpr ERRORID kErrX11NoMinimize = 0x2010;
+// System-modal under a window manager that cannot, or did not, keep the window above the others.
+constexpr ERRORID kErrX11NoKeepAbove = 0x2011;
+// Set focus on a window that takes no input focus.
+constexpr ERRORID kErrX11NoFocus = 0x2012;
+// Move or size that the window manager did not carry out, or carried out elsewhere.
+constexpr ERRORID kErrX11NotPlaced = 0x2013;
+// Restore of a maximized window that the window manager keeps maximized.
+constexpr ERRORID kErrX11NotRestored = 0x2014;
 // The menus that programs export (ids 0x2020-0x202F): no session bus to read them from.
 constexpr ERRORID kErrX11NoSessionBus = 0x2020;
 // WinWindowFromID with FID_MENU: the window exports no menu bar.

@@ -19,21 +19,18 @@ void SendToClient(xcb_window_t window, xcb_atom_t type, const std::uint32_t (&da
 }
 
 // One close request per window and run: WM_DELETE_WINDOW when the window
-// takes it, else the EWMH window manager's _NET_CLOSE_WINDOW. Never a kill.
+// takes it. A window that does not is refused: the window manager's
+// _NET_CLOSE_WINDOW would have some managers kill its client.
 bool RequestClose(WindowFacts& f) {
   if (f.closeSent) return true;
   X11Display& d = Xd();
   bool takesDelete = false;
   for (std::uint32_t atom : PropertyValues(&AskAlongLevel(f, &WindowFacts::protocols, d.ewmh.WM_PROTOCOLS, 32))) takesDelete = takesDelete || atom == d.atoms.wmDeleteWindow;
-  if (takesDelete) {
-    SendToClient(f.window, d.ewmh.WM_PROTOCOLS, {d.atoms.wmDeleteWindow, XCB_CURRENT_TIME, 0, 0, 0});
-  } else if (f.topLevel && WmSupports(d.ewmh._NET_CLOSE_WINDOW)) {
-    constexpr std::uint32_t kSourcePager = 2;
-    SendToRoot(f.window, d.ewmh._NET_CLOSE_WINDOW, XCB_CURRENT_TIME, kSourcePager);
-  } else {
+  if (!takesDelete) {
     RecordX11Error(kErrX11NoClose);
     return false;
   }
+  SendToClient(f.window, d.ewmh.WM_PROTOCOLS, {d.atoms.wmDeleteWindow, XCB_CURRENT_TIME, 0, 0, 0});
   f.closeSent = true;
   return true;
 }

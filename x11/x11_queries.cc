@@ -197,6 +197,14 @@ static BOOL QueryWindowPos(HWND hwnd, PSWP pswp) {
       parentHeight = p.geometry.Get()->height;
     }
   }
+  if (f->topLevel) {
+    // A GTK window's invisible shadow is no part of the window the user sees.
+    Margins shadow = ShadowOf(*f);
+    place.x += shadow.left;
+    place.y += shadow.top;
+    place.width -= shadow.left + shadow.right;
+    place.height -= shadow.top + shadow.bottom;
+  }
   ULONG fl = 0;
   bool iconic = IsIconic(*f);
   if (iconic) fl |= SWP_MINIMIZE;

@@ -93,8 +93,12 @@ class Server:
 
     def tree(self):
         """Every window below the root as (depth, id, name), topmost first."""
-        code, out = self.run(["xwininfo", "-root", "-tree"])
-        if code != 0:
+        # A window that goes while xwininfo walks the tree fails the walk: once more.
+        for _ in range(3):
+            code, out = self.run(["xwininfo", "-root", "-tree"])
+            if code == 0:
+                break
+        else:
             raise CaseError("xwininfo -root -tree failed")
         windows = []
         for line in out.splitlines():
@@ -150,7 +154,9 @@ class Run:
         for name, argv in self.case.programs.items():
             if shutil.which(argv[0]) is None:
                 raise SkipCase(argv[0] + " is not installed")
-            self.processes[name] = subprocess.Popen(argv, env=self.server.env, stdout=subprocess.DEVNULL,
+            env = dict(self.server.env, HOME=self.folder, XDG_CONFIG_HOME=self.folder, XDG_CACHE_HOME=self.folder)
+            env.update(self.case.program_env.get(name, {}))
+            self.processes[name] = subprocess.Popen(argv, env=env, cwd=self.folder, stdout=subprocess.DEVNULL,
                                                     stderr=subprocess.DEVNULL)
             self.windows[name] = self.find_program_window(name, argv)
         self.wait_listed()
@@ -212,11 +218,20 @@ class Run:
     def find_program_window(self, name, argv):
         """The client window of a real program: the window named with the
         title that the case gave it, carrying WM_STATE under a manager."""
-        title = argv[argv.index(self.case.title_flags.get(argv[0], "-title")) + 1]
+        if name in self.case.program_titles:
+            title = self.case.program_titles[name]
+        else:
+            title = argv[argv.index(self.case.title_flags.get(argv[0], "-title")) + 1]
+        pid = self.processes[name].pid
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             for _, window, label in self.server.tree():
-                if not label.startswith('"%s"' % title):
+                # A title that xwininfo does not print (compound text in
+                # other scripts than Latin-1): the window of the program's process.
+                if title is None:
+                    if self.server.numbers(window, "_NET_WM_PID") != [pid]:
+                        continue
+                elif not label.startswith('"%s"' % title):
                     continue
                 # Managed (WM_STATE) under a manager; without one, a mapped top-level window.
                 if self.server.wm != "none" and self.server.wm_state(window):
@@ -234,13 +249,14 @@ class Run:
         """Under an EWMH manager, waits until every managed window of the case
         is in the manager's client list, which the manager may update late,
         and until its active window is the one that it gave the input focus."""
-        if self.server.wm not in ("openbox", "icewm"):
+        if self.server.wm not in table.EWMH:
             return
         wanted = [w for n, w in self.windows.items() if n not in self.parents and n not in self.unmapped]
         deadline = time.monotonic() + DEADLINE + PER_WINDOW * len(wanted)
         while time.monotonic() < deadline:
             listed = self.server.numbers("root", "_NET_CLIENT_LIST_STACKING") or []
-            if all(w in listed for w in wanted) and (not wanted or self.active_settled(listed)):
+            if all(w in listed for w in wanted) and (not wanted or not self.case.focus_settles or
+                                                     self.active_settled(listed)):
                 return
             time.sleep(0.05)
         raise CaseError("the window manager never listed all windows of the case with the active one settled")
@@ -432,8 +448,9 @@ class Run:
             self.faults.append("%s: expected exit %d, got %d" % (where, exit_code, done.returncode))
         if done.stderr:
             self.faults.append("%s: wrote to stderr: %r" % (where, done.stderr))
-        if step.stdout is not None:
-            expected = self.expand(table.pick(step.stdout, self.server.wm)).encode("utf-8")
+        stdout = table.pick(step.stdout, self.server.wm)
+        if stdout is not None:
+            expected = self.expand(stdout).encode("utf-8")
             if done.stdout != expected:
                 self.faults.append("%s: stdout differs\nexpected: %r\nactual:   %r" % (where, expected, done.stdout))
         if step.output is not None:

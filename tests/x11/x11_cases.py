@@ -14,9 +14,18 @@ from window manager to value, with "default" for the rest.
 import os
 import re
 
-EWMH = ("openbox", "icewm")
-MANAGED = ("openbox", "icewm", "twm")
-ALL = ("openbox", "icewm", "twm", "none")
+# Managers that carry out EWMH requests (each lacks some of it: see the cases).
+EWMH = ("openbox", "icewm", "fvwm", "awesome", "i3", "metacity")
+MANAGED = EWMH + ("twm",)
+ALL = MANAGED + ("none",)
+# i3 keeps no icons, maximizes nothing and keeps nothing above; fvwm lists
+# _NET_WM_STATE_ABOVE but does not keep a window above, and maximizes
+# without saying so in _NET_WM_STATE.
+ICONS = tuple(w for w in MANAGED if w != "i3")
+MAXIMIZES = tuple(w for w in EWMH if w != "i3")
+KEEPS_ABOVE = tuple(w for w in EWMH if w not in ("i3", "fvwm"))
+# The managers that set _NET_WM_STATE_DEMANDS_ATTENTION for the urgency hint.
+ATTENTION = ("openbox", "icewm", "awesome")
 
 # What the X11 backend hands out and says, as it documents it.
 DESKTOP_IS_ROOT = False         # QW_PARENT of a top-level window: HWND_DESKTOP (1), not the root's id
@@ -33,7 +42,13 @@ NO_IDS = "(0x2004)X11 windows have no window ids"
 NO_SYSVALUES = "(0x2005)X11 has no PM system values"
 NO_WM = "(0x2007)No window manager runs on this X display to do that"
 NO_MAXIMIZE = "(0x2008)The window manager cannot maximize windows (no EWMH)"
-NO_CLOSE = "(0x2009)The window takes no close request and no EWMH window manager can close it"
+NO_MAXIMIZE_EWMH = "(0x2008)The window manager cannot maximize windows (_NET_SUPPORTED lacks _NET_WM_STATE_MAXIMIZED_VERT)"
+NO_CLOSE = "(0x2009)The window takes no close request (no WM_DELETE_WINDOW)"
+NO_MINIMIZE = "(0x2010)The window manager cannot minimize windows (_NET_SUPPORTED lacks _NET_WM_ACTION_MINIMIZE)"
+NO_ABOVE = "(0x2011)The window manager cannot keep windows above the others (_NET_SUPPORTED lacks _NET_WM_STATE_ABOVE)"
+NOT_ABOVE = "(0x2011)The window manager does not keep windows above the others (it sets no _NET_WM_STATE_ABOVE)"
+NOT_RESTORED = "(0x2014)The window manager keeps the window maximized (_NET_WM_STATE still says so)"
+NO_FOCUS = "(0x2012)The window takes no input focus (WM_HINTS input False, no WM_TAKE_FOCUS)"
 NO_DISPLAY = "(0x2001)Cannot connect to the X display"
 BOX_CAPTION = "SYNTAX ERROR IN TEMBRIAL.EXE"
 
@@ -73,13 +88,19 @@ def win(name, title=None, **fields):
 
 class Case:
     def __init__(self, name, wms, steps, clients=None, programs=None, title_flags=None, later=None, same_id=None,
-                 own_server=False):
+                 program_env=None, program_titles=None, focus_settles=True, own_server=False):
         self.name = name
         self.wms = wms
         self.steps = steps
         self.clients = clients or {}
         self.programs = programs or {}
         self.title_flags = title_flags or {}
+        self.program_env = program_env or {}  # a program's environment, beyond the display and a home of its own
+        # A program's title where no flag gives it; None: the window of its process.
+        self.program_titles = program_titles or {}
+        # Whether the manager's active window settles on a window of the case
+        # (not when none takes the focus, nor for GTK's focus proxy).
+        self.focus_settles = focus_settles
         self.later = later or {}  # clients that a step starts (before=[("start", name)])
         # A window of a later client -> the window of an ended client whose id it must get.
         self.same_id = same_id or {}
@@ -154,6 +175,33 @@ def map_state(name, expected):
 def rect(name, expected):
     return Check("%s has the PM position and size %s" % (name, expected),
                  lambda r, j: ((v := r.rect(name)) == expected, v))
+
+
+def visible(name, expected):
+    """The part of the window that the user sees (without a GTK window's
+    invisible shadow, _GTK_FRAME_EXTENTS) has the PM position and size."""
+    def test(r, j):
+        v = r.rect(name)
+        e = r.server.numbers(r.windows[name], "_GTK_FRAME_EXTENTS") or [0, 0, 0, 0]
+        if v is None or len(e) != 4:
+            return False, (v, e)
+        seen = (v[0] + e[0], v[1] + e[3], v[2] - e[0] - e[1], v[3] - e[2] - e[3])
+        return seen == expected, (seen, e)
+    return Check("the visible part of %s has the PM position and size %s" % (name, expected), test)
+
+
+def corner_and_size_within(name, corner, low, high):
+    """The window's PM corner is corner and its size between low and high
+    (a size that the client's increments round)."""
+    def test(r, j):
+        v = r.rect(name)
+        return v is not None and v[:2] == corner and all(l <= s <= h for l, s, h in zip(low, v[2:], high)), v
+    return Check("%s is at %s with a size from %s to %s" % (name, corner, low, high), test)
+
+
+def grown(name, least):
+    return Check("%s is at least %s in size" % (name, least),
+                 lambda r, j: ((v := r.rect(name)) is not None and v[2] >= least[0] and v[3] >= least[1], v))
 
 
 def size(name, expected):
@@ -365,10 +413,14 @@ CASES = [
         Step(["SETFOCUS", "x11 plus A"], 0, sent("SETFOCUS", "x11 plus A"), [active("A")]),
         # Activating A raises it; an EWMH manager keeps B, its transient, above it.
         Step(["!DUMP+", "x11 plus*"], 0,
-             {"default": PLUS_B + PLUS_A + PLUS_C, "twm": PLUS_A + PLUS_B + PLUS_C, "none": PLUS_A + PLUS_B + PLUS_C},
+             # awesome and i3 do not keep a transient above its owner.
+             {"default": PLUS_B + PLUS_A + PLUS_C, "twm": PLUS_A + PLUS_B + PLUS_C, "none": PLUS_A + PLUS_B + PLUS_C,
+              "awesome": PLUS_A + PLUS_B + PLUS_C, "i3": PLUS_A + PLUS_B + PLUS_C},
              {"default": [wm_state("C", "Iconic"), size("A", (300, 200)), size("B", (200, 120)),
                           stacking("B", "A", "C")],
               "twm": [wm_state("C", "Iconic"), stacking("A", "B", "C")],
+              # awesome and i3 map a window that asks to start iconic.
+              "awesome": [stacking("A", "B", "C")], "i3": [stacking("A", "B", "C")],
               "none": [size("A", (300, 200)), rect("A", (40, 774, 300, 200))]}),
     ]),
 
@@ -394,7 +446,7 @@ CASES = [
     Case("no_ewmh_maximize", ("twm",), clients={"c": [win("A", "x11 twm max A", x=40, y=40)]}, steps=[
         Step(["MAXIMIZE", "x11 twm max A"], 100, failed("MAXIMIZE", "x11 twm max A", NO_MAXIMIZE)),
     ]),
-    Case("minimize", MANAGED, clients={"c": [win("A", "x11 minimize A", x=40, y=40, w=300, h=200)]}, steps=[
+    Case("minimize", ICONS, clients={"c": [win("A", "x11 minimize A", x=40, y=40, w=300, h=200)]}, steps=[
         Step(["MINIMIZE", "x11 minimize A"], 0, sent("MINIMIZE", "x11 minimize A"),
              {"default": [wm_state("A", "Iconic"), net_state("A", has=["_NET_WM_STATE_HIDDEN"]),
                           journal_has("WinSetWindowPos({A}, 0x00000003, 0, 0, 0, 0, 0x00000400) = 1")],
@@ -407,16 +459,44 @@ CASES = [
         Step(["RESTORE", "x11 minimize A"], 0, sent("RESTORE", "x11 minimize A"),
              [wm_state("A", "Normal"), map_state("A", "IsViewable")]),
     ]),
-    Case("maximize", EWMH, clients={"c": [win("A", "x11 maximize A", x=40, y=40, w=300, h=200)]}, steps=[
+    # fvwm maximizes without saying so: RESTORE asks all the same.
+    Case("maximize", MAXIMIZES, clients={"c": [win("A", "x11 maximize A", x=40, y=40, w=300, h=200)]}, steps=[
         Step(["MAXIMIZE", "x11 maximize A"], 0, sent("MAXIMIZE", "x11 maximize A"),
-             [net_state("A", has=["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"])]),
+             {"default": [net_state("A", has=["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"])],
+              "fvwm": [grown("A", (1000, 800))]}),
         Step(["DUMP+", "x11 maximize A"], 0,
              'Window ({A}, Not owned): "x11 maximize A"\n'
              '\t* Parent : {desktop}\n'
-             '\t* Posn   : {A.posn}, MAXIMIZED{A.deactive}.\n'),
-        Step(["RESTORE", "x11 maximize A"], 0, sent("RESTORE", "x11 maximize A"),
-             [net_state("A", lacks=["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"]),
-              size("A", (300, 200))]),
+             '\t* Posn   : {A.posn}{A.state}.\n'),
+        # awesome keeps a window maximized that is asked to be no longer.
+        Step(["RESTORE", "x11 maximize A"], {"default": 0, "awesome": 100},
+             {"default": sent("RESTORE", "x11 maximize A"), "awesome": failed("RESTORE", "x11 maximize A", NOT_RESTORED)},
+             {"default": [net_state("A", lacks=["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"]),
+                          size("A", (300, 200))],
+              "awesome": [net_state("A", has=["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"])]}),
+    ]),
+    # RESTORE after MINIMIZE: the manager's state agrees with the map (no stale _NET_WM_STATE_HIDDEN).
+    Case("restore_iconic", ICONS, clients={"c": [win("A", "x11 restore A", x=40, y=40, w=300, h=200)]}, steps=[
+        Step(["MINIMIZE", "x11 restore A"], 0, sent("MINIMIZE", "x11 restore A"), [wm_state("A", "Iconic")]),
+        Step(["RESTORE", "x11 restore A"], 0, sent("RESTORE", "x11 restore A"),
+             [wm_state("A", "Normal"), map_state("A", "IsViewable"), net_state("A", lacks=["_NET_WM_STATE_HIDDEN"])]),
+        Step(["DUMP+", "x11 restore A"], 0,
+             'Window ({A}, Not owned): "x11 restore A"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : {A.posn}{A.state}.\n'),
+    ]),
+    # What a manager lacks fails with a reason that names it, and changes nothing.
+    Case("manager_lacks", ("i3", "fvwm"), clients={"c": [win("A", "x11 lacks A", x=40, y=40, w=300, h=200)]},
+         steps=[
+        Step(["SYSMODAL", "x11 lacks A", "ON"], 100,
+             {"i3": failed("SYSMODAL", "x11 lacks A", NO_ABOVE), "fvwm": failed("SYSMODAL", "x11 lacks A", NOT_ABOVE)},
+             [net_state("A", lacks=["_NET_WM_STATE_ABOVE"]), root_lists([], [])]),
+        Step(["MINIMIZE", "x11 lacks A"], {"i3": 100, "fvwm": 0},
+             {"i3": failed("MINIMIZE", "x11 lacks A", NO_MINIMIZE), "fvwm": sent("MINIMIZE", "x11 lacks A")},
+             {"i3": [settled(wm_state("A", "Normal"))], "fvwm": [wm_state("A", "Iconic")]}),
+        Step(["MAXIMIZE", "x11 lacks A"], {"i3": 100, "fvwm": 0},
+             {"i3": failed("MAXIMIZE", "x11 lacks A", NO_MAXIMIZE_EWMH), "fvwm": sent("MAXIMIZE", "x11 lacks A")},
+             {"i3": [settled(size("A", (300, 200)))], "fvwm": [map_state("A", "IsViewable"), grown("A", (1000, 800))]}),
     ]),
     Case("hide_show", ALL, clients={"c": [win("A", "x11 hide A", x=40, y=40, w=300, h=200)]}, steps=[
         Step(["HIDE", "x11 hide A"], 0, sent("HIDE", "x11 hide A"),
@@ -454,6 +534,36 @@ CASES = [
              '\t* Parent : {desktop}\n'
              '\t* Posn   : (150,300), Size: (320,240){A.deactive}.\n'),
     ]),
+    # A window's gravity and size hints: a MOVE changes only the place and a
+    # SIZE only the size (keeping the bottom-left corner), under each manager.
+    Case("place_hints", ALL, clients={"c": [
+        win("S", "x11 static S", x=40, y=40, w=300, h=200, gravity=10),
+        win("F", "x11 fixed F", x=400, y=40, w=200, h=100, fixed="yes"),
+    ]}, steps=[
+        Step(["MOVE", "x11 static S", "150", "300"], 0, sent("MOVE", "x11 static S"), [rect("S", (150, 300, 300, 200))]),
+        Step(["DUMP+", "x11 static S"], 0,
+             'Window ({S}, Not owned): "x11 static S"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : (150,300), Size: (300,200){S.deactive}.\n'),
+        Step(["SIZE", "x11 static S", "320", "240"], 0, sent("SIZE", "x11 static S"), [rect("S", (150, 300, 320, 240))]),
+        Step(["MOVE", "x11 fixed F", "600", "100"], 0, sent("MOVE", "x11 fixed F"), [rect("F", (600, 100, 200, 100))]),
+        # The hints allow no other size: the window stays as it is.
+        Step(["SIZE", "x11 fixed F", "400", "300"], 0, sent("SIZE", "x11 fixed F"),
+             [settled(rect("F", (600, 100, 200, 100)))]),
+    ]),
+    # SHOW brings a window back where HIDE found it, with its size.
+    Case("hide_show_place", MANAGED, clients={"c": [win("A", "x11 hideplace A", x=40, y=40, w=300, h=200)]}, steps=[
+        Step(["MOVE", "x11 hideplace A", "150", "300"], 0, sent("MOVE", "x11 hideplace A"),
+             [rect("A", (150, 300, 300, 200))]),
+        Step(["HIDE", "x11 hideplace A"], 0, sent("HIDE", "x11 hideplace A"), [map_state("A", "IsUnMapped")]),
+        Step(["SHOW", "x11 hideplace A"], 0, sent("SHOW", "x11 hideplace A"),
+             [map_state("A", "IsViewable"), rect("A", (150, 300, 300, 200))]),
+    ]),
+    # A window that takes no focus cannot be given one, under any manager.
+    Case("setfocus_noinput", ALL, clients={"c": [win("A", "x11 noinput A", x=40, y=40, input="no")]},
+         focus_settles=False, steps=[
+        Step(["SETFOCUS", "x11 noinput A"], 100, failed("SETFOCUS", "x11 noinput A", NO_FOCUS)),
+    ]),
     Case("setfocus", ALL, clients={"c": [
         win("A", "x11 focus A", x=40, y=40, w=200, h=100),
         win("B", "x11 focus B", x=300, y=40, w=200, h=100),
@@ -471,15 +581,14 @@ CASES = [
     Case("flash", ALL, clients={"c": [win("A", "x11 flash A", x=40, y=40), win("B", "x11 flash B", x=300, y=40)]},
          steps=[
         Step(["FLASH", "x11 flash A", "ON"], 0, sent("FLASH", "x11 flash A"),
-             {"default": [urgent("A", True), net_state("A", has=["_NET_WM_STATE_DEMANDS_ATTENTION"])],
-              "twm": [urgent("A", True)], "none": [urgent("A", True)]}),
+             {w: [urgent("A", True), net_state("A", has=["_NET_WM_STATE_DEMANDS_ATTENTION"])] for w in ATTENTION} |
+             {"default": [urgent("A", True)]}),
         Step(["FLASH", "x11 flash A", "OFF"], 0, sent("FLASH", "x11 flash A"),
-             {"default": [urgent("A", False), net_state("A", lacks=["_NET_WM_STATE_DEMANDS_ATTENTION"])],
-              "twm": [urgent("A", False)], "none": [urgent("A", False)]}),
+             {"default": [urgent("A", False), net_state("A", lacks=["_NET_WM_STATE_DEMANDS_ATTENTION"])]}),
     ]),
     # OFF, in a later run, takes the state off the window that ON put it on,
     # and off no window that had it of its own.
-    Case("sysmodal", EWMH, clients={"c": [
+    Case("sysmodal", KEEPS_ABOVE, clients={"c": [
         win("A", "x11 modal A", x=40, y=40),
         win("B", "x11 modal B", x=300, y=40, above="yes"),
         win("C", "x11 modal C", x=40, y=300),
@@ -522,17 +631,11 @@ CASES = [
                                       "0x00000000 0x00000000", "close A"]),
               alive("c"), exists("B")]),
     ]),
-    # A client that does not take WM_DELETE_WINDOW: the request goes to an
-    # EWMH manager, and openbox ends the client's connection while icewm lets
-    # it be; without EWMH nobody can close it, and the action fails.
+    # A client that does not take WM_DELETE_WINDOW is refused: asked to close
+    # it, openbox, fvwm and awesome would end the client's connection.
     Case("close_nodelete", ALL, clients={"c": [win("A", "x11 nodelete A", x=40, y=40, delete="no")]}, steps=[
-        Step(["CLOSE", "x11 nodelete A"], {"default": 0, "twm": 100, "none": 100},
-             {"default": sent("CLOSE", "x11 nodelete A"), "twm": failed("CLOSE", "x11 nodelete A", NO_CLOSE),
-              "none": failed("CLOSE", "x11 nodelete A", NO_CLOSE)},
-             {"default": [gone("A"), logged("c", ["connection-lost"])],
-              "icewm": [logged("c", []), exists("A"), alive("c")],
-              "twm": [logged("c", []), exists("A"), alive("c")],
-              "none": [logged("c", []), exists("A"), alive("c")]}),
+        Step(["CLOSE", "x11 nodelete A"], 100, failed("CLOSE", "x11 nodelete A", NO_CLOSE),
+             [logged("c", []), exists("A"), alive("c")]),
     ]),
 
     # A child window has no close button to stand for.
@@ -580,19 +683,51 @@ CASES = [
         "xclock": ["xclock", "-title", "x11 real xclock", "-geometry", "120x120+200+40"],
         "xterm": ["xterm", "-T", "x11 real xterm", "-geometry", "40x10+360+40"],
     }, title_flags={"xterm": "-T"}, steps=[
+        # i3 stacks floating windows in an order of its own.
         Step(["DUMP", "x11 real*"], 0,
-             'Window ({xterm}, Not owned): "x11 real xterm"\n'
-             'Window ({xclock}, Not owned): "x11 real xclock"\n'
-             'Window ({xlogo}, Not owned): "x11 real xlogo"\n',
-             [stacking("xterm", "xclock", "xlogo")]),
+             {"default": 'Window ({xterm}, Not owned): "x11 real xterm"\n'
+                         'Window ({xclock}, Not owned): "x11 real xclock"\n'
+                         'Window ({xlogo}, Not owned): "x11 real xlogo"\n', "i3": None},
+             {"default": [stacking("xterm", "xclock", "xlogo")], "i3": []}),
         Step(["DUMP+", "x11 real xterm"], 0,
              'Window ({xterm}, Not owned): "x11 real xterm"\n'
              '\t* Parent : {desktop}\n'
              '\t* Posn   : {xterm.posn}{xterm.state}.\n'),
-        Step(["MINIMIZE", "x11 real xlogo"], {"default": 0, "none": 100},
-             {"default": sent("MINIMIZE", "x11 real xlogo"), "none": failed("MINIMIZE", "x11 real xlogo", NO_WM)},
-             {"default": [wm_state("xlogo", "Iconic")], "none": []}),
+        Step(["MINIMIZE", "x11 real xlogo"], {"default": 0, "none": 100, "i3": 100},
+             {"default": sent("MINIMIZE", "x11 real xlogo"), "none": failed("MINIMIZE", "x11 real xlogo", NO_WM),
+              "i3": failed("MINIMIZE", "x11 real xlogo", NO_MINIMIZE)},
+             {"default": [wm_state("xlogo", "Iconic")], "none": [], "i3": []}),
+        # xclock takes no input focus (WM_HINTS input False, no WM_TAKE_FOCUS).
+        Step(["SETFOCUS", "x11 real xclock"], 100, failed("SETFOCUS", "x11 real xclock", NO_FOCUS)),
     ]),
+    # xterm sets a title in other scripts as compound text only; a size
+    # that its character cells round keeps the bottom-left corner.
+    Case("xterm_scripts", ALL, programs={
+        "ru": ["xterm", "-T", "x11 xt Привет мир", "-geometry", "40x10+40+40"],
+        "mix": ["xterm", "-T", "x11 xt Καλημέρα € Grüße 日本 한국", "-geometry", "40x10+400+40"],
+    }, program_env={"ru": {"LANG": "C.UTF-8"}, "mix": {"LANG": "C.UTF-8"}},
+         program_titles={"ru": None, "mix": None}, steps=[
+        Step(["DUMP", "*мир"], 0, 'Window ({ru}, Not owned): "x11 xt Привет мир"\n'),
+        Step(["DUMP", "x11 xt Καλημέρα*"], 0, 'Window ({mix}, Not owned): "x11 xt Καλημέρα € Grüße 日本 한국"\n'),
+        Step(["MOVE", "*мир", "100", "100"], 0, sent("MOVE", "x11 xt Привет мир"),
+             [corner_and_size_within("ru", (100, 100), (1, 1), (2000, 2000))]),
+        Step(["SIZE", "*мир", "300", "200"], 0, sent("SIZE", "x11 xt Привет мир"),
+             [corner_and_size_within("ru", (100, 100), (280, 180), (300, 200))]),
+    ]),
+    # GTK with and without client-side decorations: under a manager that
+    # takes them (metacity), a GTK window draws an invisible shadow around
+    # itself, which places and sizes leave out. (twm asks the user to place
+    # a window that names no position, as mousepad's does not.)
+    *[Case(name, EWMH, programs={"mp": ["mousepad"]}, program_env={"mp": {"GTK_CSD": csd}},
+           program_titles={"mp": "Untitled 1 - Mousepad"}, focus_settles=False, steps=[
+        Step(["MOVE", "Untitled 1 - Mousepad", "0", "0"], 0, sent("MOVE", "Untitled 1 - Mousepad")),
+        Step(["SIZE", "Untitled 1 - Mousepad", "500", "400"], 0, sent("SIZE", "Untitled 1 - Mousepad"),
+             [visible("mp", (0, 0, 500, 400))]),
+        Step(["DUMP+", "Untitled 1 - Mousepad"], 0,
+             'Window ({mp}, Not owned): "Untitled 1 - Mousepad"\n'
+             '\t* Parent : {desktop}\n'
+             '\t* Posn   : (0,0), Size: (500,400){mp.deactive}.\n'),
+      ]) for name, csd in (("mousepad", "0"), ("mousepad_csd", "1"))],
 
     # --- marks of an earlier run -----------------------------------------------
     # What a run marked (a window it hid, a window it keeps above) belongs to
@@ -625,7 +760,7 @@ CASES = [
         Step(["DUMP", "x11 together 00"], 0, 'Window ({R0}, Not owned): "x11 together 00"\n',
              [root_lists([], [])]),
     ]),
-    Case("stale_sysmodal", EWMH, clients={"c1": [win("A", "x11 stale A", x=40, y=40)]}, later={"c2": [
+    Case("stale_sysmodal", KEEPS_ABOVE, clients={"c1": [win("A", "x11 stale A", x=40, y=40)]}, later={"c2": [
         win("B", "x11 stale B", x=80, y=80, above="yes"),
     ]}, same_id={"B": "A"}, steps=[
         Step(["SYSMODAL", "x11 stale A", "ON"], 0, sent("SYSMODAL", "x11 stale A"),

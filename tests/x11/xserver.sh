@@ -2,7 +2,8 @@
 # A private X server for the X11 tests: an Xvfb on a free display, with a
 # window manager or none, started and stopped by CTest fixtures.
 #
-#   xserver.sh start STATE_DIR WM CLIENT   WM: openbox, icewm, twm or none;
+#   xserver.sh start STATE_DIR WM CLIENT   WM: openbox, icewm, twm, fvwm,
+#                                          awesome, i3, metacity or none;
 #                                          CLIENT: the test client, which
 #                                          tells when the manager has started
 #   xserver.sh stop STATE_DIR
@@ -47,7 +48,7 @@ esac
 
 wm=${3:?usage: xserver.sh start STATE_DIR WM CLIENT}
 client=${4:?usage: xserver.sh start STATE_DIR WM CLIENT}
-case $wm in openbox | icewm | twm | none) ;; *)
+case $wm in openbox | icewm | twm | fvwm | awesome | i3 | metacity | none) ;; *)
   echo "xserver.sh: unknown window manager $wm" >&2
   exit 2
   ;;
@@ -91,8 +92,26 @@ if [ "$wm" != none ]; then
     sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' /etc/xdg/openbox/rc.xml \
       >"$state/home/.config/openbox/rc.xml"
   fi
+  # fvwm runs with a configuration of ours: its own default one starts a
+  # pager and an icon manager, which are windows of their own, and leaves
+  # the focus to the pointer; ours gives a new window the focus, as the
+  # others do.
+  mkdir -p "$state/home/.fvwm"
+  printf '%s\n' 'Style * ClickToFocus' >"$state/home/.fvwm/config"
+  # i3 runs with a configuration of ours: no bar, no status program, its
+  # control socket in the state folder, and every window floating, so that
+  # places and sizes are the clients' own to change as under the others.
+  mkdir -p "$state/home/.config/i3"
+  printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' "ipc-socket $state/i3-ipc" \
+    'for_window [class=".*"] floating enable' >"$state/home/.config/i3/config"
+  args=()
+  case $wm in
+  i3) args=(-c "$state/home/.config/i3/config") ;;
+  # metacity without a session manager to register with.
+  metacity) args=(--sm-disable) ;;
+  esac
   HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config" DISPLAY="$display" \
-    setsid "$wm" >"$state/wm.log" 2>&1 </dev/null &
+    setsid "$wm" "${args[@]}" >"$state/wm.log" 2>&1 </dev/null &
   echo $! >"$state/wm.pid"
   # Ready when the manager takes a newly mapped window into its frame.
   # A generous deadline: under a loaded CI machine a manager's start can take long.

@@ -52,4 +52,67 @@ TEST(PmGeometry, RefusesWhatXCannotHold) {
   EXPECT_FALSE(PlanPlace(now, kScreen, SWP_MOVE, 0, -2147483647, 0, 0, &next));  // no overflow, refused
 }
 
+// A window manager's reading of the size hints: xterm's steps above its
+// base, a fixed size, bounds given alone.
+TEST(PmGeometry, BoundsSizeAsTheHintsAllow) {
+  struct Case {
+    const char* what;
+    SizeBounds bounds;
+    std::int32_t width, height, expectedWidth, expectedHeight;
+  };
+  SizeBounds terminal;  // base 4 x 4, cells of 6 x 13
+  terminal.baseWidth = terminal.baseHeight = 4;
+  terminal.minWidth = 10;
+  terminal.minHeight = 17;
+  terminal.widthStep = 6;
+  terminal.heightStep = 13;
+  SizeBounds fixed;
+  fixed.minWidth = fixed.maxWidth = 200;
+  fixed.minHeight = fixed.maxHeight = 100;
+  SizeBounds minimumOnly;  // the minimum stands for the base
+  minimumOnly.minWidth = 50;
+  minimumOnly.minHeight = 20;
+  minimumOnly.widthStep = minimumOnly.heightStep = 10;
+  const Case cases[] = {
+      {"no hints", SizeBounds(), 300, 200, 300, 200},
+      {"steps round down", terminal, 300, 200, 298, 199},
+      {"not below the minimum", terminal, 5, 5, 10, 17},
+      {"fixed", fixed, 400, 300, 200, 100},
+      {"minimum as base", minimumOnly, 77, 45, 70, 40},
+  };
+  for (const Case& c : cases) {
+    std::int32_t width = c.width, height = c.height;
+    BoundSize(c.bounds, &width, &height);
+    EXPECT_EQ(width, c.expectedWidth) << c.what;
+    EXPECT_EQ(height, c.expectedHeight) << c.what;
+  }
+}
+
+// ICCCM 4.1.5: the corner to name so that the client, framed by gravity,
+// ends at 100, 200 in a frame of 5 left, 7 right, 20 top, 3 bottom.
+TEST(PmGeometry, CornerByGravity) {
+  Margins frame;
+  frame.left = 5;
+  frame.right = 7;
+  frame.top = 20;
+  frame.bottom = 3;
+  struct Case {
+    std::uint32_t gravity;
+    std::int32_t x, y;
+  };
+  const Case cases[] = {
+      {1, 95, 180},    // north-west: the frame's corner
+      {5, 101, 192},   // centre: half the difference of the two sides, on each axis
+      {9, 107, 203},   // south-east: the far sides
+      {10, 100, 200},  // static: the client's own corner
+      {0, 95, 180},    // unknown: north-west
+  };
+  for (const Case& c : cases) {
+    std::int32_t x = 0, y = 0;
+    CornerToRequest(frame, c.gravity, 100, 200, &x, &y);
+    EXPECT_EQ(x, c.x) << "gravity " << c.gravity;
+    EXPECT_EQ(y, c.y) << "gravity " << c.gravity;
+  }
+}
+
 }  // namespace

@@ -61,6 +61,9 @@ constexpr uint32_t kNormalState = 1;
 constexpr uint32_t kStateHint = 1 << 1;        // WM_HINTS flags: initial_state is set
 constexpr uint32_t kUSPosition = 1 << 0;       // WM_NORMAL_HINTS flags
 constexpr uint32_t kUSSize = 1 << 1;
+constexpr uint32_t kPMinSize = 1 << 4;
+constexpr uint32_t kPMaxSize = 1 << 5;
+constexpr uint32_t kPWinGravity = 1 << 9;
 constexpr char kMarkType[] = "_TEMBRIAL_TEST_MARK";  // the type of the marker message of --send mark
 
 xcb_connection_t* connection = nullptr;
@@ -143,10 +146,19 @@ void MakeWindows(std::vector<MadeWindow>* windows) {
       }
       // WM_HINTS: input, initial state; WM_NORMAL_HINTS: the position and size
       // asked for by the user, so that a window manager keeps them.
-      uint32_t hints[9] = {kStateHint | 1, 1, desc.iconic ? kIconicState : kNormalState, 0, 0, 0, 0, 0, 0};
+      uint32_t hints[9] = {kStateHint | 1, desc.input ? 1u : 0u, desc.iconic ? kIconicState : kNormalState, 0, 0, 0, 0, 0, 0};
       SetProperty(made.id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
       uint32_t size_hints[18] = {kUSPosition | kUSSize, (uint32_t)desc.x, (uint32_t)desc.y, (uint32_t)desc.w,
                                  (uint32_t)desc.h};
+      if (desc.fixed) {
+        size_hints[0] |= kPMinSize | kPMaxSize;
+        size_hints[5] = size_hints[7] = (uint32_t)desc.w;
+        size_hints[6] = size_hints[8] = (uint32_t)desc.h;
+      }
+      if (desc.gravity) {
+        size_hints[0] |= kPWinGravity;
+        size_hints[17] = *desc.gravity;
+      }
       SetProperty(made.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, size_hints);
     }
   }

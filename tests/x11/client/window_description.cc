@@ -93,14 +93,25 @@ bool ParseWindowLine(const std::string& line, std::vector<WindowDescription>* de
         return false;
       }
       (key == "owner" ? desc.owner : desc.parent) = index;
-    } else if (key == "delete" || key == "iconic" || key == "above" || key == "map") {
+    } else if (key == "delete" || key == "iconic" || key == "above" || key == "map" || key == "fixed" ||
+               key == "input") {
       if (text != "yes" && text != "no") {
         *error = "expected yes or no in " + word;
         return false;
       }
-      bool& flag = key == "delete" ? desc.takes_delete : key == "iconic" ? desc.iconic : key == "above" ? desc.above
-                                                                                                    : desc.mapped;
+      bool& flag = key == "delete"   ? desc.takes_delete
+                   : key == "iconic" ? desc.iconic
+                   : key == "above"  ? desc.above
+                   : key == "fixed"  ? desc.fixed
+                   : key == "input"  ? desc.input
+                                     : desc.mapped;
       flag = text == "yes";
+    } else if (key == "gravity") {
+      if (!ParseInt(text, &number) || number < 1 || number > 10) {
+        *error = "a gravity outside 1-10 in " + word;
+        return false;
+      }
+      desc.gravity = (unsigned)number;
     } else if (key == "transient") {
       char* end = nullptr;
       errno = 0;

@@ -14,7 +14,10 @@
 // iconic), above (yes: asks to be kept above others from the start),
 // transient (WM_TRANSIENT_FOR with a raw window id, such as one that does
 // not exist), map (no: the window is made but never mapped, as programs keep
-// windows of their own). Texts are bytes: "\xNN" stands for any byte (a blank is "\x20"),
+// windows of their own), gravity (win_gravity in WM_NORMAL_HINTS: 1 to 10,
+// 10 static), fixed (yes: the size hints allow only the first size), input
+// (no: WM_HINTS refuses the input focus and no WM_TAKE_FOCUS is offered, as
+// xeyes and xclock do). Texts are bytes: "\xNN" stands for any byte (a blank is "\x20"),
 // "\\" for a backslash. A line that is empty or starts with '#' is skipped.
 #pragma once
 
@@ -38,6 +41,9 @@ struct WindowDescription {
   bool iconic = false;                // WM_HINTS initial state Iconic
   bool above = false;                 // _NET_WM_STATE_ABOVE set before mapping
   bool mapped = true;                 // mapped at all
+  std::optional<unsigned> gravity;    // win_gravity in WM_NORMAL_HINTS
+  bool fixed = false;                 // minimum and maximum size are w x h
+  bool input = true;                  // WM_HINTS input
 };
 
 // Adds the window of one description line to `descriptions`; false with *error when
