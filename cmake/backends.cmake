@@ -39,10 +39,12 @@ function(tembrial_add_backend library)
   add_library(${module} MODULE ${empty})
   target_link_libraries(${module} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
   set_target_properties(${module} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  # The module keeps what it links to itself (its C++ runtime, linked in as
-  # the program's is) and exports nothing: it reaches the program through the
-  # seam's functions, and the program reaches it through its table.
-  target_link_options(${module} PRIVATE -Wl,--exclude-libs,ALL)
+  # The C++ runtime is linked in, as the program's is, so that loading the
+  # module loads no other library of ours; the program exports its own, and
+  # the module's uses of it bind to the program's (one heap, one allocator:
+  # a text that the module makes is freed by the program). The module's own
+  # functions are hidden (tembrial_module_library), so that no function of
+  # the program takes the place of one of the module's of the same name.
   if(NOT TEMBRIAL_SANITIZE)
     target_link_options(${module} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
@@ -52,14 +54,15 @@ function(tembrial_add_backend library)
 endfunction()
 
 # The static libraries of the project that library links, itself included,
-# as position-independent code, which a module needs; it must not link the
-# seam (the folders have all been read by now, with every link they add).
+# as position-independent code, which a module needs, their functions hidden
+# from everything outside the module; it must not link the seam (the folders
+# have all been read by now, with every link they add).
 function(tembrial_module_library library)
   get_target_property(done ${library} POSITION_INDEPENDENT_CODE)
   if(done)
     return()
   endif()
-  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
   get_target_property(links ${library} LINK_LIBRARIES)
   if(pmseam IN_LIST links)
     message(FATAL_ERROR "${library} links pmseam: a module's libraries link pmseam_api (the seam's headers); "
