@@ -44,7 +44,9 @@ struct Found {
 
 class Walker {
  public:
-  Walker(HAB hab, SimDesktop* desk, CaptureReport* report) : hab_(hab), d_(*desk), report_(*report) {}
+  // noPlace: the error with which the desktop's own place failed, 0 for none.
+  Walker(HAB hab, SimDesktop* desk, CaptureReport* report, ERRORID noPlace)
+      : hab_(hab), d_(*desk), report_(*report), noPlace_(noPlace) {}
 
   // Takes the snapshot and reads every window of it into the model; false
   // with *error when the desktop's own enumeration cannot begin or a window
@@ -73,6 +75,9 @@ class Walker {
       *error = failure_;
       return false;
     }
+    if (placeless_ > 0)
+      report_.warnings.push_back(std::to_string(placeless_) + " window" + (placeless_ == 1 ? "" : "s") +
+                                 " without a place or size (" + placelessWhy_ + "): written at (0,0) of size (0,0)");
     return true;
   }
 
@@ -119,7 +124,8 @@ class Walker {
     w.parent = parent;
     SimWindowMore more;
     SWP swp{};
-    WinQueryWindowPos(hwnd, &swp);
+    bool placed = WinQueryWindowPos(hwnd, &swp);
+    if (!placed) swp = SWP{};
     more.x = swp.x;
     more.y = swp.y;
     more.cx = swp.cx;
@@ -137,7 +143,15 @@ class Walker {
     WinQueryWindowProcess(hwnd, &pid, &tid);
     std::string why;
     ERRORID id = 0;
-    if (TakePmError(hab_, &why, &id)) {
+    bool failed = TakePmError(hab_, &why, &id);
+    // The backend's lack of places, as for the desktop (PM keeps the last
+    // error, so a later question's failure would show instead): the window
+    // is written without one.
+    if (failed && !placed && noPlace_ && id == noPlace_) {
+      if (placeless_++ == 0) placelessWhy_ = why;
+      failed = false;
+    }
+    if (failed) {
       Skipped(hwnd, why, id);
       return false;
     }
@@ -294,6 +308,9 @@ class Walker {
   CaptureReport& report_;
   std::vector<Found> found_;
   std::string failure_;  // the first failure that ends the capture
+  ERRORID noPlace_;           // the desktop's own place failed with this error (0: it did not)
+  int placeless_ = 0;         // windows that failed with it too
+  std::string placelessWhy_;  // its text, for the warning
   std::unordered_set<HWND> seen_;
   std::vector<char> buffer_;
   char* menuBuffer_ = nullptr;  // the block that menus answer into, made at the first menu
@@ -327,8 +344,12 @@ bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::strin
     desk->sysValues[20] = screen.cx;  // SV_CXSCREEN
     desk->sysValues[21] = screen.cy;  // SV_CYSCREEN
   }
-  TakePmError(hab, &ignored);  // a backend that does not know the size: none is written
-  if (!Walker(hab, desk, report).Capture(error)) return false;
+  // A backend that does not know the size: none is written. One whose
+  // desktop has no place at all (a Wayland compositor that tells none) may
+  // give its windows none either, with the same error.
+  ERRORID noPlace = 0;
+  TakePmError(hab, &ignored, &noPlace);
+  if (!Walker(hab, desk, report, noPlace).Capture(error)) return false;
   // PM has no question for the active window: it is the window at the top of
   // the stacking order that is shown and not deactivated, which is exact
   // where the backend marks every other window deactivated.

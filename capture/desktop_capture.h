@@ -12,7 +12,8 @@
 // What a capture found besides the windows.
 struct CaptureReport {
   // What was left out although it was there: one line each (the children
-  // of windows nested deeper than a desktop file may nest).
+  // of windows nested deeper than a desktop file may nest; the place and
+  // size of windows whose backend tells none, as it tells none for the desktop).
   std::vector<std::string> warnings;
   // Windows that were gone by the time they were examined (not an error).
   int vanished = 0;

@@ -6,7 +6,9 @@
 // - a desktop that cannot be understood records the desktop error at the start,
 //   every later call fails, and the file is left exactly as it was;
 // - a desktop that loads, and that the run changed, is saved as a file that
-//   loads again.
+//   loads again;
+// - the fast reader and the full parser agree: both load the same desktop, or
+//   both refuse the file with the same message.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include "desktop_load.h"
+#include "desktop_save.h"
 #include "pm/pm.h"
 
 namespace {
@@ -89,6 +93,16 @@ ERRORID RunOnDesktop() {
   return startError;
 }
 
+// The desktop the reader makes of input, written back in the readable form,
+// or the message of its refusal.
+std::string ReadWith(DesktopReader reader, const std::string& input) {
+  SimDesktop desk;
+  std::string error, text;
+  if (!ParseDesktopWith(reader, input.data(), input.size(), "d.json", &desk, &error)) return "refused: " + error;
+  if (!RenderDesktopAs(desk, SavedForm::kReadable, kMaxDesktopBytes, &text, &error)) return "unsaved: " + error;
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -103,6 +117,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
+  if (ReadWith(DesktopReader::kFast, input) != ReadWith(DesktopReader::kFull, input))
+    Fail("the fast reader and the full parser disagree");
   {
     std::ofstream out(g_desktopPath, std::ios::binary | std::ios::trunc);
     out << input;

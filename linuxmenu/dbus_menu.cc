@@ -12,24 +12,17 @@ const char kLayoutForm[] = "ia{sv}av";
 // Reads the properties (a{sv}) of a node; values of another type than the
 // property's are passed over.
 bool ReadProperties(sd_bus_message* m, DbusNode* node) {
-  if (sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "{sv}") <= 0) return false;
-  int r;
-  while ((r = sd_bus_message_enter_container(m, SD_BUS_TYPE_DICT_ENTRY, "sv")) > 0) {
-    const char* key = nullptr;
-    if (sd_bus_message_read_basic(m, SD_BUS_TYPE_STRING, &key) <= 0) return false;
-    std::string k = key;
-    bool matched = false, ok = true;
-    if (k == "type") ok = ReadVariantString(m, &node->type, &matched);
-    else if (k == "label") ok = ReadVariantString(m, &node->label, &matched);
-    else if (k == "enabled") ok = ReadVariantBool(m, &node->enabled, &matched);
-    else if (k == "visible") ok = ReadVariantBool(m, &node->visible, &matched);
-    else if (k == "toggle-type") ok = ReadVariantString(m, &node->toggleType, &matched);
-    else if (k == "toggle-state") ok = ReadVariantInt32(m, &node->toggleState, &matched);
-    else if (k == "children-display") ok = ReadVariantString(m, &node->childrenDisplay, &matched);
-    else ok = sd_bus_message_skip(m, "v") >= 0;
-    if (!ok || sd_bus_message_exit_container(m) < 0) return false;
-  }
-  return r >= 0 && sd_bus_message_exit_container(m) >= 0;
+  return ReadVariantDictionary(m, [m, node](const std::string& k) {
+    bool matched = false;
+    if (k == "type") return ReadVariantString(m, &node->type, &matched);
+    if (k == "label") return ReadVariantString(m, &node->label, &matched);
+    if (k == "enabled") return ReadVariantBool(m, &node->enabled, &matched);
+    if (k == "visible") return ReadVariantBool(m, &node->visible, &matched);
+    if (k == "toggle-type") return ReadVariantString(m, &node->toggleType, &matched);
+    if (k == "toggle-state") return ReadVariantInt32(m, &node->toggleState, &matched);
+    if (k == "children-display") return ReadVariantString(m, &node->childrenDisplay, &matched);
+    return sd_bus_message_skip(m, "v") >= 0;
+  });
 }
 
 // Reads one node (ia{sv}av, the struct entered) and its children; a child

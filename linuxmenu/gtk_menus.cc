@@ -130,25 +130,19 @@ struct GtkLayout {
 
 // Reads one item's attributes and links (a{sv}) into raw.
 bool ReadRawItem(sd_bus_message* m, GtkRawItem* raw) {
-  if (sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "{sv}") <= 0) return false;
-  int r;
-  while ((r = sd_bus_message_enter_container(m, SD_BUS_TYPE_DICT_ENTRY, "sv")) > 0) {
-    const char* key = nullptr;
-    if (sd_bus_message_read_basic(m, SD_BUS_TYPE_STRING, &key) <= 0) return false;
-    std::string k = key;
-    bool matched = false, ok = true;
-    if (k == "label") ok = ReadVariantString(m, &raw->label, &matched);
-    else if (k == "action") ok = ReadVariantString(m, &raw->action, &matched);
-    else if (k == "hidden-when") ok = ReadVariantString(m, &raw->hiddenWhen, &matched);
-    else if (k == "target") {
+  return ReadVariantDictionary(m, [m, raw](const std::string& k) {
+    bool matched = false;
+    if (k == "label") return ReadVariantString(m, &raw->label, &matched);
+    if (k == "action") return ReadVariantString(m, &raw->action, &matched);
+    if (k == "hidden-when") return ReadVariantString(m, &raw->hiddenWhen, &matched);
+    if (k == "target") {
       raw->hasTarget = true;
-      ok = ReadVariantString(m, &raw->target, &raw->targetIsString);
-    } else if (k == ":section") ok = ReadVariantPair(m, &raw->section.first, &raw->section.second, &raw->hasSection);
-    else if (k == ":submenu") ok = ReadVariantPair(m, &raw->submenu.first, &raw->submenu.second, &raw->hasSubmenu);
-    else ok = sd_bus_message_skip(m, "v") >= 0;
-    if (!ok || sd_bus_message_exit_container(m) < 0) return false;
-  }
-  return r >= 0 && sd_bus_message_exit_container(m) >= 0;
+      return ReadVariantString(m, &raw->target, &raw->targetIsString);
+    }
+    if (k == ":section") return ReadVariantPair(m, &raw->section.first, &raw->section.second, &raw->hasSection);
+    if (k == ":submenu") return ReadVariantPair(m, &raw->submenu.first, &raw->submenu.second, &raw->hasSubmenu);
+    return sd_bus_message_skip(m, "v") >= 0;
+  });
 }
 
 // Reads Start's answer a(uuaa{sv}) into menus, noting every group that a link names.

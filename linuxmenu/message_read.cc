@@ -49,6 +49,17 @@ bool ReadVariantPair(sd_bus_message* m, std::uint32_t* first, std::uint32_t* sec
          sd_bus_message_read(m, "(uu)", first, second) > 0 && sd_bus_message_exit_container(m) >= 0;
 }
 
+bool ReadVariantDictionary(sd_bus_message* m, const std::function<bool(const std::string& key)>& readValue) {
+  if (sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "{sv}") <= 0) return false;
+  int r;
+  while ((r = sd_bus_message_enter_container(m, SD_BUS_TYPE_DICT_ENTRY, "sv")) > 0) {
+    const char* key = nullptr;
+    if (sd_bus_message_read_basic(m, SD_BUS_TYPE_STRING, &key) <= 0) return false;
+    if (!readValue(key) || sd_bus_message_exit_container(m) < 0) return false;
+  }
+  return r >= 0 && sd_bus_message_exit_container(m) >= 0;
+}
+
 bool SkipRest(sd_bus_message* m) {
   for (;;) {
     int r = sd_bus_message_at_end(m, 0);

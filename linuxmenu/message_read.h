@@ -6,6 +6,7 @@
 #include <systemd/sd-bus.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace linuxmenu {
@@ -20,6 +21,10 @@ bool ReadVariantBool(sd_bus_message* m, bool* value, bool* matched);
 bool ReadVariantInt32(sd_bus_message* m, std::int32_t* value, bool* matched);
 // Reads a variant that holds a pair of 32-bit unsigned numbers; one of another type is skipped.
 bool ReadVariantPair(sd_bus_message* m, std::uint32_t* first, std::uint32_t* second, bool* matched);
+// Walks a dictionary of variants (a{sv}, not yet entered): readValue gets each
+// key with the message at its variant, and reads or skips that variant.
+// False on a broken message or when readValue returns false.
+bool ReadVariantDictionary(sd_bus_message* m, const std::function<bool(const std::string& key)>& readValue);
 // Skips what is left of the container that is open, so that it can be left.
 bool SkipRest(sd_bus_message* m);
 

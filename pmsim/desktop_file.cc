@@ -40,6 +40,10 @@
 
 #include <vector>
 
+// The checksum's functions, compiled into this file: nothing to load at run time.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "desktop_load.h"
 #include "path_text.h"
 
@@ -61,12 +65,14 @@ std::string Why(const std::string& path, const std::string& what) {
   return Say(path, what + " (" + std::strerror(errno) + ")");
 }
 
-// FNV-1a over the bytes: a change of any byte shows as another sum.
+// XXH3 over the bytes, fed piece by piece: a change of any byte shows as
+// another sum. It runs at memory speed, so that the checks of a large file
+// at its lock and its save cost about as much as reading it.
 struct Checksum {
-  std::uint64_t h = 14695981039346656037ull;
-  void Add(const char* data, std::size_t len) {
-    for (std::size_t i = 0; i < len; ++i) h = (h ^ (unsigned char)data[i]) * 1099511628211ull;
-  }
+  Checksum() { XXH3_64bits_reset(&state); }
+  void Add(const char* data, std::size_t len) { XXH3_64bits_update(&state, data, len); }
+  std::uint64_t Sum() const { return XXH3_64bits_digest(&state); }
+  XXH3_state_t state;
 };
 
 std::int64_t MtimeNs(const struct stat& st) { return (std::int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec; }
@@ -120,7 +126,7 @@ bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIde
   text->resize(got);
   Checksum sum;
   sum.Add(text->data(), text->size());
-  *id = DesktopIdentity{st.st_dev, st.st_ino, (off_t)got, MtimeNs(st), sum.h};
+  *id = DesktopIdentity{st.st_dev, st.st_ino, (off_t)got, MtimeNs(st), sum.Sum()};
   return true;
 }
 
@@ -139,7 +145,7 @@ bool SumOfFile(int fd, off_t size, std::uint64_t* out) {
     sum.Add(buf.data(), (std::size_t)n);
     at += n;
   }
-  *out = sum.h;
+  *out = sum.Sum();
   return true;
 }
 

@@ -18,6 +18,15 @@ constexpr std::size_t kMaxDesktopBytes = 32u << 20;
 bool ParseDesktop(const char* text, std::size_t size, const std::string& fileName, SimDesktop* desk,
                   std::string* error, std::string* release = nullptr);
 
+// Which parser reads the text. The fast one reads plain desktop files in one
+// pass and leaves whatever it is not sure of, faults included, to the full
+// one, which names each fault; both give the same desktop for a file both read.
+enum class DesktopReader { kFast, kFull };
+
+// ParseDesktop with the given parser first (kFull: the full parser only).
+bool ParseDesktopWith(DesktopReader reader, const char* text, std::size_t size, const std::string& fileName,
+                      SimDesktop* desk, std::string* error, std::string* release = nullptr);
+
 // Shortens a JSON path for a message: a very deep place keeps its head and tail.
 std::string ShortPath(const std::string& path);
 

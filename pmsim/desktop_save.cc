@@ -149,17 +149,32 @@ class Writer {
   // A handle, message value or error id: "0x%08X" when readable.
   void Handle(std::uint64_t v) {
     if (shortest_) return Number(v);
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "\"0x%08" PRIX64 "\"", v);
-    out_.append(buf);
+    Hex(v, 8);
   }
 
   // An id, style or attribute: "0x%04X" when readable.
   void Short(std::uint64_t v) {
     if (shortest_) return Number(v);
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "\"0x%04" PRIX64 "\"", v);
-    out_.append(buf);
+    Hex(v, 4);
+  }
+
+  // v as "0x%0*X" would write it in quotes, with at least width digits;
+  // built by hand, since a large desktop has a few of these per window.
+  void Hex(std::uint64_t v, int width) {
+    char buf[24];  // 16 digits at most, "0x" and the quotes
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    *--p = '"';
+    int digits = 0;
+    do {
+      *--p = "0123456789ABCDEF"[v & 15];
+      v >>= 4;
+      ++digits;
+    } while (v != 0 || digits < width);
+    *--p = 'x';
+    *--p = '0';
+    *--p = '"';
+    out_.append(p, (std::size_t)(end - p));
   }
 
   // Writes the live windows of list as the member key (left out when none is

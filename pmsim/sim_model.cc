@@ -13,17 +13,37 @@ const std::vector<HWND> kNoChildren;
 
 }  // namespace
 
+std::size_t SimHandleIndex::FindIn(const std::vector<Run>& runs, HWND h) {
+  // The last run that begins at h or below.
+  auto it = std::upper_bound(runs.begin(), runs.end(), h, [](HWND v, const Run& r) { return v < r.first; });
+  if (it == runs.begin()) return npos;
+  --it;
+  std::uint64_t offset = (std::uint64_t)h - it->first;
+  return offset < it->count ? it->pos + (std::size_t)offset : npos;
+}
+
+bool SimHandleIndex::Append(std::vector<Run>& runs, HWND h, std::size_t pos) {
+  if (!runs.empty()) {
+    Run& last = runs.back();
+    std::uint64_t end = (std::uint64_t)last.first + last.count;
+    std::uint64_t posEnd = (std::uint64_t)last.pos + last.count;
+    if (h == end && pos == posEnd) {
+      ++last.count;
+      return true;
+    }
+    if (h < end || pos < posEnd) return false;
+  }
+  runs.push_back({h, (std::uint32_t)pos, 1});
+  return true;
+}
+
 std::size_t SimHandleIndex::Find(HWND h) const {
   if (!named_.empty()) {
     auto it = named_.find(h);
     if (it != named_.end()) return it->second;
   }
-  // The last run that begins at h or below.
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), h, [](HWND v, const Run& r) { return v < r.first; });
-  if (it == runs_.begin()) return npos;
-  --it;
-  std::uint64_t offset = (std::uint64_t)h - it->first;
-  return offset < it->count ? it->pos + (std::size_t)offset : npos;
+  std::size_t at = FindIn(runs_, h);
+  return at != npos || namedRuns_.empty() ? at : FindIn(namedRuns_, h);
 }
 
 bool SimHandleIndex::AddNamed(HWND h, std::size_t pos, std::size_t* at) {
@@ -32,25 +52,13 @@ bool SimHandleIndex::AddNamed(HWND h, std::size_t pos, std::size_t* at) {
     *at = there;
     return false;
   }
-  named_.emplace(h, (std::uint32_t)pos);
+  // A file's handles usually go up with its windows: a run holds them all.
+  if (!Append(namedRuns_, h, pos)) named_.emplace(h, (std::uint32_t)pos);
   return true;
 }
 
 void SimHandleIndex::Add(HWND h, std::size_t pos) {
-  if (!runs_.empty()) {
-    Run& last = runs_.back();
-    std::uint64_t end = (std::uint64_t)last.first + last.count;
-    std::uint64_t posEnd = (std::uint64_t)last.pos + last.count;
-    if (h == end && pos == posEnd) {
-      ++last.count;
-      return;
-    }
-    if (h < end || pos < posEnd) {
-      named_.emplace(h, (std::uint32_t)pos);
-      return;
-    }
-  }
-  runs_.push_back({h, (std::uint32_t)pos, 1});
+  if (!Append(runs_, h, pos)) named_.emplace(h, (std::uint32_t)pos);
 }
 
 namespace {

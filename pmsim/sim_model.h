@@ -254,7 +254,8 @@ class SimWindowList {
 
 // Where each window is, by handle. The handles that the reader gives are
 // dense and in document order, so they are kept as runs of consecutive
-// handles at consecutive places; any other handle has an entry of its own.
+// handles at consecutive places, and so are the handles a file names while
+// they go up with their windows; any other handle has an entry of its own.
 class SimHandleIndex {
  public:
   static constexpr std::size_t npos = (std::size_t)-1;
@@ -275,7 +276,14 @@ class SimHandleIndex {
     std::uint32_t pos;
     std::uint32_t count;
   };
-  std::vector<Run> runs_;  // ascending in handle and place
+  // The place of h among runs, or npos.
+  static std::size_t FindIn(const std::vector<Run>& runs, HWND h);
+  // Extends the last of runs by h at pos, or begins a new run after it;
+  // false when h or pos is not above the last run's.
+  static bool Append(std::vector<Run>& runs, HWND h, std::size_t pos);
+
+  std::vector<Run> runs_;       // ascending in handle and place
+  std::vector<Run> namedRuns_;  // the handles a file names, while they ascend with their places
   std::unordered_map<HWND, std::uint32_t> named_;
 };
 

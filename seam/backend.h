@@ -26,10 +26,12 @@ struct PmSlot {
 
 // How a backend claims a run, weakest first: not at all; as the backend of
 // last resort (the simulation's sample desktop); as this host's own desktop
-// now (X11 when DISPLAY names a display, Win32); by its own settings (the
+// now (X11 when DISPLAY names a display, Win32); as the desktop session
+// that such a display runs inside (Wayland when WAYLAND_DISPLAY names a
+// compositor, whose Xwayland DISPLAY may name); by its own settings (the
 // simulation when PMSIM_DESKTOP names a desktop file), which outrank
 // TEMBRIAL_BACKEND.
-enum class PmClaim { kNone, kLastResort, kNative, kOwnSettings };
+enum class PmClaim { kNone, kLastResort, kNative, kSession, kOwnSettings };
 
 // The operations of one backend, with PM's signatures and meanings (pm.h).
 // A table names every slot, in the order of pm_operations.def:
@@ -37,7 +39,7 @@ enum class PmClaim { kNone, kLastResort, kNative, kOwnSettings };
 // WinGetErrorInfo and WinFreeErrorInfo have no slot: the seam serves them
 // (the error record is shared).
 struct PmBackend {
-  const char* name = nullptr;  // the TEMBRIAL_BACKEND word: "sim", "x11", "win32"
+  const char* name = nullptr;  // the TEMBRIAL_BACKEND word: "sim", "x11", "wayland", "win32"
 
   // How this backend claims a run that does not name one (backend_choice.h).
   // Null: only when named, or, for a backend built as a module, as the claim

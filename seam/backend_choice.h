@@ -8,8 +8,9 @@
 // The backend that the environment asks for, first match wins (a variable
 // set empty counts as unset): the backend whose own settings claim the run
 // (the simulation when PMSIM_DESKTOP names a desktop file); TEMBRIAL_BACKEND,
-// the backend of that name in any case; the native backend (X11 when DISPLAY
-// is set, Win32 on Windows) when it is built in; else the backend of last
+// the backend of that name in any case; the session's backend (Wayland when
+// WAYLAND_DISPLAY is set) when it is built in; the native backend (X11 when
+// DISPLAY is set, Win32 on Windows) when it is built in; else the backend of last
 // resort (the simulation with its sample desktop), which may tell the user
 // that nothing chose it. Only the chosen backend is loaded, where a module
 // serves it. Null, with the error's id and message, when TEMBRIAL_BACKEND

@@ -299,16 +299,17 @@ LOADER_RECORD = {"LD_DEBUG": "files", "LD_DEBUG_OUTPUT": "loaded"}
 
 def loads_xcb(expected):
     """Whether the run loaded xcb, from the dynamic loader's record of a run
-    with LOADER_RECORD (the record is taken away, for the next step's)."""
+    with LOADER_RECORD (the record is taken away, for the next step's). A run
+    that loads no xcb loads no library of the Wayland backend either."""
     def test(r, j):
         names = [n for n in os.listdir(r.folder) if n.startswith("loaded.")]
         if len(names) != 1:
             return False, "records %r" % names
         path = os.path.join(r.folder, names[0])
         with open(path, errors="replace") as f:
-            loaded = sorted(set(re.findall(r"file=(libxcb[^ ]*) ", f.read())))
+            loaded = sorted(set(re.findall(r"file=(libxcb[^ ]*|libwayland[^ ]*) ", f.read())))
         os.unlink(path)
-        # Loading libxcb.so.1 brings the helpers; any of them at all is a load.
+        # Loading libxcb.so.1 brings the helpers; any of them (or Wayland's) at all is a load.
         return ("libxcb.so.1" in loaded) if expected else not loaded, loaded
     return Check("the run %s xcb" % ("loads" if expected else "loads no"), test, at_once=True)
 
@@ -805,7 +806,8 @@ CASES = [
     # A desktop file names the simulation, whatever else is set: the server
     # is left exactly as it was.
     # A run that the simulation serves never loads the X11 backend's module,
-    # nor xcb with it, a display being at hand or not; an X11 run does.
+    # nor xcb with it, a display being at hand or not (nor the Wayland
+    # backend's libraries); an X11 run does.
     Case("simulation_untouched", ("openbox", "none"), clients={"c": [win("A", "x11 sim A", x=40, y=40)]}, steps=[
         Step(["MINIMIZE", "*"], 0, sent("MINIMIZE", "x11 sim window"), [loads_xcb(False)],
              env={"PMSIM_DESKTOP": "desk.json", **LOADER_RECORD}, unchanged=True,

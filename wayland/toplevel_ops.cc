@@ -1,0 +1,178 @@
+// PM's operations on the toplevels of wlr-foreign-toplevel-management: the
+// queries answer from the listing read at the start; the changes are the
+// protocol's requests, which the compositor may carry out or ignore
+// (sway ignores minimize and maximize, phoc fullscreen and minimize).
+#include "toplevel_ops.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "error_record.h"
+#include "toplevel_session.h"
+#include "wayland_errors.h"
+#include "wayland_text.h"
+#include "window_enumeration.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+namespace {
+
+// The windows that this run asked to close: one close request per window and run.
+std::unordered_set<HWND> g_closing;
+
+// What each state request must bring about.
+bool IsMinimized(const Toplevel& t) { return t.minimized; }
+bool IsMaximized(const Toplevel& t) { return t.maximized; }
+bool IsRestored(const Toplevel& t) { return !t.minimized && !t.maximized && !t.fullscreen; }
+bool IsActivated(const Toplevel& t) { return t.activated; }
+
+}  // namespace
+
+// The desktop's children are the toplevels in the order announced; a toplevel has none.
+HENUM ToplevelBeginEnumWindows(HWND hwnd) {
+  std::vector<HWND> children;
+  if (hwnd == HWND_DESKTOP) {
+    for (const Toplevel* t : Toplevels())
+      if (!t->closed) children.push_back(t->handle);
+  } else if (!ToplevelOfHandle(hwnd)) {
+    return 0;
+  }
+  return BeginEnumeration(std::move(children));
+}
+
+// The title, cut on a character boundary.
+LONG ToplevelQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+  if (!pchBuffer || cchBufferMax <= 0) {
+    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    return 0;
+  }
+  pchBuffer[0] = 0;
+  if (hwnd == HWND_DESKTOP) return 0;
+  Toplevel* t = ToplevelOfHandle(hwnd);
+  if (!t) return 0;
+  std::size_t n = Utf8Cut(t->title, (std::size_t)cchBufferMax - 1);
+  std::memcpy(pchBuffer, t->title.data(), n);
+  pchBuffer[n] = 0;
+  return (LONG)n;
+}
+
+// Owner and frame owner: the parent toplevel, where the compositor sends one. Parent: the desktop.
+HWND ToplevelQueryWindow(HWND hwnd, LONG cmd) {
+  if (cmd != QW_OWNER && cmd != QW_FRAMEOWNER && cmd != QW_PARENT) {
+    RecordWaylandError(kErrWlNoRelation);
+    return 0;
+  }
+  if (hwnd == HWND_DESKTOP) return 0;
+  Toplevel* t = ToplevelOfHandle(hwnd);
+  if (!t) return 0;
+  return cmd == QW_PARENT ? HWND_DESKTOP : ParentHandle(*t);
+}
+
+// The protocol tells no place or size: the query fails, and the dump says so.
+BOOL ToplevelQueryWindowPos(HWND hwnd, PSWP pswp) {
+  if (!pswp) {
+    RecordPmError(kErrOutOfRange, "Parameter out of range");
+    return FALSE;
+  }
+  std::memset(pswp, 0, sizeof *pswp);
+  if (hwnd != HWND_DESKTOP && !ToplevelOfHandle(hwnd)) return FALSE;
+  RecordWaylandError(kErrWlNoPlace);
+  return FALSE;
+}
+
+HWND ToplevelWindowFromID(HWND hwndParent, ULONG id) {
+  if (hwndParent != HWND_DESKTOP && !ToplevelOfHandle(hwndParent)) return 0;
+  RecordWaylandError(id == FID_MENU || id == FID_SYSMENU ? kErrWlNoMenus : kErrWlNoWindowIds);
+  return 0;
+}
+
+// The protocol tells no process: 0.
+BOOL ToplevelQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
+  if (!ToplevelOfHandle(hwnd)) return FALSE;
+  if (ppid) *ppid = 0;
+  if (ptid) *ptid = 0;
+  return TRUE;
+}
+
+// MINIMIZE, MAXIMIZE and RESTORE are the protocol's state requests (RESTORE
+// takes minimized, maximized and fullscreen off), each checked against the
+// states that the compositor sends back; it has nothing that hides, shows,
+// moves or sizes.
+BOOL ToplevelSetWindowPos(HWND hwnd, HWND, LONG, LONG, LONG, LONG, ULONG fl) {
+  Toplevel* t = ToplevelOfHandle(hwnd);
+  if (!t) return FALSE;
+  if (fl & (SWP_HIDE | SWP_SHOW | SWP_MOVE | SWP_SIZE)) {
+    RecordWaylandError(kErrWlToplevelCannot);
+    return FALSE;
+  }
+  if (fl & SWP_MINIMIZE) {
+    zwlr_foreign_toplevel_handle_v1_set_minimized(t->object);
+    if (!AwaitToplevel(t, IsMinimized)) return FALSE;
+  }
+  if (fl & SWP_MAXIMIZE) {
+    zwlr_foreign_toplevel_handle_v1_set_maximized(t->object);
+    if (!AwaitToplevel(t, IsMaximized)) return FALSE;
+  }
+  if (fl & SWP_RESTORE) {
+    if (t->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(t->object);
+    if (t->maximized) zwlr_foreign_toplevel_handle_v1_unset_maximized(t->object);
+    if (t->fullscreen && ToplevelVersion() >= 2) zwlr_foreign_toplevel_handle_v1_unset_fullscreen(t->object);
+    if (!IsRestored(*t) && !AwaitToplevel(t, IsRestored)) return FALSE;
+  }
+  if (fl & SWP_ACTIVATE) return ToplevelSetActiveWindow(HWND_DESKTOP, hwnd);
+  return TRUE;
+}
+
+BOOL ToplevelSetWindowText(HWND hwnd, PCSZ) {
+  if (!ToplevelOfHandle(hwnd)) return FALSE;
+  RecordWaylandError(kErrWlNoTitle);
+  return FALSE;
+}
+
+// Activation with the run's seat.
+BOOL ToplevelSetActiveWindow(HWND, HWND hwnd) {
+  Toplevel* t = ToplevelOfHandle(hwnd);
+  if (!t) return FALSE;
+  if (!ToplevelSeat()) {
+    RecordWaylandError(kErrWlNoSeat);
+    return FALSE;
+  }
+  zwlr_foreign_toplevel_handle_v1_activate(t->object, ToplevelSeat());
+  return AwaitToplevel(t, IsActivated) ? TRUE : FALSE;
+}
+
+BOOL ToplevelSetSysModalWindow(HWND, HWND hwnd) {
+  if (hwnd == NULLHANDLE) return TRUE;
+  if (!ToplevelOfHandle(hwnd)) return FALSE;
+  RecordWaylandError(kErrWlToplevelCannot);
+  return FALSE;
+}
+
+BOOL ToplevelInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
+  if (!ToplevelOfHandle(hwnd)) return FALSE;
+  RecordWaylandError(kErrWlNoRepaint);
+  return FALSE;
+}
+
+BOOL ToplevelFlashWindow(HWND hwnd, BOOL) {
+  if (!ToplevelOfHandle(hwnd)) return FALSE;
+  RecordWaylandError(kErrWlToplevelCannot);
+  return FALSE;
+}
+
+// WM_CLOSE is the protocol's close request; CLOSE's other two are taken and dropped.
+BOOL ToplevelPostMsg(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
+  Toplevel* t = ToplevelOfHandle(hwnd);
+  if (!t) return FALSE;
+  if (msg == WM_SAVEAPPLICATION || msg == WM_QUIT) return TRUE;
+  if (msg != WM_CLOSE) {
+    RecordWaylandError(kErrWlNoMessages);
+    return FALSE;
+  }
+  if (g_closing.insert(hwnd).second) zwlr_foreign_toplevel_handle_v1_close(t->object);
+  return TRUE;
+}
+
+void ToplevelForgetRun() {
+  ForgetEnumerations();
+  g_closing.clear();
+}
