@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdarg>
 
-// Every function that the reader calls, but the two that take a variable
+// Every function that the menu reader and the KDE backend call, but the two that take a variable
 // argument list (below): its result type, name, parameters and arguments.
 #define LINUXMENU_SD_BUS_FUNCTIONS(X)                                                                           \
   X(int, sd_bus_new, (sd_bus * *ret), (ret))                                                                   \
@@ -40,7 +40,21 @@
   X(int, sd_bus_message_exit_container, (sd_bus_message * m), (m))                                             \
   X(int, sd_bus_message_peek_type, (sd_bus_message * m, char* type, const char** contents), (m, type, contents)) \
   X(int, sd_bus_message_at_end, (sd_bus_message * m, int complete), (m, complete))                             \
-  X(int, sd_bus_error_has_name, (const sd_bus_error* e, const char* name), (e, name))
+  X(int, sd_bus_error_has_name, (const sd_bus_error* e, const char* name), (e, name))                         \
+  X(int, sd_bus_error_is_set, (const sd_bus_error* e), (e))                                                    \
+  X(int, sd_bus_error_set, (sd_bus_error * e, const char* name, const char* message), (e, name, message))      \
+  X(int, sd_bus_get_unique_name, (sd_bus * bus, const char** unique), (bus, unique))                           \
+  X(int, sd_bus_add_object,                                                                                    \
+    (sd_bus * bus, sd_bus_slot * *slot, const char* path, sd_bus_message_handler_t callback, void* userdata),   \
+    (bus, slot, path, callback, userdata))                                                                     \
+  X(int, sd_bus_call_async,                                                                                    \
+    (sd_bus * bus, sd_bus_slot * *slot, sd_bus_message * m, sd_bus_message_handler_t callback, void* userdata,  \
+     uint64_t usec),                                                                                           \
+    (bus, slot, m, callback, userdata, usec))                                                                  \
+  X(int, sd_bus_flush, (sd_bus * bus), (bus))                                                                  \
+  X(int, sd_bus_message_is_method_call, (sd_bus_message * m, const char* interface, const char* member),      \
+    (m, interface, member))                                                                                    \
+  X(int, sd_bus_reply_method_returnv, (sd_bus_message * call, const char* types, va_list ap), (call, types, ap))
 
 namespace {
 
@@ -53,6 +67,10 @@ struct SdBus {
   decltype(&::sd_bus_close_unref) sd_bus_close_unref = nullptr;
   decltype(&::sd_bus_message_unref) sd_bus_message_unref = nullptr;
   decltype(&::sd_bus_error_free) sd_bus_error_free = nullptr;
+  decltype(&::sd_bus_message_ref) sd_bus_message_ref = nullptr;
+  decltype(&::sd_bus_message_get_sender) sd_bus_message_get_sender = nullptr;
+  decltype(&::sd_bus_message_get_error) sd_bus_message_get_error = nullptr;
+  decltype(&::sd_bus_slot_unref) sd_bus_slot_unref = nullptr;
 };
 
 SdBus g_sdBus;
@@ -87,6 +105,10 @@ bool LoadSdBus(std::string* error) {
       Find(library, "sd_bus_close_unref", &found.sd_bus_close_unref, &missing);
       Find(library, "sd_bus_message_unref", &found.sd_bus_message_unref, &missing);
       Find(library, "sd_bus_error_free", &found.sd_bus_error_free, &missing);
+      Find(library, "sd_bus_message_ref", &found.sd_bus_message_ref, &missing);
+      Find(library, "sd_bus_message_get_sender", &found.sd_bus_message_get_sender, &missing);
+      Find(library, "sd_bus_message_get_error", &found.sd_bus_message_get_error, &missing);
+      Find(library, "sd_bus_slot_unref", &found.sd_bus_slot_unref, &missing);
       // The library stays loaded for the process: nothing of it is ever called after a failed find.
       if (missing.empty()) g_sdBus = found;
       else g_loadError = std::string(kSdBusLibrary) + " has no " + missing;
@@ -115,6 +137,30 @@ sd_bus_message* sd_bus_message_unref(sd_bus_message* m) {
 
 void sd_bus_error_free(sd_bus_error* e) {
   if (g_sdBus.sd_bus_error_free) g_sdBus.sd_bus_error_free(e);
+}
+
+sd_bus_message* sd_bus_message_ref(sd_bus_message* m) {
+  return g_sdBus.sd_bus_message_ref ? g_sdBus.sd_bus_message_ref(m) : nullptr;
+}
+
+const char* sd_bus_message_get_sender(sd_bus_message* m) {
+  return g_sdBus.sd_bus_message_get_sender ? g_sdBus.sd_bus_message_get_sender(m) : nullptr;
+}
+
+const sd_bus_error* sd_bus_message_get_error(sd_bus_message* m) {
+  return g_sdBus.sd_bus_message_get_error ? g_sdBus.sd_bus_message_get_error(m) : nullptr;
+}
+
+sd_bus_slot* sd_bus_slot_unref(sd_bus_slot* slot) {
+  return g_sdBus.sd_bus_slot_unref ? g_sdBus.sd_bus_slot_unref(slot) : nullptr;
+}
+
+int sd_bus_reply_method_return(sd_bus_message* call, const char* types, ...) {
+  va_list ap;
+  va_start(ap, types);
+  int r = sd_bus_reply_method_returnv(call, types, ap);
+  va_end(ap);
+  return r;
 }
 
 int sd_bus_message_append(sd_bus_message* m, const char* types, ...) {

@@ -1,7 +1,7 @@
-// sd-bus, loaded from libsystemd when the first menu of a run is read rather
-// than when the program starts: a run that asks for no menu never loads it
-// (nor the libraries that it pulls in). The sd_bus_* functions that the
-// reader calls are defined here, each one forwarding to the loaded library;
+// sd-bus, loaded from libsystemd when the first menu of a run is read (or a
+// run asks KWin for its windows) rather than when the program starts: a run
+// that needs no bus never loads it (nor the libraries that it pulls in). The
+// sd_bus_* functions that the menu reader and the KDE backend call are defined here, each one forwarding to the loaded library;
 // before a successful load they fail with -ENOSYS and change nothing.
 #pragma once
 

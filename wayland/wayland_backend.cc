@@ -3,8 +3,9 @@
 // through wlr-foreign-toplevel-management. The backend claims every run of a
 // Wayland session (WAYLAND_DISPLAY set); Start asks the compositor what it
 // offers, connects by one of the two ways and reads the windows, or, where
-// the compositor offers neither, hands the run to the X11 backend (through
-// Xwayland) when DISPLAY is set; WinTerminate delivers the run's changes and
+// the compositor offers neither, hands the run to the KDE backend when KWin
+// offers its scripting, else to the X11 backend (through Xwayland) when
+// DISPLAY is set; WinTerminate delivers the run's changes and
 // closes.
 #include <unistd.h>
 
@@ -85,6 +86,14 @@ bool Start(ERRORID* id, std::string* message) {
   } else if (g_offer.foreignToplevel) {
     Take(kToplevelPath);
     ok = OpenToplevels(g_offer.display, id, message);
+  } else if (const PmBackend* kde = FindPmBackend("kde");
+             kde && kde->Claims && !Setting("TEMBRIAL_BACKEND") && kde->Claims() == PmClaim::kNative) {
+    // KWin offers neither, but its scripting (KDE Plasma): the KDE backend
+    // serves the run whole, its end included; the next run starts here again.
+    g_table = *kde;
+    g_table.name = "wayland";
+    g_table.Start = Start;
+    ok = kde->Start.call(id, message);
   } else if (const PmBackend* x11 =
                  Setting("DISPLAY") && !Setting("TEMBRIAL_BACKEND") ? FindPmBackend("x11") : nullptr) {
     // Said where a person reads it; a script's output stays as it is.

@@ -516,15 +516,25 @@ def case_gtk_application(desk, runner, args):
     desk.spawn("mousepad", ["mousepad", "--disable-server"])
     window, title = wait_title(desk, " - Mousepad")
     name = wait_property(desk, window, "_GTK_UNIQUE_BUS_NAME")
-    props = [text_property(desk, window, p) for p in
+    # GTK sets the window's properties one by one, and exports the menu on the
+    # bus around then: wait for each, and for the whole menu.
+    props = [wait_property(desk, window, p) for p in
              ("_GTK_MENUBAR_OBJECT_PATH", "_GTK_APPLICATION_OBJECT_PATH", "_GTK_WINDOW_OBJECT_PATH")]
 
     def read():
         return read_gtk(desk, name, *props)
 
-    levels = read()
-    if sum(len(level) for level in levels) < 100:
-        raise Failure("mousepad's menu was read back with only %d items" % sum(map(len, levels)))
+    deadline = time.monotonic() + DEADLINE
+    while True:
+        try:
+            levels = read()
+        except GLib.Error:
+            levels = []
+        if sum(len(level) for level in levels) >= 100:
+            break
+        if time.monotonic() > deadline:
+            raise Failure("mousepad's menu was read back with only %d items" % sum(map(len, levels)))
+        time.sleep(0.1)
     runner.expect_dump(title, levels)
     if "read through org.gtk.Menus of %s at %s" % (name, props[0]) not in runner.journal:
         raise Failure("the journal does not say which export was read:\n" + runner.journal)

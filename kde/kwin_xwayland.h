@@ -1,0 +1,22 @@
+// What KWin's scripting cannot do to an X11 window, done on the X display at
+// DISPLAY through the X11 backend when that display is KWin's own Xwayland:
+// the window's protocols (KWin's close of a window without WM_DELETE_WINDOW
+// kills its client), its title, its repainting and posted messages.
+#pragma once
+
+#include <cstdint>
+
+#include "pm/pm.h"
+
+// The window's WM_PROTOCOLS lists WM_DELETE_WINDOW. False when it does not,
+// and when it cannot be told: no X11 backend in this build, no DISPLAY, or a
+// display that is not served by KWin (process kwinPid) or its child Xwayland.
+bool KwinX11TakesClose(std::uint32_t xWindow, std::uint32_t kwinPid);
+// Gives the X11 window the title, as the X11 backend does; false with the error recorded.
+bool KwinXwaylandSetText(std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text);
+// Has the X11 window and its children repainted; false with the error recorded.
+bool KwinXwaylandInvalidate(std::uint32_t xWindow, std::uint32_t kwinPid);
+// Posts a PM message to the X11 window as the X11 backend does; false with the error recorded.
+bool KwinXwaylandPost(std::uint32_t xWindow, std::uint32_t kwinPid, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Sends what is pending and closes the connection (at the run's end).
+void CloseKwinXwayland();
