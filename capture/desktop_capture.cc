@@ -7,9 +7,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 #include "error_record.h"
+#include "known_refusals.h"
+#include "known_window_ids.h"
 
 namespace {
 
@@ -66,11 +69,15 @@ class Walker {
       if (f.parent == kNoParent) d_.top.push_back(f.hwnd);
       else d_.MutableChildren(d_.windows.Record(placed[f.parent])).push_back(f.hwnd);
     }
-    // The menu bars of the top-level windows that are not windows of the
-    // snapshot themselves (the menus that X11 programs export): read through
-    // the menu messages, as the menu tree dump reads them.
+    // The menu bars and system menus of the windows that are not windows
+    // of the snapshot themselves (Win32's menus, the menus that X11
+    // programs export): read through the menu messages, as the menu tree
+    // dump reads them.
     for (std::size_t i = 0; i < found_.size() && failure_.empty(); ++i)
-      if (found_[i].parent == kNoParent && placed[i] != kNoParent) CaptureMenuBar(found_[i].hwnd);
+      if (placed[i] != kNoParent) {
+        CaptureFrameMenu(found_[i].hwnd, FID_MENU);
+        CaptureFrameMenu(found_[i].hwnd, FID_SYSMENU);
+      }
     if (!failure_.empty()) {
       *error = failure_;
       return false;
@@ -78,7 +85,35 @@ class Walker {
     if (placeless_ > 0)
       report_.warnings.push_back(std::to_string(placeless_) + " window" + (placeless_ == 1 ? "" : "s") +
                                  " without a place or size (" + placelessWhy_ + "): written at (0,0) of size (0,0)");
+    KeepRefusedMenus();
     return true;
+  }
+
+  // Keeps the refusals of the menu questions after the menus that were
+  // found (their faults pass): one fault for an id that every other window
+  // refused alike (a desktop of thousands of windows on X11 without
+  // exported menus keeps two, not thousands), else one for each window.
+  void KeepRefusedMenus() {
+    for (ULONG id : {FID_MENU, FID_SYSMENU}) {
+      const SimFault* first = nullptr;
+      // Every quiet answer of this id was a menu kept, whose fault passes.
+      bool alike = answeredQuietly_[id] == passedMenus_[id];
+      for (const SimFault& f : refusedMenus_)
+        if (f.id == id) {
+          if (!first) first = &f;
+          else alike = alike && f.error == first->error && f.message == first->message;
+        }
+      if (!first) continue;
+      if (alike) {
+        SimFault wide = *first;
+        wide.hasHwnd = false;
+        wide.hwnd = 0;
+        d_.faults.push_back(std::move(wide));
+        continue;
+      }
+      for (const SimFault& f : refusedMenus_)
+        if (f.id == id) d_.faults.push_back(f);
+    }
   }
 
  private:
@@ -164,19 +199,39 @@ class Walker {
     return true;
   }
 
-  // The frame's menu bar, when it has one that the snapshot does not hold,
-  // as its child with the id FID_MENU. A window without a menu, or with one
-  // that cannot be read, keeps none: that is no error.
-  void CaptureMenuBar(HWND frame) {
-    HWND bar = WinWindowFromID(frame, FID_MENU);
-    std::string ignored;
-    TakePmError(hab_, &ignored);
+  // The window's menu bar (id FID_MENU) or system menu (FID_SYSMENU), when
+  // it has one that the snapshot does not hold, as its child with that id.
+  // A window without that menu, or with one that cannot be read, keeps none:
+  // that is no error of the capture. What the question answered is kept as
+  // a fault of the window and id: the refusal with its error, or, for a
+  // menu found, a fault that passes, so that a refusal of every id that the
+  // backend keeps (X11's window ids) spares it.
+  void CaptureFrameMenu(HWND frame, ULONG id) {
+    HWND bar = WinWindowFromID(frame, id);
+    SimFault answer;
+    answer.call = "WinWindowFromID";
+    answer.hasHwnd = true;
+    answer.hwnd = frame;
+    answer.hasId = true;
+    answer.id = id;
+    if (TakeRawPmError(hab_, &answer.error, &answer.message)) {
+      refusedMenus_.push_back(std::move(answer));
+      return;
+    }
+    // Answered without a refusal, and unless the menu is kept, without a fault
+    // to pass: no fault may then refuse this id for every window.
+    ++answeredQuietly_[id];
     if (bar == 0 || seen_.count(bar) || !MenuBuffer()) return;
     std::size_t at = 0;
     menuIds_.clear();
     if (!CaptureMenu(bar, frame, 0, &at)) return;
-    d_.More(d_.windows.Record(at)).id = FID_MENU;
+    d_.More(d_.windows.Record(at)).id = id;
     d_.MutableChildren(d_.windows.Record(d_.index.Find(frame))).push_back(bar);
+    // The backend's enumeration did not list it: neither does the copy's.
+    d_.unlisted.insert(bar);
+    answer.passes = true;
+    d_.faults.push_back(std::move(answer));
+    passedMenus_[id] += 1;
     KeepRefusedDeletions(bar);
   }
 
@@ -315,12 +370,55 @@ class Walker {
   std::vector<char> buffer_;
   char* menuBuffer_ = nullptr;  // the block that menus answer into, made at the first menu
   std::unordered_set<PID> givenTo_;  // the processes that were given it
+  std::vector<SimFault> refusedMenus_;  // the menu questions that windows refused, as faults of each
+  // For each menu id: the windows that answered it without a refusal, and
+  // those of them whose menu was kept (with a fault that passes).
+  std::map<ULONG, std::size_t> answeredQuietly_, passedMenus_;
   std::unordered_set<USHORT> menuIds_;  // the item ids of the menu bar being read, sub-menus included
 };
 
+// Gives the captured child windows the ids that the backend knows for
+// them, so that WinWindowFromID finds them on the copy too. The menus that
+// the walk read keep the ids they were found by.
+void KeepWindowIds(SimDesktop* desk) {
+  std::vector<HWND> children;
+  std::vector<SimWindow*> records;
+  for (SimWindow& w : desk->windows)
+    if (w.parent != HWND_DESKTOP && w.parent != 0 && !w.isMenu()) {
+      children.push_back(w.hwnd);
+      records.push_back(&w);
+    }
+  std::vector<ULONG> ids = KnownWindowIds(children);
+  for (std::size_t i = 0; i < records.size() && i < ids.size(); ++i)
+    if (ids[i] != 0) desk->More(*records[i]).id = ids[i];
+}
+
+// Keeps what the backend would refuse on the captured windows as staged
+// faults of the copy, in the backend's order, so that a rehearsed call fails
+// where the real one would, with the same error id and text.
+void KeepRefusals(SimDesktop* desk) {
+  std::vector<HWND> windows;
+  windows.reserve(desk->windows.size());
+  for (const SimWindow& w : desk->windows) windows.push_back(w.hwnd);
+  for (KnownRefusal& r : KnownRefusals(windows)) {
+    SimFault f;
+    f.call = std::move(r.call);
+    f.hasHwnd = r.hwnd != 0;
+    f.hwnd = r.hwnd;
+    f.hasMsg = r.hasMsg;
+    f.msg = r.msg;
+    f.fl = r.fl;
+    f.hasId = r.hasId;
+    f.id = r.id;
+    f.error = r.error;
+    f.message = std::move(r.message);
+    desk->faults.push_back(std::move(f));
+  }
+}
+
 }  // namespace
 
-bool TakePmError(HAB hab, std::string* text, ERRORID* id) {
+bool TakeRawPmError(HAB hab, ERRORID* id, std::string* message) {
   PERRINFO info = WinGetErrorInfo(hab);
   if (!info) return false;
   // The record holds an array of 16-bit offsets of its message texts; the
@@ -328,11 +426,19 @@ bool TakePmError(HAB hab, std::string* text, ERRORID* id) {
   const char* base = (const char*)info;
   USHORT first;
   std::memcpy(&first, base + info->offaoffszMsg, sizeof first);
-  char idText[32];
-  std::snprintf(idText, sizeof idText, " (error 0x%08lX)", (unsigned long)info->idError);
-  *text = std::string(base + first) + idText;
-  if (id) *id = info->idError;
+  *message = base + first;
+  *id = info->idError;
   WinFreeErrorInfo(info);
+  return true;
+}
+
+bool TakePmError(HAB hab, std::string* text, ERRORID* id) {
+  ERRORID got = 0;
+  if (!TakeRawPmError(hab, &got, text)) return false;
+  char idText[32];
+  std::snprintf(idText, sizeof idText, " (error 0x%08lX)", (unsigned long)got);
+  *text += idText;
+  if (id) *id = got;
   return true;
 }
 
@@ -350,6 +456,8 @@ bool CaptureDesktop(HAB hab, SimDesktop* desk, CaptureReport* report, std::strin
   ERRORID noPlace = 0;
   TakePmError(hab, &ignored, &noPlace);
   if (!Walker(hab, desk, report, noPlace).Capture(error)) return false;
+  KeepWindowIds(desk);
+  KeepRefusals(desk);
   // PM has no question for the active window: it is the window at the top of
   // the stacking order that is shown and not deactivated, which is exact
   // where the backend marks every other window deactivated.

@@ -15,7 +15,6 @@
 #   <P>/bin                                  tembrial.exe, tembrial-hook.dll
 #                                            (beside the program, where it is
 #                                            looked for), tembrial-capture.exe
-#                                            once it is built for Windows
 #   <P>/README.txt                           the README with CR LF line ends
 include(GNUInstallDirs)
 

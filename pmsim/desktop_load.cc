@@ -152,9 +152,9 @@ enum class Ctx { kTop, kWindowList, kWindow, kItems, kItem, kState, kPosted, kEn
 // (An empty name ends each list.)
 constexpr std::string_view kTopFields[] = {"comment", "windows", "active", "sysModal", "sysValues", "faults", ""};
 constexpr std::string_view kWindowFields[] = {"comment", "hwnd", "text", "id", "pid", "tid", "owner", "frameOwner", "x", "y",
-                                              "cx", "cy", "state", "flashing", "vanishes", "posted", "children", "items", ""};
+                                              "cx", "cy", "state", "flashing", "vanishes", "listed", "posted", "children", "items", ""};
 constexpr std::string_view kItemFields[] = {"comment", "id", "text", "style", "kind", "attribute", "hItem", "submenu", ""};
-constexpr std::string_view kFaultFields[] = {"comment", "call", "hwnd", "msg", "error", "message", "rc", "times", ""};
+constexpr std::string_view kFaultFields[] = {"comment", "call", "hwnd", "msg", "fl", "id", "passes", "error", "message", "rc", "times", ""};
 
 // The bit of key among fields, or -1 for an unknown field.
 constexpr int FieldBit(const std::string_view* fields, std::string_view key) {
@@ -504,6 +504,10 @@ class Loader {
     else if (key == Bit(kWindowFields, "cy")) { LONG n = ReadSigned(v, fp); if (n) d_.More(w).cy = n; }
     else if (key == Bit(kWindowFields, "flashing")) w.Set(SimWindow::kFlashing, ReadBool(v, fp));
     else if (key == Bit(kWindowFields, "vanishes")) { w.Set(SimWindow::kVanishes, ReadBool(v, fp)); d_.anyVanishes = d_.anyVanishes || w.vanishes(); }
+    else if (key == Bit(kWindowFields, "listed")) {
+      // Known by its handle only once every handle is given (Finish).
+      if (!ReadBool(v, fp)) unlisted_.push_back(idx);
+    }
     else ExpectArray(v, fp);  // state, posted, children, items
     return true;
   }
@@ -546,6 +550,11 @@ class Loader {
       f.call = std::string(v.s);
     } else if (key == Bit(kFaultFields, "hwnd")) { f.hasHwnd = true; f.hwnd = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
     else if (key == Bit(kFaultFields, "msg")) { f.hasMsg = true; f.msg = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == Bit(kFaultFields, "fl")) {
+      f.fl = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu);
+      if (f.fl == 0) Fail(fp, "expected flags other than 0: a fault's flags name the calls it takes");
+    } else if (key == Bit(kFaultFields, "id")) { f.hasId = true; f.id = (ULONG)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
+    else if (key == Bit(kFaultFields, "passes")) f.passes = ReadBool(v, fp);
     else if (key == Bit(kFaultFields, "error")) { faultHasError_ = true; f.error = (ERRORID)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
     else if (key == Bit(kFaultFields, "message")) { f.message = ReadText(v, fp); faultHasMessage_ = true; }
     else if (key == Bit(kFaultFields, "rc")) { faultHasRc_ = true; f.rc = (APIRET)ReadUnsigned(v, fp, 0xFFFFFFFFu); }
@@ -559,13 +568,24 @@ class Loader {
     const SimFault& f = fault_;
     if (f.call.empty()) return Refuse(Field(path, "call"), "missing: a fault names the call that fails");
     bool dos = IsControlProgramCall(f.call);
+    if (f.passes && (faultHasError_ || faultHasRc_ || faultHasMessage_))
+      return Refuse(Field(path, faultHasError_ ? "error" : faultHasRc_ ? "rc" : "message"), "a fault that passes fails with nothing");
+    if (f.passes) return KeepFault(path);
     if (dos && !faultHasRc_) return Refuse(Field(path, "rc"), "missing: a failing control-program call needs its return code");
     if (dos && (faultHasError_ || faultHasMessage_))
       return Refuse(Field(path, faultHasError_ ? "error" : "message"), "a control-program call fails with \"rc\", not a PM error");
     if (!dos && !faultHasError_) return Refuse(Field(path, "error"), "missing: a failing PM call needs its error id");
     if (!dos && faultHasRc_) return Refuse(Field(path, "rc"), "a PM call fails with \"error\" and \"message\", not an rc");
+    return KeepFault(path);
+  }
+
+  // Checks what a fault matches beyond its call and keeps it.
+  bool KeepFault(const std::string& path) {
+    const SimFault& f = fault_;
     if (f.hasMsg && f.call != "WinPostMsg" && f.call != "WinSendMsg")
       return Refuse(Field(path, "msg"), "only WinPostMsg and WinSendMsg faults take a message");
+    if (f.fl != 0 && f.call != "WinSetWindowPos") return Refuse(Field(path, "fl"), "only WinSetWindowPos faults take flags");
+    if (f.hasId && f.call != "WinWindowFromID") return Refuse(Field(path, "id"), "only WinWindowFromID faults take an id");
     d_.faults.push_back(std::move(fault_));
     return true;
   }
@@ -622,6 +642,7 @@ class Loader {
       else d_.SetProcess(w, pid, tid);
     }
     std::vector<Given>().swap(given_);
+    for (std::size_t i : unlisted_) d_.unlisted.insert(d_.windows.Record(i).hwnd);
     for (const Ref& r : refs_) {
       if (r.hwnd == 0 && !r.needMenu) continue;
       std::size_t at = d_.index.Find(r.hwnd);
@@ -688,6 +709,7 @@ class Loader {
   std::vector<Inline> inline_;
   std::vector<bool> sysSeen_ = std::vector<bool>((std::size_t)kMaxSysValueIndex + 1);
   SimFault fault_;
+  std::vector<std::size_t> unlisted_;  // the places of the windows read with "listed": false
   bool faultHasError_ = false, faultHasRc_ = false, faultHasMessage_ = false;
   bool failed_ = false;
   std::string faultPath_, faultWhat_;

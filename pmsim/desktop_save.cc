@@ -241,6 +241,7 @@ class Writer {
     }
     if (w.flashing()) { Key("flashing"); out_.append("true"); }
     if (w.vanishes()) { Key("vanishes"); out_.append("true"); }
+    if (!d_.unlisted.empty() && d_.unlisted.count(w.hwnd)) { Key("listed"); out_.append("false"); }
     const SimSparseVector<SimPosted>& posted = d_.Posted(w);
     if (!posted.empty()) {
       Key("posted");
@@ -321,7 +322,10 @@ class Writer {
       else Handle(f.hwnd);
     }
     if (f.hasMsg) { Key("msg"); Handle(f.msg); }
-    if (IsControlProgramCall(f.call)) { Key("rc"); Number(f.rc); }
+    if (f.fl != 0) { Key("fl"); Handle(f.fl); }
+    if (f.hasId) { Key("id"); Handle(f.id); }
+    if (f.passes) { Key("passes"); out_.append("true"); }
+    else if (IsControlProgramCall(f.call)) { Key("rc"); Number(f.rc); }
     else {
       Key("error");
       Handle(f.error);

@@ -86,6 +86,8 @@ HENUM SimBeginEnumWindows(HWND hwnd) {
     // Inline sub-menus hang below the object window but are never enumerated.
   } else if (SimWindow* win = WindowOrError(hwnd)) e.snapshot = s.desk.Children(*win);
   else ok = false;
+  if (!s.desk.unlisted.empty())
+    std::erase_if(e.snapshot, [&s](HWND h) { return s.desk.unlisted.count(h) != 0; });
   if (ok) {
     henum = e.henum = 0x00030000 + (++s.enumsBegun & 0xFFFF);
     s.enums.push_back(std::move(e));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pm/pm.h"
@@ -332,6 +333,10 @@ struct SimDesktop {
   std::map<LONG, LONG> sysValues;
   std::vector<SimFault> faults;
   bool anyVanishes = false;  // some window was loaded with "vanishes": true
+  // The children that their parent's enumeration does not list, though
+  // WinWindowFromID finds them ("listed": false): the menus of a backend
+  // whose menus are no windows of their own, as a capture keeps them.
+  std::unordered_set<HWND> unlisted;
   // How many items of live menus refer to each window as their sub-menu:
   // counted at the first deletion of an item, kept by DeleteMenuItem, never
   // below the true count (windows only ever go away).

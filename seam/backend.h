@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "known_refusals.h"
 #include "pm/pm.h"
 #include "staged_faults.h"
 
@@ -58,6 +60,13 @@ struct PmBackend {
   // file), matched before those of TEMBRIAL_FAULTS; asked at every call, as
   // the list may change within a run. Null: it stages none.
   StagedFaults* (*Faults)() = nullptr;
+  // What the backend knows beyond PM's questions, for a capture: the calls
+  // that it would refuse on these windows of the run or on any window, for
+  // what they are (appended in the order of known_refusals.h), and the
+  // windows' ids (0: none), which PM has no question for. Each only asks,
+  // never changes. Null: it knows none.
+  void (*Refusals)(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) = nullptr;
+  void (*WindowIds)(const std::vector<HWND>& windows, std::vector<ULONG>* ids) = nullptr;
 
   // Gets the backend ready for one run, before WinInitialize is forwarded.
   // False, with the error id and message, when it cannot serve the run (a

@@ -16,16 +16,16 @@ StagedFaults g_faults;
 bool g_started = false;
 
 // The fault that the call matches now, the backend's own faults first.
-StagedFault* Match(const char* call, ULONG window, bool hasMsg, ULONG msg) {
+StagedFault* Match(const char* call, ULONG window, const StagedCall& detail) {
   StagedFaults* lists[] = {g_inner->Faults ? g_inner->Faults() : nullptr, &g_faults};
-  return MatchStagedFault(lists, 2, call, window, hasMsg, msg);
+  return MatchStagedFault(lists, 2, call, window, detail);
 }
 
 // Whether a PM call is refused: the backend is not ready for it, or a fault
 // matches (its error recorded).
-bool Refuses(const char* call, ULONG window, bool hasMsg, ULONG msg) {
-  if (g_inner->Prepare && !g_inner->Prepare(call, hasMsg, msg)) return true;
-  if (StagedFault* f = Match(call, window, hasMsg, msg)) {
+bool Refuses(const char* call, ULONG window, const StagedCall& detail) {
+  if (g_inner->Prepare && !g_inner->Prepare(call, detail.hasMsg, detail.msg)) return true;
+  if (StagedFault* f = Match(call, window, detail); f && !f->passes) {
     RecordPmError(f->error, f->message);
     return true;
   }
@@ -33,16 +33,16 @@ bool Refuses(const char* call, ULONG window, bool hasMsg, ULONG msg) {
 }
 
 // The refusals of pm_operations.def: each gets the call's name, its fault
-// window and message, the backend's function and the arguments.
+// window and what else a fault may match of it (StagedCall), the backend's function and the arguments.
 template <typename R, typename... A>
-R RefusedFail(const char* call, ULONG window, bool hasMsg, ULONG msg, R (*inner)(A...), std::type_identity_t<A>... args) {
-  if (Refuses(call, window, hasMsg, msg)) return R{};
+R RefusedFail(const char* call, ULONG window, const StagedCall& detail, R (*inner)(A...), std::type_identity_t<A>... args) {
+  if (Refuses(call, window, detail)) return R{};
   return inner(args...);
 }
 
-LONG RefusedFailText(const char* call, ULONG window, bool hasMsg, ULONG msg, LONG (*inner)(HWND, LONG, PCH), HWND hwnd,
+LONG RefusedFailText(const char* call, ULONG window, const StagedCall& detail, LONG (*inner)(HWND, LONG, PCH), HWND hwnd,
                      LONG cchBufferMax, PCH pchBuffer) {
-  if (Refuses(call, window, hasMsg, msg)) {
+  if (Refuses(call, window, detail)) {
     if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
     return 0;
   }
@@ -50,14 +50,14 @@ LONG RefusedFailText(const char* call, ULONG window, bool hasMsg, ULONG msg, LON
 }
 
 template <typename R, typename... A>
-R RefusedServed(const char* call, ULONG window, bool hasMsg, ULONG msg, R (*inner)(A...), std::type_identity_t<A>... args) {
-  Refuses(call, window, hasMsg, msg);
+R RefusedServed(const char* call, ULONG window, const StagedCall& detail, R (*inner)(A...), std::type_identity_t<A>... args) {
+  Refuses(call, window, detail);
   return inner(args...);
 }
 
 template <typename R, typename... A>
-R RefusedEnds(const char* call, ULONG window, bool hasMsg, ULONG msg, R (*inner)(A...), std::type_identity_t<A>... args) {
-  bool refused = Refuses(call, window, hasMsg, msg);
+R RefusedEnds(const char* call, ULONG window, const StagedCall& detail, R (*inner)(A...), std::type_identity_t<A>... args) {
+  bool refused = Refuses(call, window, detail);
   R result = inner(args...);
   // The staging lasts one run: what TEMBRIAL_FAULTS staged ends with it.
   g_started = false;
@@ -66,25 +66,26 @@ R RefusedEnds(const char* call, ULONG window, bool hasMsg, ULONG msg, R (*inner)
 }
 
 template <typename R, typename... A>
-R RefusedStarts(const char* call, ULONG window, bool hasMsg, ULONG msg, R (*inner)(A...), std::type_identity_t<A>... args) {
+R RefusedStarts(const char* call, ULONG window, const StagedCall& detail, R (*inner)(A...), std::type_identity_t<A>... args) {
   // A second start within the run keeps the running one, and is not staged.
-  bool refused = !g_started && Refuses(call, window, hasMsg, msg);
+  bool refused = !g_started && Refuses(call, window, detail);
   g_started = true;
   R result = inner(args...);
   return refused ? R{} : result;
 }
 
 template <typename... A>
-APIRET RefusedRc(const char* call, ULONG window, bool, ULONG, APIRET (*inner)(A...), std::type_identity_t<A>... args) {
-  StagedFault* f = Match(call, window, false, 0);
-  if (f && f->rc) return f->rc;
+APIRET RefusedRc(const char* call, ULONG window, const StagedCall& detail, APIRET (*inner)(A...),
+                 std::type_identity_t<A>... args) {
+  StagedFault* f = Match(call, window, detail);
+  if (f && !f->passes && f->rc) return f->rc;
   return inner(args...);
 }
 
 // The layer's own functions, one for each operation.
 #define PM_OPERATION(prefix, name, result, shown, refusal, window, message, ...)                              \
   result Layer##name(PM_PARAMETERS(__VA_ARGS__)) {                                                           \
-    return Refused##refusal(#prefix #name, (window), PM_FAULT_MESSAGE_##message, g_inner->name.call,         \
+    return Refused##refusal(#prefix #name, (window), StagedCall{PM_FAULT_DETAIL_##message}, g_inner->name.call, \
                             PM_ARGUMENTS(__VA_ARGS__));                                                      \
   }
 #include "pm/pm_operations.def"
@@ -121,4 +122,6 @@ void UnstageFaults() {
   g_started = false;
 }
 
-bool SeamCallFails(const char* call) { return g_inner && Refuses(call, 0, false, 0); }
+const PmBackend* StagedBackend() { return g_inner; }
+
+bool SeamCallFails(const char* call) { return g_inner && Refuses(call, 0, StagedCall()); }

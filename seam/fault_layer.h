@@ -18,6 +18,9 @@ bool ReadEnvironmentFaults(StagedFaults* faults, ERRORID* id, std::string* messa
 const PmBackend* StageFaults(const PmBackend* inner, StagedFaults faults);
 // Takes the layer away: the run has no backend to stage faults on.
 void UnstageFaults();
+// The backend under the layer in this run (null when none is staged), for
+// what its table holds beyond the operations.
+const PmBackend* StagedBackend();
 
 // Whether a call that the seam serves itself (WinGetErrorInfo,
 // WinFreeErrorInfo) is staged to fail now; its error is then recorded.

@@ -83,10 +83,19 @@ bool ReadFault(const Json& j, StagedFault* f, std::string* where, std::string* w
     if (key == "comment") ok = v.is_string() && (f->comment = v.get<std::string>(), true);
     else if (key == "call") ok = v.is_string() && IsPmOperationName(f->call = v.get<std::string>());
     else if (key == "message") ok = hasMessage = ReadBytes(v, &f->message);
-    else if (key == "hwnd" || key == "msg" || key == "error" || key == "rc" || key == "times") {
+    else if (key == "passes") ok = v.is_boolean() && (f->passes = v.get<bool>(), true);
+    else if (key == "hwnd" || key == "msg" || key == "fl" || key == "id" || key == "error" || key == "rc" ||
+             key == "times") {
       ok = ReadNumber(v, 0xFFFFFFFFu, &n);
       if (key == "hwnd") f->hasHwnd = true, f->hwnd = (ULONG)n;
       else if (key == "msg") f->hasMsg = true, f->msg = (ULONG)n;
+      else if (key == "fl") {
+        f->fl = (ULONG)n;
+        if (ok && n == 0) {
+          *why = "expected flags other than 0: a fault's flags name the calls it takes";
+          return false;
+        }
+      } else if (key == "id") f->hasId = true, f->id = (ULONG)n;
       else if (key == "error") hasError = true, f->error = (ERRORID)n;
       else if (key == "rc") hasRc = true, f->rc = (APIRET)n;
       else f->hasTimes = true, f->times = (ULONG)n;
@@ -98,6 +107,7 @@ bool ReadFault(const Json& j, StagedFault* f, std::string* where, std::string* w
       *why = key == "call" ? "expected the name of a PM or control-program operation"
              : key == "comment" ? "expected a text"
              : key == "message" ? "expected a text of characters U+0000 to U+00FF"
+             : key == "passes" ? "expected true or false"
                                 : "expected a number from 0 to 4294967295 (or a \"0x...\" string)";
       return false;
     }
@@ -105,13 +115,17 @@ bool ReadFault(const Json& j, StagedFault* f, std::string* where, std::string* w
   bool dos = IsControlProgramName(f->call);
   const char* field = nullptr;
   if (f->call.empty()) field = "call", *why = "missing: a fault names the call that fails";
-  else if (dos && !hasRc) field = "rc", *why = "missing: a failing control-program call needs its return code";
-  else if (dos && (hasError || hasMessage))
+  else if (f->passes && (hasError || hasRc || hasMessage))
+    field = hasError ? "error" : hasRc ? "rc" : "message", *why = "a fault that passes fails with nothing";
+  else if (!f->passes && dos && !hasRc) field = "rc", *why = "missing: a failing control-program call needs its return code";
+  else if (!f->passes && dos && (hasError || hasMessage))
     field = hasError ? "error" : "message", *why = "a control-program call fails with \"rc\", not a PM error";
-  else if (!dos && !hasError) field = "error", *why = "missing: a failing PM call needs its error id";
-  else if (!dos && hasRc) field = "rc", *why = "a PM call fails with \"error\" and \"message\", not an rc";
+  else if (!f->passes && !dos && !hasError) field = "error", *why = "missing: a failing PM call needs its error id";
+  else if (!f->passes && !dos && hasRc) field = "rc", *why = "a PM call fails with \"error\" and \"message\", not an rc";
   else if (f->hasMsg && f->call != "WinPostMsg" && f->call != "WinSendMsg")
     field = "msg", *why = "only WinPostMsg and WinSendMsg faults take a message";
+  else if (f->fl != 0 && f->call != "WinSetWindowPos") field = "fl", *why = "only WinSetWindowPos faults take flags";
+  else if (f->hasId && f->call != "WinWindowFromID") field = "id", *why = "only WinWindowFromID faults take an id";
   if (!field) return true;
   *where = std::string(".") + field;
   return false;
@@ -150,13 +164,15 @@ bool IsPmOperationName(const std::string& name) {
 bool IsControlProgramName(const std::string& name) { return name.rfind("Dos", 0) == 0; }
 
 StagedFault* MatchStagedFault(StagedFaults* const* lists, std::size_t count, const char* call, ULONG window,
-                              bool hasMsg, ULONG msg) {
+                              const StagedCall& d) {
   for (std::size_t i = 0; i < count; ++i) {
     if (!lists[i]) continue;
     for (StagedFault& f : *lists[i]) {
       if (f.call != call) continue;
       if (f.hasHwnd && f.hwnd != window) continue;
-      if (f.hasMsg && (!hasMsg || f.msg != msg)) continue;
+      if (f.hasMsg && (!d.hasMsg || f.msg != d.msg)) continue;
+      if (f.fl != 0 && (d.fl & f.fl) == 0) continue;
+      if (f.hasId && (!d.hasId || f.id != d.id)) continue;
       ++f.matched;
       if (f.hasTimes && f.matched > f.times) continue;
       return &f;

@@ -18,6 +18,14 @@ struct StagedFault {
   ULONG hwnd = 0;  // for DosGiveSharedMem: the process id
   bool hasMsg = false;
   ULONG msg = 0;
+  // WinSetWindowPos: only calls whose fl has any of these flags (0: any call).
+  ULONG fl = 0;
+  // WinWindowFromID: only calls for this id.
+  bool hasId = false;
+  ULONG id = 0;
+  // The call is served, not failed: a call that matches this fault first
+  // is spared by the later faults that name more calls ("passes": true).
+  bool passes = false;
   ERRORID error = 0;  // a PM call's error and message
   std::string message;
   APIRET rc = 0;  // a control-program call's return code
@@ -28,6 +36,17 @@ struct StagedFault {
 };
 typedef std::vector<StagedFault> StagedFaults;
 
+// What a fault may match of a call besides its window: the message of
+// WinPostMsg and WinSendMsg, the flags of WinSetWindowPos, the id of
+// WinWindowFromID.
+struct StagedCall {
+  bool hasMsg = false;
+  ULONG msg = 0;
+  ULONG fl = 0;
+  bool hasId = false;
+  ULONG id = 0;
+};
+
 // Whether name is one of the operations of pm.h ("WinQueryWindow").
 bool IsPmOperationName(const std::string& name);
 // Whether name is a control-program call ("Dos..."), which fails with an rc.
@@ -37,7 +56,7 @@ bool IsControlProgramName(const std::string& name);
 // call matches and that has failures left, or null. Every matching fault on
 // the way counts the call, so that "times" means the first n matching calls.
 StagedFault* MatchStagedFault(StagedFaults* const* lists, std::size_t count, const char* call, ULONG window,
-                              bool hasMsg, ULONG msg);
+                              const StagedCall& detail);
 
 // Reads a faults file: a JSON object whose "faults" array is in the desktop
 // file's syntax (and an optional "comment"). False, with *message saying

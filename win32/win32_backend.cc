@@ -10,6 +10,7 @@
 #include "backend_registry.h"
 #include "error_record.h"
 #include "journal.h"
+#include "win_capture.h"
 #include "win_errors.h"
 #include "win_menus.h"
 #include "win_messages.h"
@@ -211,6 +212,8 @@ PmClaim Claims() { return PmClaim::kNative; }
 const PmBackend kWin32Backend = {
     .name = "win32",
     .Claims = Claims,
+    .Refusals = Win32KnownRefusals,
+    .WindowIds = Win32KnownWindowIds,
     .Start = Start,
     // Every operation's slot, by the name of its function above.
 #define PM_OPERATION(prefix, name, ...) .name = name,

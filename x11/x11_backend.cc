@@ -84,6 +84,7 @@ namespace {
 // Its claim on a run is the program's (program/x11_claim.cc), which decides it without loading this module.
 const PmBackend kX11Backend = {
     .name = "x11",
+    .Refusals = X11KnownRefusals,
     .Start = X11Start,
     // Every operation's slot, filled with the function of x11_ops.h.
 #define PM_OPERATION(prefix, name, ...) .name = X11##name,

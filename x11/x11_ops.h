@@ -6,7 +6,9 @@
 #include <xcb/xcb.h>
 
 #include <string>
+#include <vector>
 
+#include "known_refusals.h"
 #include "pm/pm.h"
 
 // The handles that PM keeps for itself (0 to 5: HWND_DESKTOP, HWND_TOP and
@@ -31,3 +33,7 @@ void X11ForgetEnumerations();
 #define PM_OPERATION(prefix, name, type, shown, refusal, window, message, ...) \
   type X11##name(PM_PARAMETERS(__VA_ARGS__));
 #include "pm/pm_operations.def"
+
+// What the backend refuses for what a window or the display is, for a
+// capture: the table's Refusals (x11_refusals.cc).
+void X11KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);

@@ -39,7 +39,10 @@
 #define PM_ARGUMENTS(...) PM_FOR_EACH(PM_NAME_OF, __VA_ARGS__)
 #define PM_SHOWN(...) PM_FOR_EACH(PM_SHOWN_OF, __VA_ARGS__)
 
-// A staged fault's message argument: NoMsg for the calls that take none,
-// Msg for WinPostMsg and WinSendMsg (their parameter msg).
-#define PM_FAULT_MESSAGE_NoMsg false, 0
-#define PM_FAULT_MESSAGE_Msg true, msg
+// What a staged fault may match of a call besides its window, as the fields
+// hasMsg, msg, fl, hasId, id: NoMsg nothing; Msg the message of WinPostMsg
+// and WinSendMsg; Fl the flags of WinSetWindowPos; Id the id of WinWindowFromID.
+#define PM_FAULT_DETAIL_NoMsg false, 0, 0, false, 0
+#define PM_FAULT_DETAIL_Msg true, msg, 0, false, 0
+#define PM_FAULT_DETAIL_Fl false, 0, fl, false, 0
+#define PM_FAULT_DETAIL_Id false, 0, 0, true, id

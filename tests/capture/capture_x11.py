@@ -72,8 +72,9 @@ PROGRAMS = [
     ["xclock", "-title", "clock", "-geometry", "120x120+850+50"],
     ["xterm", "-T", "term", "-geometry", "40x10+700+400", "-e", "sleep", "600"],
 ]
-# Each with its exit on the server: X11 neither minimizes nor closes the
-# child windows ("Status", "Deep"), which the rehearsal does without fault.
+# Each with its exit on the server and on the capture: X11 neither minimizes
+# nor closes the child windows ("Status", "Deep"), and the capture keeps
+# those refusals.
 COMMANDS = [
     (["MINIMIZE", "*"], 100),
     (["MOVE", "*", "30", "40"], 0),
@@ -138,7 +139,10 @@ class Desktop:
                 self.client_windows = [int(ids[line.split()[0]], 16) for line in self.windows_described
                                        if "parent=" not in line]
                 return
-        raise Fault("the test client did not get its windows up: %r" % buffer)
+        ended = proc.poll()
+        said = proc.stderr.read() if ended is not None else b""
+        raise Fault("the test client did not get its windows up: %r (%s%s)" %
+                    (buffer, "running" if ended is None else "exit %d" % ended, ", stderr %r" % said if said else ""))
 
     def wait_settled(self):
         """Waits until the window manager has taken every window in: each
@@ -313,7 +317,7 @@ def main(argv):
                     for path in (rehearsal, reality):
                         if os.path.exists(path):
                             os.unlink(path)
-                    run_ok([tembrial] + command, sim_env, rehearsal)
+                    run_ok([tembrial] + command, sim_env, rehearsal, real_exit)
                     run_ok([tembrial] + command, real_env, reality, real_exit)
                     desktop.stop()
                     expected, got = calls(reality), calls(rehearsal)

@@ -180,6 +180,57 @@ TEST(PmsimOps, FaultsMatchCallWindowMessageAndTimes) {
   EXPECT_EQ(TakeSimError(), "Queue full");
 }
 
+// A capture keeps a refusal of one kind of change (a child that cannot be
+// minimized, a menu id that no window has) without refusing the others.
+TEST(PmsimOps, FaultsMatchPositionFlagsAndWindowIds) {
+  SimSession sim(R"({"windows": [{"text": "A", "children": [{"text": "B"}]}], "faults": [
+    {"call": "WinSetWindowPos", "hwnd": "0x80000002", "fl": "0x1C00", "error": "0x200D", "message": "Top-level only"},
+    {"call": "WinWindowFromID", "id": "0x8005", "error": "0x2003", "message": "No menus"},
+    {"call": "WinWindowFromID", "hwnd": "0x80000001", "id": "0x8002", "passes": true},
+    {"call": "WinWindowFromID", "error": "0x2004", "message": "No ids"}]})");
+  ERRORID id = 0;
+  EXPECT_TRUE(WinSetWindowPos(0x80000002, HWND_TOP, 1, 2, 0, 0, SWP_MOVE));
+  EXPECT_FALSE(WinSetWindowPos(0x80000002, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE));
+  EXPECT_EQ(TakeSimError(&id), "Top-level only");
+  EXPECT_EQ(id, 0x200Du);
+  EXPECT_FALSE(WinSetWindowPos(0x80000002, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_MOVE));  // any of the flags
+  EXPECT_TRUE(WinSetWindowPos(0x80000001, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE));             // other window
+  EXPECT_EQ(WinWindowFromID(0x80000001, FID_MENU), 0u);
+  EXPECT_EQ(TakeSimError(&id), "No menus");
+  EXPECT_EQ(WinWindowFromID(0x80000001, 7), 0u);  // the first fault that matches counts
+  EXPECT_EQ(TakeSimError(&id), "No ids");
+  EXPECT_EQ(WinWindowFromID(0x80000001, FID_SYSMENU), 0u);  // spared: served, no child has the id
+  EXPECT_EQ(TakeSimError(&id), "");
+  EXPECT_EQ(WinWindowFromID(0x80000002, FID_SYSMENU), 0u);  // another window is not spared
+  EXPECT_EQ(TakeSimError(&id), "No ids");
+  sim.Stop();
+  // The save keeps both kinds as they were read.
+  nlohmann::ordered_json saved = nlohmann::ordered_json::parse(sim.SavedDesktop());
+  EXPECT_EQ(saved["faults"][0]["fl"], "0x00001C00");
+  EXPECT_EQ(saved["faults"][1]["id"], "0x00008005");
+  EXPECT_EQ(saved["faults"][2]["passes"], true);
+  EXPECT_FALSE(saved["faults"][2].contains("error"));
+  EXPECT_FALSE(saved["faults"][3].contains("id"));
+}
+
+// A menu that the enumeration leaves out is still found by its id, and the
+// save keeps it so.
+TEST(PmsimOps, UnlistedChildIsFoundButNotEnumerated) {
+  SimSession sim(R"({"windows": [{"text": "A", "children": [
+    {"text": "B"}, {"id": "0x8005", "listed": false, "items": [{"id": 1, "text": "~File"}]}]}]})");
+  HENUM henum = WinBeginEnumWindows(0x80000001);
+  EXPECT_EQ(WinGetNextWindow(henum), 0x80000002u);
+  EXPECT_EQ(WinGetNextWindow(henum), 0u);
+  EXPECT_TRUE(WinEndEnumWindows(henum));
+  EXPECT_EQ(WinWindowFromID(0x80000001, FID_MENU), 0x80000003u);
+  EXPECT_EQ((ULONG)(std::uintptr_t)WinSendMsg(0x80000003, MM_QUERYITEMCOUNT, 0, 0), 1u);
+  EXPECT_TRUE(WinSetWindowText(0x80000002, "C"));  // a change, so that the desktop is saved
+  sim.Stop();
+  nlohmann::ordered_json saved = nlohmann::ordered_json::parse(sim.SavedDesktop());
+  EXPECT_EQ(saved["windows"][0]["children"][1]["listed"], false);
+  EXPECT_FALSE(saved["windows"][0]["children"][0].contains("listed"));
+}
+
 TEST(PmsimOps, ErrorRecordIsLaidOutAsErrinfo) {
   SimSession sim("{}");
   EXPECT_EQ(WinGetErrorInfo(0), nullptr);

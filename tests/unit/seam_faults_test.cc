@@ -41,6 +41,8 @@ TEST(SeamFaults, FileFaultsFireAfterTheDesktopsOwnAndLastOneRun) {
   FaultsFile faults(R"({"comment": "error paths", "faults": [
     {"call": "WinSetWindowPos", "error": "0x3201", "message": "Window is locked", "times": 1},
     {"call": "WinPostMsg", "hwnd": "0x80000002", "msg": "0x29", "error": 5, "message": "Queue full"},
+    {"call": "WinSetWindowPos", "fl": "0x1C00", "error": 7, "message": "No state changes"},
+    {"call": "WinWindowFromID", "id": "0x8005", "error": 8, "message": "No menus"},
     {"call": "WinGetErrorInfo", "error": 6, "message": "No record", "times": 1},
     {"call": "DosBeep", "rc": 395}]})");
   for (int run = 0; run < 2; ++run) {
@@ -64,6 +66,14 @@ TEST(SeamFaults, FileFaultsFireAfterTheDesktopsOwnAndLastOneRun) {
                                         "WinSetWindowPos(0x80000001, 0x00000003, 0, 0, 0, 0, 0x00000010) = 1"}));
     EXPECT_EQ(sim.JournalLines("DosBeep"), std::vector<std::string>{"DosBeep(440, 10) = 395"});
     EXPECT_EQ(sim.JournalLines("WinGetErrorInfo").front(), "WinGetErrorInfo(0x00000000) = NULL");
+    // Flags and ids pick out some calls of an operation, as a capture keeps them.
+    EXPECT_FALSE(WinSetWindowPos(0x80000002, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE));
+    EXPECT_EQ(TakeSimError(&id), "No state changes");
+    EXPECT_TRUE(WinSetWindowPos(0x80000002, HWND_TOP, 1, 2, 0, 0, SWP_MOVE));
+    EXPECT_EQ(WinWindowFromID(0x80000002, FID_MENU), 0u);
+    EXPECT_EQ(TakeSimError(&id), "No menus");
+    EXPECT_EQ(WinWindowFromID(0x80000002, 7), 0u);
+    EXPECT_EQ(TakeSimError(&id), "");
     ASSERT_TRUE(sim.Stop());
     // The saved desktop keeps its own faults and gets none of the file's.
     std::string saved = sim.SavedDesktop();
@@ -96,6 +106,10 @@ TEST(SeamFaults, AnUnusableFaultsFileFailsTheStartSayingWhereAndWhy) {
        R"(, faults[0].rc: a PM call fails with "error" and "message", not an rc)"},
       {R"({"faults": [{"call": "WinSetWindowPos", "error": 1, "msg": 41}]})",
        ", faults[0].msg: only WinPostMsg and WinSendMsg faults take a message"},
+      {R"({"faults": [{"call": "WinPostMsg", "error": 1, "fl": 1}]})", ", faults[0].fl: only WinSetWindowPos faults take flags"},
+      {R"({"faults": [{"call": "WinSetWindowPos", "error": 1, "fl": 0}]})",
+       ", faults[0].fl: expected flags other than 0: a fault's flags name the calls it takes"},
+      {R"({"faults": [{"call": "WinQueryWindow", "error": 1, "id": 1}]})", ", faults[0].id: only WinWindowFromID faults take an id"},
       {R"({"faults": [{"call": "WinPostMsg", "error": "0x100000000"}]})",
        R"(, faults[0].error: expected a number from 0 to 4294967295 (or a "0x..." string))"},
       {R"({"faults": [{"call": "WinPostMsg", "error": 1, "message": "\u0100"}]})",

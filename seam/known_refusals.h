@@ -1,0 +1,34 @@
+// The refusals that a backend knows ahead: calls that it would fail on a
+// window, or on every window, for what the window or the desktop is (a child
+// that cannot be minimized, a desktop without system values), with the error
+// it would record. A capture keeps them, so that a rehearsal on the copy
+// fails where the real run fails and with the same error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pm/pm.h"
+
+// One refused kind of call.
+struct KnownRefusal {
+  std::string call;  // the operation's PM name: "WinSetWindowPos"
+  HWND hwnd = 0;     // the window argument the refusal is for; 0: every window
+  bool hasMsg = false;
+  ULONG msg = 0;  // WinPostMsg, WinSendMsg: only this message
+  ULONG fl = 0;   // WinSetWindowPos: only calls with any of these flags (0: any)
+  bool hasId = false;
+  ULONG id = 0;  // WinWindowFromID: only this id
+  ERRORID error = 0;
+  std::string message;
+};
+
+// What the backend serving the run would refuse on these windows (handles
+// of this run) and on any window: first the refusals of single windows, in
+// the order of windows, then those of every window, each kind in the order
+// in which the backend tests for it, so that the first one that matches a
+// call is the one that the backend would raise. Empty for a backend that
+// refuses nothing ahead (its table's Refusals is null). Asks the backend
+// only questions, never a change.
+std::vector<KnownRefusal> KnownRefusals(const std::vector<HWND>& windows);
+

@@ -1,0 +1,13 @@
+// A child window's id on Win32, for the files of this backend that cannot
+// include windows.h.
+#pragma once
+
+#include <cstdint>
+
+namespace w32 {
+
+// The control id of the child window hwnd (GetDlgCtrlID), by which
+// ChildFromId finds it; 0 for a top-level window, a menu or a gone window.
+std::uint32_t ChildId(std::uint32_t hwnd);
+
+}  // namespace w32
