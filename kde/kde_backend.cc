@@ -67,7 +67,9 @@ APIRET KdeBeep(ULONG, ULONG) { return NO_ERROR; }
 
 // A Wayland session whose compositor is KWin: its scripting sees every
 // window, Xwayland's too. KDE registers before X11, so that its claim wins
-// over DISPLAY's equal one. A run that names its backend asks no bus.
+// over DISPLAY's equal one. A run that names its backend asks no bus. The
+// program asks it through program/kde_claim.cc, which loads this module for
+// a Wayland session only.
 PmClaim Claims() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* named = std::getenv("TEMBRIAL_BACKEND");

@@ -38,7 +38,7 @@ void PrintSpecialNames() {
 
 // Prints the name of every backend built into this program.
 void PrintBackendNames() {
-  for (int i = 0; const PmBackend* backend = PmBackendAt(i); ++i) std::printf("%s\n", backend->name);
+  for (int i = 0; const char* name = PmBackendNameAt(i); ++i) std::printf("%s\n", name);
 }
 
 }  // namespace

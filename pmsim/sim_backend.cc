@@ -23,7 +23,7 @@ PmClaim Claims() {
 // The X display is offered where this program can serve one.
 void TellSampleDesktop() {
   if (!isatty(2)) return;
-  if (FindPmBackend("x11"))
+  if (HasPmBackend("x11"))
     std::fputs("TEMBRIAL: nothing chose a desktop, so this run uses the built-in sample desktop; set DISPLAY for an X "
                "display, PMSIM_DESKTOP=FILE for a desktop file, or TEMBRIAL_BACKEND=sim to use the sample without this "
                "note\n",

@@ -44,7 +44,8 @@ struct PmBackend {
   const char* name = nullptr;  // the TEMBRIAL_BACKEND word: "sim", "x11", "wayland", "win32"
 
   // How this backend claims a run that does not name one (backend_choice.h).
-  // Null: only when named.
+  // Null: only when named, or, for a backend built as a module, as the claim
+  // that the program registers for it (RegisterPmBackendModule) says.
   PmClaim (*Claims)() = nullptr;
   // Called when the backend serves a run as the last resort, nothing having
   // chosen it (the simulation tells a terminal that its sample desktop

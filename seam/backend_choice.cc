@@ -44,25 +44,36 @@ bool ProjectWord(const char* wanted, std::string* list) {
 
 const PmBackend* ChooseBackend(ERRORID* id, std::string* message) {
   PmClaim claim = PmClaim::kNone;
-  const PmBackend* claiming = ClaimingPmBackend(&claim);
-  if (claim == PmClaim::kOwnSettings) return claiming;
-  if (const char* wanted = Setting("TEMBRIAL_BACKEND")) {
-    if (const PmBackend* named = FindPmBackend(wanted)) return named;
-    std::string words;
-    bool known = ProjectWord(wanted, &words);
+  // The claims name the backend; only the one that serves the run is loaded (its module, if it has one).
+  const char* claiming = ClaimingPmBackend(&claim);
+  const char* chosen = claiming;
+  // A backend's own settings outrank TEMBRIAL_BACKEND.
+  const char* wanted = claim == PmClaim::kOwnSettings ? nullptr : Setting("TEMBRIAL_BACKEND");
+  if (wanted) {
+    if (!HasPmBackend(wanted)) {
+      std::string words;
+      bool known = ProjectWord(wanted, &words);
+      *id = kErrNoBackend;
+      // A long value gives up room first, so that the reason is always read whole.
+      *message = FileMessage("TEMBRIAL_BACKEND=", wanted,
+                             known ? ": that backend is not built into this program"
+                                   : ": no such backend (" + words + ")");
+      return nullptr;
+    }
+    chosen = wanted;
+  } else if (!claiming) {
     *id = kErrNoBackend;
-    // A long value gives up room first, so that the reason is always read whole.
-    *message = FileMessage("TEMBRIAL_BACKEND=", wanted,
-                           known ? ": that backend is not built into this program"
-                                 : ": no such backend (" + words + ")");
+    *message = "no backend is built into this program";
     return nullptr;
   }
-  if (claiming) {
-    // Nothing chose the backend of last resort: it may tell the user so.
-    if (claim == PmClaim::kLastResort && claiming->ServesUnchosen) claiming->ServesUnchosen();
-    return claiming;
+  std::string why;
+  const PmBackend* backend = FindPmBackend(chosen, &why);
+  if (!backend) {
+    *id = kErrBackendModule;
+    *message = why;
+    return nullptr;
   }
-  *id = kErrNoBackend;
-  *message = "no backend is built into this program";
-  return nullptr;
+  // Nothing chose the backend of last resort: it may tell the user so.
+  if (!wanted && claim == PmClaim::kLastResort && backend->ServesUnchosen) backend->ServesUnchosen();
+  return backend;
 }

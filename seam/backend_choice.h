@@ -12,8 +12,10 @@
 // WAYLAND_DISPLAY is set) when it is built in; the native backend (X11 when
 // DISPLAY is set, Win32 on Windows) when it is built in; else the backend of last
 // resort (the simulation with its sample desktop), which may tell the user
-// that nothing chose it. Null, with the error's id and message, when
-// TEMBRIAL_BACKEND names no backend of this program.
+// that nothing chose it. Only the chosen backend is loaded, where a module
+// serves it. Null, with the error's id and message, when TEMBRIAL_BACKEND
+// names no backend of this program, or when the chosen backend's module
+// cannot be loaded.
 const PmBackend* ChooseBackend(ERRORID* id, std::string* message);
 
 // The backend that fails every PM call with the given error: it serves a run

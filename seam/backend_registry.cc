@@ -1,12 +1,25 @@
 // The table of the backends that registered.
 #include "backend_registry.h"
 
+#include "backend_module.h"
+
 namespace {
 
-// A program holds a handful of backends.
-constexpr int kMaxBackends = 8;
+// A backend of the program: its table (from the start when it is linked in,
+// once its module is loaded otherwise) and the claim that the program makes
+// for it (null: the table's own Claims).
+struct Entry {
+  const char* name;
+  const PmBackend* table;
+  PmClaim (*claims)();
+  bool tried;  // its module was loaded, or failed to load (it is not tried again)
+  std::string loadError;
+};
+
+// A program holds a handful of backends (and its tests a few of their own).
+constexpr int kMaxBackends = 16;
 struct Registry {
-  const PmBackend* backends[kMaxBackends];
+  Entry backends[kMaxBackends];
   int count;
 };
 // Filled while the program loads, before any run: a function's static, so
@@ -16,11 +29,36 @@ Registry& Backends() {
   return registry;
 }
 
+Entry* Find(const char* name) {
+  Registry& r = Backends();
+  for (int i = 0; i < r.count; ++i)
+    if (SamePmBackendName(r.backends[i].name, name)) return &r.backends[i];
+  return nullptr;
+}
+
+void Add(const char* name, const PmBackend* table, PmClaim (*claims)()) {
+  Registry& r = Backends();
+  if (r.count < kMaxBackends) {
+    r.backends[r.count] = Entry{name, table, claims, false, {}};
+    ++r.count;
+  }
+}
+
 }  // namespace
 
+// The table and the claim fill one entry in either order: a backend whose
+// library a build links in registers both while the program loads.
 bool RegisterPmBackend(const PmBackend* backend) {
-  Registry& r = Backends();
-  if (r.count < kMaxBackends) r.backends[r.count++] = backend;
+  Entry* e = Find(backend->name);
+  if (!e) Add(backend->name, backend, nullptr);
+  else if (!e->table) e->table = backend;
+  return true;
+}
+
+bool RegisterPmBackendModule(const char* name, PmClaim (*claims)()) {
+  Entry* e = Find(name);
+  if (!e) Add(name, nullptr, claims);
+  else if (!e->claims) e->claims = claims;
   return true;
 }
 
@@ -32,28 +70,43 @@ bool SamePmBackendName(const char* name, const char* wanted) {
   return *name == *wanted;
 }
 
-const PmBackend* FindPmBackend(const char* name) {
+const char* PmBackendNameAt(int i) {
   const Registry& r = Backends();
-  for (int i = 0; i < r.count; ++i)
-    if (SamePmBackendName(r.backends[i]->name, name)) return r.backends[i];
-  return nullptr;
+  return i >= 0 && i < r.count ? r.backends[i].name : nullptr;
 }
 
-const PmBackend* PmBackendAt(int i) {
-  const Registry& r = Backends();
-  return i >= 0 && i < r.count ? r.backends[i] : nullptr;
-}
+bool HasPmBackend(const char* name) { return Find(name) != nullptr; }
 
-const PmBackend* ClaimingPmBackend(PmClaim* claim) {
+const char* ClaimingPmBackend(PmClaim* claim) {
   const Registry& r = Backends();
-  const PmBackend* best = nullptr;
+  const char* best = nullptr;
   *claim = PmClaim::kNone;
   for (int i = 0; i < r.count; ++i) {
-    PmClaim c = r.backends[i]->Claims ? r.backends[i]->Claims() : PmClaim::kNone;
+    const Entry& e = r.backends[i];
+    // A module's claim is the program's to decide, so that asking loads nothing.
+    PmClaim (*claims)() = e.claims ? e.claims : e.table->Claims;
+    PmClaim c = claims ? claims() : PmClaim::kNone;
     if (c > *claim) {
       *claim = c;
-      best = r.backends[i];
+      best = e.name;
     }
   }
   return best;
+}
+
+const PmBackend* FindPmBackend(const char* name, std::string* why) {
+  Entry* e = Find(name);
+  if (!e) {
+    if (why) *why = "no backend named " + std::string(name);
+    return nullptr;
+  }
+  if (!e->table && !e->tried) {
+    e->tried = true;
+    // The module's table file registers the table while the module loads.
+    if (LoadBackendModule(e->name, &e->loadError) && !e->table)
+      e->loadError = "The " + std::string(e->name) + " backend's module " + BackendModuleFile(e->name) +
+                     " serves no backend of that name";
+  }
+  if (!e->table && why) *why = e->loadError;
+  return e->table;
 }

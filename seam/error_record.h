@@ -16,6 +16,8 @@ constexpr ERRORID kErrOutOfRange = 0x1003;     // "Parameter out of range"
 constexpr ERRORID kErrDesktopFile = 0x1F01;
 // TEMBRIAL_BACKEND names no backend of this program.
 constexpr ERRORID kErrNoBackend = 0x1F02;
+// The module of the backend that serves the run cannot be loaded.
+constexpr ERRORID kErrBackendModule = 0x1F03;
 // Each backend keeps its own ids in a range of its own: the simulation
 // 0x1000-0x1FFF (above), X11 0x2000-0x2FFF, Win32 0x3000-0x3FFF.
 

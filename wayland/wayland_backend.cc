@@ -95,7 +95,8 @@ bool Start(ERRORID* id, std::string* message) {
     g_table.name = "wayland";
     g_table.Start = Start;
     ok = kde->Start.call(id, message);
-  } else if (const PmBackend* x11 = FindPmBackend("x11"); x11 && Setting("DISPLAY") && !Setting("TEMBRIAL_BACKEND")) {
+  } else if (const PmBackend* x11 =
+                 Setting("DISPLAY") && !Setting("TEMBRIAL_BACKEND") ? FindPmBackend("x11") : nullptr) {
     // Said where a person reads it; a script's output stays as it is.
     if (isatty(2))
       std::fprintf(stderr, "tembrial: %s; acting on X11 programs through Xwayland, Wayland programs' windows are not seen\n",
@@ -149,13 +150,9 @@ APIRET GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 // sway's IPC has no bell.
 APIRET Beep(ULONG, ULONG) { return NO_ERROR; }
 
-// A run of a Wayland session (WAYLAND_DISPLAY set) is this backend's, before
-// the X display that runs inside the session (Xwayland).
-PmClaim Claims() { return Setting("WAYLAND_DISPLAY") ? PmClaim::kSession : PmClaim::kNone; }
-
+// Its claim on a run is the program's (program/wayland_claim.cc), which decides it without loading this module.
 const PmBackend kSwayPath = {
     .name = "wayland",
-    .Claims = Claims,
     .Start = Start,
     .Initialize = Initialize,
     .Terminate = Terminate,
@@ -186,7 +183,6 @@ const PmBackend kSwayPath = {
 
 const PmBackend kToplevelPath = {
     .name = "wayland",
-    .Claims = Claims,
     .Start = Start,
     .Initialize = Initialize,
     .Terminate = Terminate,

@@ -68,15 +68,9 @@ APIRET X11GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
 
 namespace {
 
-// A run that names no backend is X11's when DISPLAY names a display.
-PmClaim Claims() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display ? PmClaim::kNative : PmClaim::kNone;
-}
-
+// Its claim on a run is the program's (program/x11_claim.cc), which decides it without loading this module.
 const PmBackend kX11Backend = {
     .name = "x11",
-    .Claims = Claims,
     .Refusals = X11KnownRefusals,
     .Start = X11Start,
     // Every operation's slot, filled with the function of x11_ops.h.

@@ -6,11 +6,15 @@
 #   build            makes the Debian package of BUILD_DIR with cpack in
 #                    WORK_DIR/out and unpacks it into WORK_DIR/root (dpkg -x)
 #   files            its name, that dpkg-shlibdeps gave it dependencies, its
-#                    list of entries, exactly as files.txt has it, and that
-#                    cmake --install puts the same entries under its prefix
+#                    list of entries, exactly as files.txt has it (for the
+#                    architecture's library folder MULTIARCH, from the test's
+#                    environment), and that cmake --install puts the same
+#                    entries under its prefix
 #   programs         the installed tembrial lists the sample desktop as the
 #                    README shows it, and so does it on the installed
-#                    tembrial-capture's copy of that desktop
+#                    tembrial-capture's copy of that desktop, and it loads the
+#                    installed X11 module (files checks the same of the
+#                    program that cmake --install puts under its prefix)
 #   bash-completion  the installed bash completion's answers (the cases below)
 #   zsh-completion   the installed zsh completion's answers, in an interactive
 #                    zsh (zsh-complete.zsh; skipped without zsh)
@@ -41,6 +45,18 @@ readme_listing() {
     on { print }' "$source/README.md"
 }
 
+# The installed tembrial under $1 (a prefix) finds its X11 module, where the
+# build has one: asked for X11 without a display, the backend itself answers.
+loads_x11_module() {
+  local modules=("$1"/lib/*/tembrial/tembrial-x11.so "$1"/lib/tembrial/tembrial-x11.so) said code
+  [ -e "${modules[0]}" ] || [ -e "${modules[1]}" ] || return 0
+  local expected="WinCreateMsgQueue() returned (0x2001)Cannot connect to the X display: DISPLAY is not set"
+  said=$(env -i PATH=/usr/bin:/bin HOME="$work" TEMBRIAL_BACKEND=x11 "$1/bin/tembrial" DUMP '*' 2>&1)
+  code=$?
+  [ "$code" -eq 200 ] && [ "$said" = "$expected" ] ||
+    fail "$1/bin/tembrial with TEMBRIAL_BACKEND=x11 ended with $code, saying \"$said\", not \"$expected\""
+}
+
 case $part in
 build)
   rm -rf "$work" && mkdir -p "$work/out" || exit 1
@@ -59,13 +75,15 @@ files)
   [[ $depends == *"libc6 (>= "* ]] || fail "Depends does not come from the linked libraries: \"$depends\""
   # Type and permissions, path, and a link's target.
   dpkg-deb -c "$deb" | awk '{ $2 = $3 = $4 = $5 = ""; print }' | tr -s ' ' >"$work/files.now"
-  diff -u "$source/tests/package/files.txt" "$work/files.now" || fail "the package's entries differ from files.txt"
+  sed "s|/x86_64-linux-gnu/|/${MULTIARCH:?}/|" "$source/tests/package/files.txt" >"$work/files.expected"
+  diff -u "$work/files.expected" "$work/files.now" || fail "the package's entries differ from files.txt"
   # cmake --install puts the same files in the same places under its prefix.
   rm -rf "$work/prefix"
   cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
   (cd "$work/prefix" && find . -mindepth 1 \( -type d -printf '%p/\n' -o -print \) | sort) >"$work/installed.now"
   sed -n 's|^[^ ]* \./usr/\([^ ][^ ]*\).*|./\1|p' "$work/files.now" | sort >"$work/installed.expected"
   diff -u "$work/installed.expected" "$work/installed.now" || fail "cmake --install puts other files than the package holds"
+  loads_x11_module "$work/prefix"
   ;;
 
 programs)
@@ -79,6 +97,7 @@ programs)
   run tembrial-capture "$work/desk.json" || fail "the installed tembrial-capture ended with $?"
   run PMSIM_DESKTOP="$work/desk.json" tembrial '!DUMP+' '*' | cat -v >"$work/listing.captured"
   diff -u "$work/listing.readme" "$work/listing.captured" || fail "the listing of the captured desktop differs from the README's"
+  loads_x11_module "$work/root/usr"
   ;;
 
 bash-completion)

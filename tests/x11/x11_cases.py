@@ -294,6 +294,28 @@ def stacking(*names, wait=False):
     return Check("the server stacks %s in this order from the top" % (names,), test, at_once=not wait)
 
 
+# A run's environment for the dynamic loader's record of what it loads
+# (written to loaded.PID in the case's folder, where the run starts).
+LOADER_RECORD = {"LD_DEBUG": "files", "LD_DEBUG_OUTPUT": "loaded"}
+
+
+def loads_xcb(expected):
+    """Whether the run loaded xcb, from the dynamic loader's record of a run
+    with LOADER_RECORD (the record is taken away, for the next step's). A run
+    that loads no xcb loads no library of the Wayland backend either."""
+    def test(r, j):
+        names = [n for n in os.listdir(r.folder) if n.startswith("loaded.")]
+        if len(names) != 1:
+            return False, "records %r" % names
+        path = os.path.join(r.folder, names[0])
+        with open(path, errors="replace") as f:
+            loaded = sorted(set(re.findall(r"file=(libxcb[^ ]*|libwayland[^ ]*) ", f.read())))
+        os.unlink(path)
+        # Loading libxcb.so.1 brings the helpers; any of them (or Wayland's) at all is a load.
+        return ("libxcb.so.1" in loaded) if expected else not loaded, loaded
+    return Check("the run %s xcb" % ("loads" if expected else "loads no"), test, at_once=True)
+
+
 def journal_has(line):
     """The run's journal has the line ({NAME} a window's handle): the journal
     is the seam's, over whichever backend served the run."""
@@ -823,16 +845,23 @@ CASES = [
     # --- the choice of backend -------------------------------------------------
     # A desktop file names the simulation, whatever else is set: the server
     # is left exactly as it was.
+    # A run that the simulation serves never loads the X11 backend's module,
+    # nor xcb with it, a display being at hand or not (nor the Wayland
+    # backend's libraries); an X11 run does.
     Case("simulation_untouched", ("openbox", "none"), clients={"c": [win("A", "x11 sim A", x=40, y=40)]}, steps=[
-        Step(["MINIMIZE", "*"], 0, sent("MINIMIZE", "x11 sim window"),
-             env={"PMSIM_DESKTOP": "desk.json"}, unchanged=True,
+        Step(["MINIMIZE", "*"], 0, sent("MINIMIZE", "x11 sim window"), [loads_xcb(False)],
+             env={"PMSIM_DESKTOP": "desk.json", **LOADER_RECORD}, unchanged=True,
              files={"desk.json": '{"windows": [{"hwnd": "0x80000001", "text": "x11 sim window"}]}\n'}),
         Step(["CLOSE", "*"], 0, sent("CLOSE", "x11 sim window"), env={"PMSIM_DESKTOP": "desk.json"}, unchanged=True),
         # The sample desktop when asked for, with a display at hand all the same.
-        Step(["DUMP", "x11 sim*"], 1, 'No windows matching "x11 sim*" were found.\n',
-             env={"TEMBRIAL_BACKEND": "sim"}, unchanged=True),
+        Step(["DUMP", "x11 sim*"], 1, 'No windows matching "x11 sim*" were found.\n', [loads_xcb(False)],
+             env={"TEMBRIAL_BACKEND": "sim", **LOADER_RECORD}, unchanged=True),
+        # The sample desktop because nothing chose another (no display).
+        Step(["DUMP", "Notes"], 0, 'Window (0x80000001, Not owned): "Notes"\n', [loads_xcb(False)],
+             env={"TEMBRIAL_BACKEND": None, "DISPLAY": None, **LOADER_RECORD}, unchanged=True),
         # Nothing named: DISPLAY chooses X11.
-        Step(["DUMP", "x11 sim*"], 0, 'Window ({A}, Not owned): "x11 sim A"\n', env={"TEMBRIAL_BACKEND": None}),
+        Step(["DUMP", "x11 sim*"], 0, 'Window ({A}, Not owned): "x11 sim A"\n', [loads_xcb(True)],
+             env={"TEMBRIAL_BACKEND": None, **LOADER_RECORD}),
     ]),
     # Faults staged by TEMBRIAL_FAULTS fail the calls they name on X11 as in
     # the simulation, and the window is left as it was; a faults file that
