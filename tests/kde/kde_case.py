@@ -27,7 +27,8 @@ import time
 
 # The harness that the cases on a real desktop share.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from desk_case import RUNTIME, Fault, Skip, calls, registrar, remove, run_case, wait_until  # noqa: E402
+import desk_case  # noqa: E402
+from desk_case import RUNTIME, Fault, Skip, registrar, run_case, wait_until  # noqa: E402
 
 SCREEN = (1280, 1024)
 CASES = {}
@@ -426,28 +427,12 @@ def x11_through_xwayland(desk):
 
 
 def rehearsals(desk, commands):
-    """For each (command, exit on KWin): a capture, then the command
-    rehearsed on it and run for real, each journaled; the calls must be the
-    same, and the rehearsal touches no window of KWin."""
-    capture = os.path.join(os.path.dirname(desk.program), "tembrial-capture")
+    """The commands rehearsed on a capture of KWin's windows and run on KWin
+    (desk_case.rehearsals); the rehearsal runs without a Wayland or X display."""
+    on_kde = dict(desk.env, TEMBRIAL_BACKEND="kde")
     sim = {k: v for k, v in desk.env.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
-    sim["PMSIM_DESKTOP"] = "/tmp/captured.json"
-    for command, real_exit in commands:
-        done = subprocess.run([capture, "/tmp/captured.json"], env=dict(desk.env, TEMBRIAL_BACKEND="kde"),
-                              capture_output=True, timeout=60)
-        if done.returncode != 0 or done.stderr:
-            raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
-        remove("/tmp/rehearsed.journal", "/tmp/real.journal")
-        before = desk.windows()
-        rehearsed = desk.run(*command, env=dict(sim, PMSIM_JOURNAL="/tmp/rehearsed.journal"))
-        if rehearsed[0] != 0 or desk.windows() != before:
-            raise Fault("the rehearsal of %s: exit %d and %r, or it changed KWin's windows" % (command, *rehearsed[:2]))
-        code = desk.run(*command, env=dict(desk.env, TEMBRIAL_BACKEND="kde", PMSIM_JOURNAL="/tmp/real.journal"))[0]
-        expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
-        if code != real_exit or not expected or got != expected:
-            raise Fault("%s: exit %d (expected %d); the real calls:\n%s\nthe rehearsed ones:\n%s" %
-                        (" ".join(command), code, real_exit, "\n".join(expected), "\n".join(got)))
-
+    desk_case.rehearsals(desk.program, commands, on_kde, desk.windows,
+                         lambda command, env: desk.run(*command, env=env), sim, on_kde)
 
 @case
 def capture(desk):

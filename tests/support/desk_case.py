@@ -6,12 +6,13 @@ fault and the ends of the logs on stderr), 77 the machine lacks a program.
 """
 
 import os
+import subprocess
 import sys
 import time
 
 # The journal's calls, results aside, as the capture cases of X11 read them.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capture"))
-from capture_x11 import calls  # noqa: E402,F401
+from capture_x11 import calls  # noqa: E402
 
 RUNTIME = os.environ.get("XDG_RUNTIME_DIR", "/tmp/run")
 DEADLINE = 8.0  # seconds that a compositor and its clients get to carry a change out
@@ -50,6 +51,32 @@ def remove(*paths):
     for path in paths:
         if os.path.exists(path):
             os.unlink(path)
+
+
+def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, warning=b""):
+    """For each (command, exit on the desktop): a capture by the tembrial-capture
+    beside program (run with capture_env; its standard error must be warning),
+    then the command rehearsed on the capture and run for real, each journaled,
+    through run(command, env) with sim_env and real_env. The rehearsal exits 0
+    and leaves facts() as they were; the real run exits as said; the calls of
+    the two are the same, and there are some."""
+    capture = os.path.join(os.path.dirname(program), "tembrial-capture")
+    for command, real_exit in commands:
+        done = subprocess.run([capture, "/tmp/captured.json"], env=capture_env, capture_output=True, timeout=60)
+        if done.returncode != 0 or done.stderr != warning:
+            raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
+        remove("/tmp/rehearsed.journal", "/tmp/real.journal")
+        before = facts()
+        rehearsed = run(command, dict(sim_env, PMSIM_DESKTOP="/tmp/captured.json",
+                                      PMSIM_JOURNAL="/tmp/rehearsed.journal"))
+        if rehearsed[0] != 0 or facts() != before:
+            raise Fault("the rehearsal of %s: exit %d and %r, or it changed the desktop's windows" %
+                        (command, rehearsed[0], rehearsed[1]))
+        code = run(command, dict(real_env, PMSIM_JOURNAL="/tmp/real.journal"))[0]
+        expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
+        if code != real_exit or not expected or got != expected:
+            raise Fault("%s: exit %d (expected %d); the real calls:\n%s\nthe rehearsed ones:\n%s" %
+                        (" ".join(command), code, real_exit, "\n".join(expected), "\n".join(got)))
 
 
 def run_case(body, stop, logs=()):

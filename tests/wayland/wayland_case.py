@@ -23,7 +23,8 @@ import time
 
 # The harness that the cases on a real desktop share.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from desk_case import RUNTIME, Fault, Skip, calls, registrar, remove, run_case, wait_until  # noqa: E402
+import desk_case  # noqa: E402
+from desk_case import RUNTIME, Fault, Skip, registrar, run_case, wait_until  # noqa: E402
 
 CASES = {}
 case = registrar(CASES, "sway.")  # a case on sway
@@ -541,27 +542,11 @@ def rules(desk):
 
 
 def rehearsals(desk, commands, warning=b""):
-    """For each (command, exit on the compositor): a capture (whose standard
-    error must be warning), then the command rehearsed on it and run for
-    real, each journaled; the calls must be the same. A rehearsal touches no
-    window of the compositor."""
-    capture = os.path.join(os.path.dirname(desk.program), "tembrial-capture")
-    sim = {"PMSIM_DESKTOP": "/tmp/captured.json", "WAYLAND_DISPLAY": None}
-    for command, real_exit in commands:
-        done = subprocess.run([capture, "/tmp/captured.json"], env=desk.env, capture_output=True, timeout=60)
-        if done.returncode != 0 or done.stderr != warning:
-            raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
-        remove("/tmp/rehearsed.journal", "/tmp/real.journal")
-        before = desk.facts()
-        rehearsed = desk.run(*command, env=dict(sim, PMSIM_JOURNAL="/tmp/rehearsed.journal"))
-        if rehearsed[0] != 0 or desk.facts() != before:
-            raise Fault("the rehearsal of %s: exit %d and %r, or it changed the compositor's windows" % (command, *rehearsed))
-        code, _ = desk.run(*command, env={"PMSIM_JOURNAL": "/tmp/real.journal"})
-        expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
-        if code != real_exit or not expected or got != expected:
-            raise Fault("%s: exit %d (expected %d); the real calls:\n%s\nthe rehearsed ones:\n%s" %
-                        (" ".join(command), code, real_exit, "\n".join(expected), "\n".join(got)))
-
+    """The commands rehearsed on a capture of the compositor's windows (whose
+    standard error must be warning) and run on it (desk_case.rehearsals); the
+    rehearsal runs without WAYLAND_DISPLAY."""
+    desk_case.rehearsals(desk.program, commands, desk.env, desk.facts,
+                         lambda command, env: desk.run(*command, env=env), {"WAYLAND_DISPLAY": None}, {}, warning)
 
 @case
 def capture(desk):
