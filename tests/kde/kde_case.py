@@ -25,38 +25,14 @@ import subprocess
 import sys
 import time
 
-# The journal's calls, results aside, as the capture cases of X11 read them.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capture"))
-from capture_x11 import calls  # noqa: E402
+# The harness that the cases on a real desktop share.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import desk_case  # noqa: E402
+from desk_case import RUNTIME, Fault, Skip, registrar, run_case, wait_until  # noqa: E402
 
-RUNTIME = os.environ.get("XDG_RUNTIME_DIR", "/tmp/run")
-DEADLINE = 8.0  # seconds that KWin and its clients get to carry a change out
 SCREEN = (1280, 1024)
 CASES = {}
-
-
-def case(function):
-    CASES[function.__name__] = function
-    return function
-
-
-class Fault(Exception):
-    """The case does not hold: the text says what was expected and found."""
-
-
-class Skip(Exception):
-    """The machine lacks something the case needs."""
-
-
-def wait_until(what, probe, deadline=DEADLINE):
-    end = time.monotonic() + deadline
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= end:
-            raise Fault("waited %.0f s in vain for %s" % (deadline, what))
-        time.sleep(0.05)
+case = registrar(CASES)
 
 
 # The test's own reader of KWin's windows: a script that prints one line per
@@ -451,30 +427,12 @@ def x11_through_xwayland(desk):
 
 
 def rehearsals(desk, commands):
-    """For each (command, exit on KWin): a capture, then the command
-    rehearsed on it and run for real, each journaled; the calls must be the
-    same, and the rehearsal touches no window of KWin."""
-    capture = os.path.join(os.path.dirname(desk.program), "tembrial-capture")
+    """The commands rehearsed on a capture of KWin's windows and run on KWin
+    (desk_case.rehearsals); the rehearsal runs without a Wayland or X display."""
+    on_kde = dict(desk.env, TEMBRIAL_BACKEND="kde")
     sim = {k: v for k, v in desk.env.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
-    sim["PMSIM_DESKTOP"] = "/tmp/captured.json"
-    for command, real_exit in commands:
-        done = subprocess.run([capture, "/tmp/captured.json"], env=dict(desk.env, TEMBRIAL_BACKEND="kde"),
-                              capture_output=True, timeout=60)
-        if done.returncode != 0 or done.stderr:
-            raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
-        for path in ("/tmp/rehearsed.journal", "/tmp/real.journal"):
-            if os.path.exists(path):
-                os.unlink(path)
-        before = desk.windows()
-        rehearsed = desk.run(*command, env=dict(sim, PMSIM_JOURNAL="/tmp/rehearsed.journal"))
-        if rehearsed[0] != 0 or desk.windows() != before:
-            raise Fault("the rehearsal of %s: exit %d and %r, or it changed KWin's windows" % (command, *rehearsed[:2]))
-        code = desk.run(*command, env=dict(desk.env, TEMBRIAL_BACKEND="kde", PMSIM_JOURNAL="/tmp/real.journal"))[0]
-        expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
-        if code != real_exit or not expected or got != expected:
-            raise Fault("%s: exit %d (expected %d); the real calls:\n%s\nthe rehearsed ones:\n%s" %
-                        (" ".join(command), code, real_exit, "\n".join(expected), "\n".join(got)))
-
+    desk_case.rehearsals(desk.program, commands, on_kde, desk.windows,
+                         lambda command, env: desk.run(*command, env=env), sim, on_kde)
 
 @case
 def capture(desk):
@@ -599,21 +557,7 @@ def main():
         print("\n".join(sorted(CASES)))
         return 0
     desk = Desk(args.program, args.x11_client)
-    try:
-        CASES[args.case](desk)
-    except Skip as s:
-        print("skipped: %s" % s, file=sys.stderr)
-        return 77
-    except Fault as f:
-        print("FAULT: %s" % f, file=sys.stderr)
-        try:
-            print(open("/tmp/kwin.log", errors="replace").read()[-3000:], file=sys.stderr)
-        except OSError:
-            pass
-        return 1
-    finally:
-        desk.stop()
-    return 0
+    return run_case(lambda: CASES[args.case](desk), desk.stop, ["/tmp/kwin.log"])
 
 
 if __name__ == "__main__":

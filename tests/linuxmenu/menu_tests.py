@@ -169,27 +169,33 @@ def x_tool(desk, argv):
     return subprocess.run(argv, env=desk.env, capture_output=True, text=True, timeout=DEADLINE).stdout
 
 
+def viewable(desk, window):
+    """Whether the window is mapped and seen: a program names its window
+    before it maps it, and a run sees only what is mapped."""
+    return "Map State: IsViewable" in x_tool(desk, ["xwininfo", "-id", hex(window)])
+
+
 def window_by_title(desk, title):
-    """The id of the top-level window with that title, waited for."""
+    """The id of the top-level window with that title, waited for until it is mapped."""
     deadline = time.monotonic() + DEADLINE
     while time.monotonic() < deadline:
         for line in x_tool(desk, ["xwininfo", "-root", "-children"]).splitlines():
             parts = line.split(None, 1)
-            if len(parts) == 2 and parts[1].startswith('"%s": (' % title):
+            if len(parts) == 2 and parts[1].startswith('"%s": (' % title) and viewable(desk, int(parts[0], 16)):
                 return int(parts[0], 16)
         time.sleep(0.1)
     raise Failure("no window titled %r" % title)
 
 
 def wait_title(desk, ending):
-    """The id and title of the first top-level window whose title ends so."""
+    """The id and title of the first mapped top-level window whose title ends so."""
     deadline = time.monotonic() + DEADLINE
     while time.monotonic() < deadline:
         for line in x_tool(desk, ["xwininfo", "-root", "-children"]).splitlines():
             parts = line.split(None, 1)
             if len(parts) == 2 and parts[1].startswith('"') and '": (' in parts[1]:
                 title = parts[1][1:parts[1].index('": (')]
-                if title.endswith(ending):
+                if title.endswith(ending) and viewable(desk, int(parts[0], 16)):
                     return int(parts[0], 16), title
         time.sleep(0.1)
     raise Failure("no window whose title ends in %r" % ending)

@@ -21,45 +21,14 @@ import subprocess
 import sys
 import time
 
-# The journal's calls, results aside, as the capture cases of X11 read them.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capture"))
-from capture_x11 import calls  # noqa: E402
+# The harness that the cases on a real desktop share.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import desk_case  # noqa: E402
+from desk_case import RUNTIME, Fault, Skip, registrar, run_case, wait_until  # noqa: E402
 
-RUNTIME = os.environ.get("XDG_RUNTIME_DIR", "/tmp/run")
-DEADLINE = 8.0  # seconds that sway and its clients get to carry a change out
 CASES = {}
-
-
-def case(function):
-    """A case on sway."""
-    CASES["sway." + function.__name__] = function
-    return function
-
-
-def phoc_case(function):
-    """A case on phoc."""
-    CASES["phoc." + function.__name__] = function
-    return function
-
-
-class Fault(Exception):
-    """The case does not hold: the text says what was expected and found."""
-
-
-class Skip(Exception):
-    """The machine lacks something the case needs."""
-
-
-def wait_until(what, probe, deadline=DEADLINE):
-    """probe() until it gives a true value; a Fault naming what otherwise."""
-    end = time.monotonic() + deadline
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= end:
-            raise Fault("waited %.0f s in vain for %s" % (deadline, what))
-        time.sleep(0.05)
+case = registrar(CASES, "sway.")  # a case on sway
+phoc_case = registrar(CASES, "phoc.")  # a case on phoc
 
 
 def pm_title(title):
@@ -201,6 +170,10 @@ class Desk:
         self.settle()
         return proc
 
+    def client_log(self):
+        """The lines that our client logged: the requests it got."""
+        return open("/tmp/client.log", "rb").read().splitlines()
+
     def x_display(self):
         """The X display of sway's Xwayland, once it takes clients (":N")."""
         def found():
@@ -326,8 +299,26 @@ class PhocDesk(Desk):
             return unchanged
         wait_until("phoc's toplevels to settle", same)
 
-    def client_log(self):
-        return open("/tmp/client.log", "rb").read().splitlines()
+
+def expect_close_sent(code, out):
+    """CLOSE on our client's Alpha and Beta and foot's Terminal: exit 0, one line each."""
+    if code != 0 or sorted(out.splitlines()) != [b'CLOSE sent to "Alpha"', b'CLOSE sent to "Beta"',
+                                                 b'CLOSE sent to "Terminal"']:
+        raise Fault("CLOSE gave exit %d and %r" % (code, out))
+
+
+def closed_on_request(desk, client, term, gone):
+    """After CLOSE: every window gone (gone names the wait), our client asked
+    to close alpha and beta and living on, foot ended by itself with exit 0."""
+    wait_until(gone, lambda: desk.views() == [])
+    log = desk.client_log()
+    if b"close alpha" not in log or b"close beta" not in log:
+        raise Fault("the client got no close request: %r" % log)
+    if client.poll() is not None:
+        raise Fault("our client ended (exit %s): it was killed, not asked to close" % client.returncode)
+    wait_until("foot ended", lambda: term.poll() is not None)
+    if term.returncode != 0:
+        raise Fault("foot ended with %s: it was killed, not asked to close" % term.returncode)
 
 
 def sent(desk, action):
@@ -442,21 +433,11 @@ def close(desk):
     client = desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
     term = desk.foot("term", "Terminal")
     code, out = desk.run("CLOSE", "*", env={"PMSIM_JOURNAL": "/tmp/calls.log"})
-    if code != 0 or sorted(out.splitlines()) != [b'CLOSE sent to "Alpha"', b'CLOSE sent to "Beta"',
-                                                 b'CLOSE sent to "Terminal"']:
-        raise Fault("CLOSE gave exit %d and %r" % (code, out))
+    expect_close_sent(code, out)
     notes = [line for line in open("/tmp/calls.log", "rb").read().splitlines() if line.startswith(b"! wayland:")]
     if notes != [b"! wayland: 3 commands in one message"]:
         raise Fault("the journal's notes: %r" % notes)
-    wait_until("the windows gone", lambda: desk.views() == [])
-    log = open("/tmp/client.log", "rb").read().splitlines()
-    if b"close alpha" not in log or b"close beta" not in log:
-        raise Fault("the client got no close request: %r" % log)
-    if client.poll() is not None:
-        raise Fault("our client ended (exit %s): it was killed, not asked to close" % client.returncode)
-    wait_until("foot ended", lambda: term.poll() is not None)
-    if term.returncode != 0:
-        raise Fault("foot ended with %s: it was killed, not asked to close" % term.returncode)
+    closed_on_request(desk, client, term, "the windows gone")
 
 
 @case
@@ -561,29 +542,11 @@ def rules(desk):
 
 
 def rehearsals(desk, commands, warning=b""):
-    """For each (command, exit on the compositor): a capture (whose standard
-    error must be warning), then the command rehearsed on it and run for
-    real, each journaled; the calls must be the same. A rehearsal touches no
-    window of the compositor."""
-    capture = os.path.join(os.path.dirname(desk.program), "tembrial-capture")
-    sim = {"PMSIM_DESKTOP": "/tmp/captured.json", "WAYLAND_DISPLAY": None}
-    for command, real_exit in commands:
-        done = subprocess.run([capture, "/tmp/captured.json"], env=desk.env, capture_output=True, timeout=60)
-        if done.returncode != 0 or done.stderr != warning:
-            raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
-        for path in ("/tmp/rehearsed.journal", "/tmp/real.journal"):
-            if os.path.exists(path):
-                os.unlink(path)
-        before = desk.facts()
-        rehearsed = desk.run(*command, env=dict(sim, PMSIM_JOURNAL="/tmp/rehearsed.journal"))
-        if rehearsed[0] != 0 or desk.facts() != before:
-            raise Fault("the rehearsal of %s: exit %d and %r, or it changed the compositor's windows" % (command, *rehearsed))
-        code, _ = desk.run(*command, env={"PMSIM_JOURNAL": "/tmp/real.journal"})
-        expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
-        if code != real_exit or not expected or got != expected:
-            raise Fault("%s: exit %d (expected %d); the real calls:\n%s\nthe rehearsed ones:\n%s" %
-                        (" ".join(command), code, real_exit, "\n".join(expected), "\n".join(got)))
-
+    """The commands rehearsed on a capture of the compositor's windows (whose
+    standard error must be warning) and run on it (desk_case.rehearsals); the
+    rehearsal runs without WAYLAND_DISPLAY."""
+    desk_case.rehearsals(desk.program, commands, desk.env, desk.facts,
+                         lambda command, env: desk.run(*command, env=env), {"WAYLAND_DISPLAY": None}, {}, warning)
 
 @case
 def capture(desk):
@@ -755,18 +718,8 @@ def close(desk):
     client = desk.client(("alpha", b"Alpha"), ("beta", b"Beta"))
     term = desk.foot("term", "Terminal")
     code, out = desk.run("CLOSE", "*")
-    if code != 0 or sorted(out.splitlines()) != [b'CLOSE sent to "Alpha"', b'CLOSE sent to "Beta"',
-                                                 b'CLOSE sent to "Terminal"']:
-        raise Fault("CLOSE gave exit %d and %r" % (code, out))
-    wait_until("the toplevels gone", lambda: desk.views() == [])
-    log = desk.client_log()
-    if b"close alpha" not in log or b"close beta" not in log:
-        raise Fault("the client got no close request: %r" % log)
-    if client.poll() is not None:
-        raise Fault("our client ended (exit %s): it was killed, not asked to close" % client.returncode)
-    wait_until("foot ended", lambda: term.poll() is not None)
-    if term.returncode != 0:
-        raise Fault("foot ended with %s: it was killed, not asked to close" % term.returncode)
+    expect_close_sent(code, out)
+    closed_on_request(desk, client, term, "the toplevels gone")
 
 
 @phoc_case
@@ -832,28 +785,14 @@ def main():
     desk.fake = args.fake_compositor
     desk.x11_client = args.x11_client
     desk.sample = args.sample
-    try:
+
+    def body():
         if args.case == "sway.x11_programs":
             desk.start(xwayland=True)
         else:
             desk.start()
         CASES[args.case](desk)
-    except Skip as skip:
-        print("skipped: " + str(skip), file=sys.stderr)
-        return 77
-    except Fault as fault:
-        print("FAILED: " + str(fault), file=sys.stderr)
-        try:
-            for log in ("/tmp/sway.log", "/tmp/phoc.log"):
-                if os.path.exists(log):
-                    print(log + " ends:\n" + open(log, errors="replace").read()[-3000:], file=sys.stderr)
-            print("the client's log:\n" + open("/tmp/client.log", errors="replace").read()[-3000:], file=sys.stderr)
-        except OSError:
-            pass
-        return 1
-    finally:
-        desk.stop()
-    return 0
+    return run_case(body, desk.stop, ["/tmp/sway.log", "/tmp/phoc.log", "/tmp/client.log"])
 
 
 if __name__ == "__main__":

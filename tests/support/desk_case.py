@@ -1,0 +1,100 @@
+"""The harness that the cases on a real desktop share (tests/kde, tests/wayland):
+how a case is entered in its runner's table, how it says that it does not
+hold or cannot run, the bounded wait for a desktop to carry a change out,
+and the exit codes that ctest reads: 0 the case holds, 1 it does not (the
+fault and the ends of the logs on stderr), 77 the machine lacks a program.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+# The journal's calls, results aside, as the capture cases of X11 read them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "capture"))
+from capture_x11 import calls  # noqa: E402
+
+RUNTIME = os.environ.get("XDG_RUNTIME_DIR", "/tmp/run")
+DEADLINE = 8.0  # seconds that a compositor and its clients get to carry a change out
+
+
+class Fault(Exception):
+    """The case does not hold: the text says what was expected and found."""
+
+
+class Skip(Exception):
+    """The machine lacks something the case needs."""
+
+
+def registrar(table, prefix=""):
+    """A decorator that enters a case function in table as prefix + its name."""
+    def enter(function):
+        table[prefix + function.__name__] = function
+        return function
+    return enter
+
+
+def wait_until(what, probe, deadline=DEADLINE):
+    """probe() until it gives a true value; a Fault naming what otherwise."""
+    end = time.monotonic() + deadline
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= end:
+            raise Fault("waited %.0f s in vain for %s" % (deadline, what))
+        time.sleep(0.05)
+
+
+def remove(*paths):
+    """Removes the files of paths that are there (a journal of an earlier run)."""
+    for path in paths:
+        if os.path.exists(path):
+            os.unlink(path)
+
+
+def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, warning=b""):
+    """For each (command, exit on the desktop): a capture by the tembrial-capture
+    beside program (run with capture_env; its standard error must be warning),
+    then the command rehearsed on the capture and run for real, each journaled,
+    through run(command, env) with sim_env and real_env. The rehearsal exits 0
+    and leaves facts() as they were; the real run exits as said; the calls of
+    the two are the same, and there are some."""
+    capture = os.path.join(os.path.dirname(program), "tembrial-capture")
+    for command, real_exit in commands:
+        done = subprocess.run([capture, "/tmp/captured.json"], env=capture_env, capture_output=True, timeout=60)
+        if done.returncode != 0 or done.stderr != warning:
+            raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
+        remove("/tmp/rehearsed.journal", "/tmp/real.journal")
+        before = facts()
+        rehearsed = run(command, dict(sim_env, PMSIM_DESKTOP="/tmp/captured.json",
+                                      PMSIM_JOURNAL="/tmp/rehearsed.journal"))
+        if rehearsed[0] != 0 or facts() != before:
+            raise Fault("the rehearsal of %s: exit %d and %r, or it changed the desktop's windows" %
+                        (command, rehearsed[0], rehearsed[1]))
+        code = run(command, dict(real_env, PMSIM_JOURNAL="/tmp/real.journal"))[0]
+        expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
+        if code != real_exit or not expected or got != expected:
+            raise Fault("%s: exit %d (expected %d); the real calls:\n%s\nthe rehearsed ones:\n%s" %
+                        (" ".join(command), code, real_exit, "\n".join(expected), "\n".join(got)))
+
+
+def run_case(body, stop, logs=()):
+    """Runs body(), then stop() whatever happened; the case's exit code, with
+    the fault and the last 3000 characters of each log there on stderr."""
+    try:
+        body()
+    except Skip as skip:
+        print("skipped: %s" % skip, file=sys.stderr)
+        return 77
+    except Fault as fault:
+        print("FAULT: %s" % fault, file=sys.stderr)
+        for log in logs:
+            try:
+                print(log + " ends:\n" + open(log, errors="replace").read()[-3000:], file=sys.stderr)
+            except OSError:
+                pass
+        return 1
+    finally:
+        stop()
+    return 0
