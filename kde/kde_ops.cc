@@ -19,6 +19,7 @@
 #include "kwin_link.h"
 #include "kwin_script.h"
 #include "kwin_xwayland.h"
+#include "window_enumerations.h"
 
 namespace {
 
@@ -32,14 +33,8 @@ KwinDesktop g_desktop;
 // Whether the maximized states of all windows were asked ahead (at the run's first place query).
 bool g_askedAhead = false;
 
-struct Enumeration {
-  bool open = false;
-  std::vector<HWND> windows;
-  std::size_t next = 0;
-};
-std::vector<Enumeration> g_enums;
-// Enumeration handles are this base plus the index, so that no small number is one.
-constexpr HENUM kEnumBase = 0x00030001;
+// The run's enumerations; a handle is never given twice in a run.
+WindowEnumerations g_enums(WindowEnumerations::Handles::kNeverAgain);
 
 // The window behind the handle; null, with the invalid-window error, for one that the run does not know.
 KwinWindow* WindowOf(HWND hwnd) {
@@ -182,7 +177,7 @@ bool KdeTakeReport(const std::string& report, std::string* reason) {
 
 void KdeForgetDesktop() {
   g_desktop = KwinDesktop{};
-  g_enums.clear();
+  g_enums.Clear();
   g_askedAhead = false;
   CloseKwinXwayland();
 }
@@ -190,34 +185,18 @@ void KdeForgetDesktop() {
 // The desktop's children are KWin's normal windows and dialogs, top first;
 // the windows themselves have no children that PM could see.
 HENUM KdeBeginEnumWindows(HWND hwnd) {
-  Enumeration e;
-  e.open = true;
+  std::vector<HWND> windows;
   if (hwnd == HWND_DESKTOP) {
-    for (const KwinWindow& w : g_desktop.windows) e.windows.push_back(w.handle);
+    for (const KwinWindow& w : g_desktop.windows) windows.push_back(w.handle);
   } else if (!WindowOf(hwnd)) {
     return 0;
   }
-  g_enums.push_back(std::move(e));
-  return kEnumBase + (HENUM)(g_enums.size() - 1);
+  return g_enums.Begin(std::move(windows));
 }
 
-HWND KdeGetNextWindow(HENUM henum) {
-  if (henum < kEnumBase || henum - kEnumBase >= g_enums.size() || !g_enums[henum - kEnumBase].open) {
-    RecordPmError(kErrInvalidEnum, "Invalid enumeration handle");
-    return 0;
-  }
-  Enumeration& e = g_enums[henum - kEnumBase];
-  return e.next < e.windows.size() ? e.windows[e.next++] : 0;
-}
+HWND KdeGetNextWindow(HENUM henum) { return g_enums.Next(henum); }
 
-BOOL KdeEndEnumWindows(HENUM henum) {
-  if (henum < kEnumBase || henum - kEnumBase >= g_enums.size() || !g_enums[henum - kEnumBase].open) {
-    RecordPmError(kErrInvalidEnum, "Invalid enumeration handle");
-    return FALSE;
-  }
-  g_enums[henum - kEnumBase].open = false;
-  return TRUE;
-}
+BOOL KdeEndEnumWindows(HENUM henum) { return g_enums.End(henum); }
 
 // The caption, cut to the buffer; the desktop has no text.
 LONG KdeQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {

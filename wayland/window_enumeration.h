@@ -1,6 +1,6 @@
 // PM's window enumerations over a snapshot of handles, for both ways of
-// reaching a compositor's windows: a handle per open enumeration, its
-// children fixed when it began.
+// reaching a compositor's windows: one book of the run's enumerations
+// (window_enumerations.h), its children fixed when each began.
 #pragma once
 
 #include <vector>

@@ -10,29 +10,13 @@
 #include "x11_desktop.h"
 #include "x11_errors.h"
 #include "x11_menus.h"
+#include "window_enumerations.h"
 #include "x11_ops.h"
 
 namespace {
 
-// One enumeration: a snapshot of the children at its start.
-struct Enumeration {
-  bool open = false;
-  bool desktop = false;  // the desktop's: its windows grow as the root's children are probed
-  std::vector<xcb_window_t> windows;
-  std::size_t next = 0;
-};
-
-std::vector<Enumeration> g_enums;
-// Enumeration handles are this base plus the index, so that no small number is one.
-constexpr HENUM kEnumBase = 0x00030001;
-
-Enumeration* FindEnumeration(HENUM henum) {
-  if (henum < kEnumBase || henum - kEnumBase >= g_enums.size() || !g_enums[henum - kEnumBase].open) {
-    RecordPmError(kErrInvalidEnum, "Invalid enumeration handle");
-    return nullptr;
-  }
-  return &g_enums[henum - kEnumBase];
-}
+// The run's enumerations; the desktop's grows as the root's children are probed.
+WindowEnumerations g_enums;
 
 // The facts of the window behind hwnd; null, with the error recorded, for a handle that names none.
 WindowFacts* WindowOf(HWND hwnd) {
@@ -58,60 +42,47 @@ HWND HandleOf(xcb_window_t window) { return window == Xd().root ? HWND_DESKTOP :
 // The children at this moment; a window that went away after an enumeration
 // listed it has no children (not an error: it is gone by the time it is examined).
 static HENUM BeginEnumWindows(HWND hwnd) {
-  Enumeration e;
-  e.open = true;
+  std::vector<xcb_window_t> windows;
   if (hwnd == HWND_DESKTOP) {
-    e.desktop = true;
-    e.windows = TopLevelClients();
+    windows = TopLevelClients();
   } else {
     WindowFacts* f = WindowOf(hwnd);
     if (!f) return 0;
     const std::vector<xcb_window_t>* children = ChildrenOf(*f);
     if (children) {
-      e.windows = *children;
+      windows = *children;
     } else if (f->level < 0) {
       RecordXError(f->tree.Error());
       return 0;
     }
   }
-  // Reuse a closed slot, so that a long run does not grow the list.
-  for (std::size_t i = 0; i < g_enums.size(); ++i)
-    if (!g_enums[i].open) {
-      g_enums[i] = std::move(e);
-      return kEnumBase + (HENUM)i;
-    }
-  g_enums.push_back(std::move(e));
-  return kEnumBase + (HENUM)(g_enums.size() - 1);
+  // No child is the root, so each X window is its own handle.
+  return g_enums.Begin(std::vector<HWND>(windows.begin(), windows.end()), hwnd == HWND_DESKTOP);
 }
 
 // The next child of the snapshot, 0 after the last; it is asked about now
 // if it was not, with the windows after it (HandOut).
 static HWND GetNextWindow(HENUM henum) {
-  Enumeration* e = FindEnumeration(henum);
+  WindowEnumeration* e = g_enums.Find(henum);
   if (!e) return 0;
-  if (e->desktop && e->next >= e->windows.size()) {
+  if (e->growing && e->next >= e->windows.size()) {
     // The desktop's clients are found a batch at a time: the next batch now.
     if (TopLevelClients().size() <= e->windows.size()) MoreTopLevelClients();
     const std::vector<xcb_window_t>& top = TopLevelClients();
     if (top.size() > e->windows.size()) e->windows.insert(e->windows.end(), top.begin() + (long)e->windows.size(), top.end());
   }
   if (e->next >= e->windows.size()) return 0;
-  xcb_window_t w = e->windows[e->next++];
+  xcb_window_t w = (xcb_window_t)e->windows[e->next++];
   HandOut(Facts(w));
   return HandleOf(w);
 }
 
 // Ends the enumeration; its handle is free for reuse.
-static BOOL EndEnumWindows(HENUM henum) {
-  Enumeration* e = FindEnumeration(henum);
-  if (!e) return FALSE;
-  *e = Enumeration();
-  return TRUE;
-}
+static BOOL EndEnumWindows(HENUM henum) { return g_enums.End(henum); }
 
 // The run's menus go with its enumerations, at the start and the end of a run.
 void X11ForgetEnumerations() {
-  g_enums.clear();
+  g_enums.Clear();
   ForgetMenus();
 }
 
