@@ -130,8 +130,8 @@ bash-completion)
     eval "words=(${c%%=>*})"
     expected=$(echo ${c#*=>})
     # The function that bash would call, as the script registered it.
-    spec=$(complete -p "${words[0]}") || { fail "no completion for ${words[0]}"; continue; }
-    func=${spec#*-F }
+    registration=$(complete -p "${words[0]}") || { fail "no completion for ${words[0]}"; continue; }
+    func=${registration#*-F }
     func=${func%% *}
     COMP_WORDS=("${words[@]}")
     COMP_CWORD=$((${#words[@]} - 1))
