@@ -1,32 +1,67 @@
-// The compositor's globals through libwayland-client: get_registry and a
-// bounded round trip, so that a compositor that accepts the connection and
-// never answers cannot hold the run.
+// The connection is made as libwayland-client makes it, without it: a run on
+// sway needs no more than the compositor's process, and libwayland (the part
+// of the backend in wlr_part.h) is loaded only to list the globals of a
+// compositor without sway's IPC, on this same connection.
 #include "compositor_probe.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <wayland-client.h>
-
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "sway_ipc.h"
-#include "wayland_roundtrip.h"
+#include "wlr_part.h"
 
 namespace {
 
-struct Listing {
-  bool foreignToplevel = false;
-};
-
-void Global(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
-  if (std::strcmp(interface, "zwlr_foreign_toplevel_manager_v1") == 0) static_cast<Listing*>(data)->foreignToplevel = true;
+// The compositor's socket, connected as libwayland-client's
+// wl_display_connect does: the descriptor that WAYLAND_SOCKET hands on
+// (taken once: the variable is removed), else WAYLAND_DISPLAY, a path or a
+// name in XDG_RUNTIME_DIR. -1 with errno set when it cannot be.
+int ConnectDisplay(const std::string& display, const char* runtime) {
+  if (const char* given = std::getenv("WAYLAND_SOCKET")) {
+    int saved = errno;
+    errno = 0;
+    char* end = nullptr;
+    long fd = std::strtol(given, &end, 10);
+    if (errno != 0 || end == given || *end != 0) return -1;
+    if (fd < 0 || fd > INT32_MAX) {
+      errno = EBADF;
+      return -1;
+    }
+    errno = saved;
+    int flags = fcntl((int)fd, F_GETFD);
+    if (flags == -1 && errno == EBADF) return -1;
+    if (flags != -1) fcntl((int)fd, F_SETFD, flags | FD_CLOEXEC);
+    unsetenv("WAYLAND_SOCKET");
+    return (int)fd;
+  }
+  std::string path = display[0] == '/' ? display : std::string(runtime) + "/" + display;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  socklen_t size = (socklen_t)(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+    int fault = errno;
+    close(fd);
+    errno = fault;
+    return -1;
+  }
+  return fd;
 }
-void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
 bool IsSocket(const std::string& path) {
   struct stat st;
@@ -56,8 +91,8 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
     return false;
   }
   errno = 0;
-  wl_display* display = wl_display_connect(nullptr);
-  if (!display) {
+  int fd = ConnectDisplay(offer->display, runtime);
+  if (fd < 0) {
     int fault = errno;
     *reason = fault == ENOENT ? "no compositor's socket is there"
               : fault == ECONNREFUSED ? "no compositor answers there (Connection refused)"
@@ -65,7 +100,7 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
     return false;
   }
   std::uint32_t uid = 0;
-  offer->pid = SocketPeerPid(wl_display_get_fd(display), &uid);
+  offer->pid = SocketPeerPid(fd, &uid);
 
   // sway's IPC: SWAYSOCK when its server is this compositor; else the
   // socket that sway names after its user and process.
@@ -80,16 +115,14 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
   }
   // With sway's IPC found, its own answer (bounded) shows that the
   // compositor lives; the registry is asked only without it.
-  bool answered = true;
-  if (offer->swaySocket.empty()) {
-    Listing listing;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistryListener, &listing);
-    answered = BoundedRoundtrip(display, reason);
-    wl_registry_destroy(registry);
-    offer->foreignToplevel = listing.foreignToplevel;
+  if (!offer->swaySocket.empty()) {
+    close(fd);
+    return true;
   }
-  wl_display_disconnect(display);
-  if (!answered) return false;
-  return true;
+  const WlrPart* part = LoadWlrPart(reason);
+  if (!part) {
+    close(fd);
+    return false;
+  }
+  return part->ListGlobals(fd, &offer->foreignToplevel, reason);
 }
