@@ -47,14 +47,20 @@ function(tembrial_make_module library module)
   target_link_libraries(${module} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
   set_target_properties(${module} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   # The C++ runtime is linked in, as the program's is, so that loading the
-  # module loads no other library of ours; the program exports its own, and
-  # the module's uses of it bind to the program's (one heap, one allocator:
-  # a text that the module makes is freed by the program). The module's own
-  # functions are hidden (tembrial_module_library), so that no function of
-  # the program takes the place of one of the module's of the same name.
+  # module loads no other library of ours. The module shows the loader only
+  # the entries that are asked for by name (module_exports.map): everything
+  # else binds within the module when it is linked, its own functions, the
+  # C++ templates that it instantiates (which the runtime's headers make
+  # visible) and its copy of the runtime alike, so that loading it costs few
+  # symbol lookups, and no function of the program takes the place of one
+  # of the module's. Both copies of the runtime allocate with the C
+  # library's malloc, so a text that the module makes is freed by the
+  # program as well.
   if(NOT TEMBRIAL_SANITIZE)
     target_link_options(${module} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
+  target_link_options(${module} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module_exports.map)
+  set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/module_exports.map)
   install(TARGETS ${module} LIBRARY DESTINATION ${TEMBRIAL_MODULE_DIR})
 endfunction()
 
