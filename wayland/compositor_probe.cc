@@ -68,13 +68,16 @@ bool IsSocket(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// The server's process of the socket at path, 0 when it does not answer.
-std::uint32_t ServerOf(const std::string& path) {
+// The server's process of the socket at path, 0 when it does not answer;
+// the connection is kept in *kept when that server is the one wanted
+// (wanted 0: any), so that the run uses it rather than connecting again.
+std::uint32_t ServerOf(const std::string& path, std::uint32_t wanted, int* kept) {
   std::string error;
   int fd = IpcConnect(path, &error);
   if (fd < 0) return 0;
   std::uint32_t pid = SocketPeerPid(fd);
-  close(fd);
+  if (pid != 0 && (wanted == 0 || pid == wanted)) *kept = fd;
+  else close(fd);
   return pid;
 }
 
@@ -105,13 +108,12 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
   // sway's IPC: SWAYSOCK when its server is this compositor; else the
   // socket that sway names after its user and process.
   const char* swaysock = std::getenv("SWAYSOCK");
-  if (swaysock && *swaysock && IsSocket(swaysock)) {
-    std::uint32_t server = ServerOf(swaysock);
-    if (server != 0 && (offer->pid == 0 || server == offer->pid)) offer->swaySocket = swaysock;
-  }
+  if (swaysock && *swaysock && IsSocket(swaysock) && ServerOf(swaysock, offer->pid, &offer->swayConnection) != 0 &&
+      offer->swayConnection >= 0)
+    offer->swaySocket = swaysock;
   if (offer->swaySocket.empty() && offer->pid != 0 && runtime && *runtime) {
     std::string path = std::string(runtime) + "/sway-ipc." + std::to_string(uid) + "." + std::to_string(offer->pid) + ".sock";
-    if (IsSocket(path) && ServerOf(path) == offer->pid) offer->swaySocket = path;
+    if (IsSocket(path) && ServerOf(path, offer->pid, &offer->swayConnection) == offer->pid) offer->swaySocket = path;
   }
   // With sway's IPC found, its own answer (bounded) shows that the
   // compositor lives; the registry is asked only without it.

@@ -31,13 +31,13 @@ Session g_session;
 
 }  // namespace
 
-bool OpenSway(const std::string& socket, ERRORID* id, std::string* message) {
+bool OpenSway(const std::string& socket, int connection, ERRORID* id, std::string* message) {
   CloseSway();
   Session& s = g_session;
   s.socket = socket;
   std::string error, answer;
   *id = kErrWlIpcFailed;
-  s.fd = IpcConnect(socket, &error);
+  s.fd = connection >= 0 ? connection : IpcConnect(socket, &error);
   if (s.fd < 0 || !IpcExchange(s.fd, kIpcGetTree, "", &answer, &error) || !ParseSwayTree(answer, &s.tree, &error)) {
     *message = std::string(WaylandErrorMessage(kErrWlIpcFailed)) + " at \"" + socket + "\": " + error;
     CloseSway();
