@@ -93,10 +93,22 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
     *reason = offer->display.empty() ? "WAYLAND_DISPLAY is not set" : "XDG_RUNTIME_DIR is not set";
     return false;
   }
+  // sway's IPC at SWAYSOCK is asked for the tree at once, before the
+  // compositor is found, so that sway builds it meanwhile; it is taken only
+  // when that socket's server is this compositor.
+  const char* swaysock = std::getenv("SWAYSOCK");
+  int early = -1;
+  bool earlyAsked = false;
+  if (swaysock && *swaysock && IsSocket(swaysock)) {
+    std::string error;
+    early = IpcConnect(swaysock, &error);
+    if (early >= 0) earlyAsked = IpcSend(early, kIpcGetTree, "", &error);
+  }
   errno = 0;
   int fd = ConnectDisplay(offer->display, runtime);
   if (fd < 0) {
     int fault = errno;
+    if (early >= 0) close(early);
     *reason = fault == ENOENT ? "no compositor's socket is there"
               : fault == ECONNREFUSED ? "no compositor answers there (Connection refused)"
                                       : std::string("it cannot be reached (") + std::strerror(fault ? fault : EIO) + ")";
@@ -107,10 +119,16 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
 
   // sway's IPC: SWAYSOCK when its server is this compositor; else the
   // socket that sway names after its user and process.
-  const char* swaysock = std::getenv("SWAYSOCK");
-  if (swaysock && *swaysock && IsSocket(swaysock) && ServerOf(swaysock, offer->pid, &offer->swayConnection) != 0 &&
-      offer->swayConnection >= 0)
-    offer->swaySocket = swaysock;
+  if (early >= 0) {
+    std::uint32_t server = SocketPeerPid(early);
+    if (server != 0 && (offer->pid == 0 || server == offer->pid)) {
+      offer->swaySocket = swaysock;
+      offer->swayConnection = early;
+      offer->treeAsked = earlyAsked;
+    } else {
+      close(early);
+    }
+  }
   if (offer->swaySocket.empty() && offer->pid != 0 && runtime && *runtime) {
     std::string path = std::string(runtime) + "/sway-ipc." + std::to_string(uid) + "." + std::to_string(offer->pid) + ".sock";
     if (IsSocket(path) && ServerOf(path, offer->pid, &offer->swayConnection) == offer->pid) offer->swaySocket = path;

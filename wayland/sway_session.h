@@ -10,9 +10,10 @@
 #include "sway_tree.h"
 
 // Reads the tree over connection, the probe's to the socket (-1: connects to
-// it first); false with the start error's id and message. The connection is
-// the run's from then on, closed by CloseSway.
-bool OpenSway(const std::string& socket, int connection, ERRORID* id, std::string* message);
+// it first), where treeAsked only its answer, the probe having asked; false
+// with the start error's id and message. The connection is the run's from
+// then on, closed by CloseSway.
+bool OpenSway(const std::string& socket, int connection, bool treeAsked, ERRORID* id, std::string* message);
 // The tree read at the start.
 const SwayTree& Tree();
 // The window behind a PM handle; null, with the invalid-window error recorded, for none.

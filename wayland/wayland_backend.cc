@@ -109,7 +109,7 @@ bool Start(ERRORID* id, std::string* message) {
     NoCompositor(id, message);
   } else if (!g_offer.swaySocket.empty()) {
     Take(kSwayPath);
-    ok = OpenSway(g_offer.swaySocket, g_offer.swayConnection, id, message);
+    ok = OpenSway(g_offer.swaySocket, g_offer.swayConnection, g_offer.treeAsked, id, message);
     g_offer.swayConnection = -1;
   } else if (const WlrPart* part = g_offer.foreignToplevel ? LoadedWlrPart() : nullptr) {
     // Only the part's listing of the globals finds the interface: it is loaded.
