@@ -342,6 +342,39 @@ def without_ours(desk):
         raise Fault("Version without our extension: %d %r" % (code, err))
 
 
+@case
+def teardown(desk):
+    """The test bed's end stops by pid every process that the session
+    started: the clients, the shell and its Xwayland, the services that the
+    buses activated (dconf-service for gsettings among them), the buses."""
+    import gnome_desk
+    desk.start(xwayland=True)
+    desk.mousepad("teardown.txt")
+    desk.foot("Foot Teardown")
+    desk.x11_client("A title=X11\\x20Teardown")
+    running = {pid: gnome_desk.command_of(pid) for pid in gnome_desk.descendants(os.getpid())}
+    if not any("dconf-service" in c for c in running.values()):
+        raise Fault("no dconf-service among the session's processes: %r" % running)
+    desk.stop()
+    left = gnome_desk.descendants(os.getpid())
+    if left:
+        raise Fault("left after the end: %r" % {pid: gnome_desk.command_of(pid) for pid in left})
+    stopped = {pid for pid, _ in desk.stopped}
+    expect("the processes not stopped by pid", {p: c for p, c in running.items() if p not in stopped}, {})
+
+
+def check_log(desk):
+    """Our extension wrote no error or warning into the shell's log (its
+    file names are in every stack that passes through it)."""
+    try:
+        lines = open(desk.shell_log, errors="replace").read().splitlines()
+    except OSError:
+        return
+    ours = [line for line in lines if "tembrial-windows@tembrial.org" in line]
+    if ours:
+        raise Fault("the shell's log names our extension:\n" + "\n".join(ours[:20]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
@@ -354,7 +387,11 @@ def main():
         print("\n".join(sorted(CASES)))
         return 0
     desk = Desk(args.extensions, args.wayland_client, args.x11_client)
-    return run_case(lambda: CASES[args.case](desk), desk.stop, [desk.shell_log])
+
+    def body():
+        CASES[args.case](desk)
+        check_log(desk)
+    return run_case(body, desk.stop, [desk.shell_log])
 
 
 if __name__ == "__main__":
