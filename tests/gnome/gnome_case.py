@@ -25,6 +25,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import desk_case  # noqa: E402
 from desk_case import RUNTIME, Fault, Skip, registrar, run_case, wait_until  # noqa: E402
 
 CASES = {}
@@ -337,6 +338,25 @@ def x11_fallback(program):
             raise Fault("the X11 backend's run: %r" % out)
         code, out, _, _ = desk.run("!DUMP", "*", env=dict(env, TEMBRIAL_BACKEND="gnome"))
         expect("named", (code, out), (200, "WinCreateMsgQueue() returned (0x6003)" + NO_EXTENSION + "\n"))
+    finally:
+        desk.stop()
+
+
+@case
+def capture(program):
+    """tembrial-capture on GNOME: a rehearsal on the capture makes the real run's calls, with the same results,
+    and asks the shell nothing."""
+    desk = started(program)
+    try:
+        def run(command, env):
+            code, out, _, _ = desk.run(*command, env=env)
+            return code, out
+        sim = {k: v for k, v in desk.env.items() if k not in ("TEMBRIAL_BACKEND", "DBUS_SESSION_BUS_ADDRESS")}
+        commands = [(["!DUMP+", "*"], 0), (["MOVE", "Notes*", "40", "30"], 0), (["HIDE", "Notes*"], 100),
+                    (["NEWTITLE", "*", "x"], 100), (["!REFRESH", "*"], 100), (["CLOSE", "xterm"], 100),
+                    (["DUMPMENU", "xterm"], 198), (["SETSYSVALUE", "xterm", "1", "5"], 100),
+                    (["MINIMIZE", "Notes*"], 0)]
+        desk_case.rehearsals(program, commands, desk.env, lambda: len(desk.calls()), run, sim, desk.env)
     finally:
         desk.stop()
 
