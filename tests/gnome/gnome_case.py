@@ -59,9 +59,13 @@ class Desk:
         self.shell = None
         self.env = {k: os.environ[k] for k in ("PATH", "HOME", "XDG_RUNTIME_DIR", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS")
                     if k in os.environ}
+        # in-namespace.sh passes neither: the case's own, in its private /tmp.
+        self.env.setdefault("XDG_RUNTIME_DIR", RUNTIME)
+        self.env.setdefault("HOME", "/tmp")
         self.env["TEMBRIAL_BACKEND"] = "gnome"
 
     def start_bus(self):
+        os.makedirs(RUNTIME, mode=0o700, exist_ok=True)
         config = "/tmp/bus.conf"
         with open(config, "w") as f:
             f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" '
@@ -308,6 +312,12 @@ def rule(program):
         del env["TEMBRIAL_BACKEND"]
         code, out, err, _ = desk.run("!DUMP+", "*", env=env)
         expect("the rule's dump", (code, out, err), (0, DUMP, ""))
+        # The dynamic loader's record: the GNOME module is loaded by this run, and by no run on the simulation.
+        loaded = desk.run("DUMP", "*", env=dict(env, LD_DEBUG="files"))[2]
+        sim = desk.run("DUMP", "*", env=dict(LD_DEBUG="files", PATH=env["PATH"]))[2]
+        if "tembrial-gnome.so" not in loaded or "tembrial-gnome.so" in sim or "libsystemd" in sim:
+            raise Fault("the GNOME module's loading: on GNOME %s, on the simulation %s" %
+                        ("tembrial-gnome.so" in loaded, "tembrial-gnome.so" in sim))
         desk.start_shell("noext")
         code, out, err, _ = desk.run("!DUMP+", "*", env=env)
         expect("the rule without the extension", (code, out),
