@@ -35,9 +35,11 @@ extern PmBackend g_table;
 
 bool GnomeStart(ERRORID* id, std::string* message) {
   g_table = kGnomeBackend;
-  // What an earlier run left was given back at its end; the bus that the claim opened stays.
+  // What an earlier run left was given back at its end; the shell that the claim found stays.
+  ShellLink found = g_run.link;
   g_run = GnomeRun{};
-  if (!ShellFind(&g_run.link, id, message)) return false;
+  g_run.link = found;
+  if (g_run.link.shell.empty() && !ShellFind(&g_run.link, id, message)) return false;
   bool noExtension = false;
   if (ShellList(&g_run.link, &g_run.desktop, &noExtension, id, message)) return true;
   const PmBackend* x11 = noExtension && !Setting("TEMBRIAL_BACKEND") && Setting("DISPLAY") ? FindPmBackend("x11") : nullptr;
@@ -59,15 +61,17 @@ bool GnomeStart(ERRORID* id, std::string* message) {
 }
 
 // A Wayland session whose shell is GNOME's: org.gnome.Shell on the session
-// bus. A run that names its backend asks no bus. The Wayland backend's start
-// asks this when the compositor offers neither of its own interfaces, after
-// KWin's scripting.
+// bus, and no KWin there, whose scripting comes first. A run that names its
+// backend asks no bus. The Wayland backend's start asks this when the
+// compositor offers neither of its own interfaces.
 PmClaim Claims() {
   if (!Setting("WAYLAND_DISPLAY") || Setting("TEMBRIAL_BACKEND")) return PmClaim::kNone;
   ERRORID id = 0;
   std::string message;
-  // The bus stays open for the run's Start.
-  return ShellFind(&g_run.link, &id, &message) ? PmClaim::kNative : PmClaim::kNone;
+  // The bus and the shell's name stay for the run's Start.
+  if (ShellFind(&g_run.link, &id, &message) && !ShellBusHasName(&g_run.link, "org.kde.KWin")) return PmClaim::kNative;
+  g_run.link = ShellLink{};
+  return PmClaim::kNone;
 }
 
 }  // namespace

@@ -143,6 +143,16 @@ bool ShellFind(ShellLink* link, ERRORID* id, std::string* message) {
   return true;
 }
 
+bool ShellBusHasName(ShellLink* link, const char* name) {
+  linuxmenu::Reply reply;
+  std::string why;
+  int has = 0;
+  return linuxmenu::CallMethod(link->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "NameHasOwner", [name](sd_bus_message* m) { return sd_bus_message_append(m, "s", name); },
+                               std::chrono::steady_clock::now() + std::chrono::seconds(1), &reply, &why) &&
+         sd_bus_message_read(reply.get(), "b", &has) > 0 && has;
+}
+
 bool ShellList(ShellLink* link, ShellDesktop* desktop, bool* noExtension, ERRORID* id, std::string* message) {
   *noExtension = false;
   sd_bus_message* m = nullptr;

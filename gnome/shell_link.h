@@ -30,6 +30,8 @@ struct ShellLink {
 // Opens the session bus and finds org.gnome.Shell on it; false with the
 // error's id and message (no bus, no shell).
 bool ShellFind(ShellLink* link, ERRORID* id, std::string* message);
+// Whether a program owns the name on the link's bus (false too when the bus does not say).
+bool ShellBusHasName(ShellLink* link, const char* name);
 // Asks List and reads its answer into the desktop; false with the error's
 // id and message: the extension missing (*noExtension set), another
 // version, no answer in time, an answer that cannot be read.

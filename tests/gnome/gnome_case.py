@@ -366,7 +366,7 @@ def capture(program):
                     (["NEWTITLE", "*", "x"], 100), (["!REFRESH", "*"], 100), (["CLOSE", "xterm"], 100),
                     (["DUMPMENU", "xterm"], 198), (["SETSYSVALUE", "xterm", "1", "5"], 100),
                     (["MINIMIZE", "Notes*"], 0)]
-        desk_case.rehearsals(program, commands, desk.env, lambda: len(desk.calls()), run, sim, desk.env)
+        desk_case.rehearsals(program, commands, desk.env, lambda: len(desk.calls()), run, sim, desk.env, refusals_known=True)
     finally:
         desk.stop()
 

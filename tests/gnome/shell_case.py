@@ -250,7 +250,7 @@ def shell_capture(s):
                 for w in s.desk.windows()]
     commands = [(["!DUMP+", "GN*"], 0), (["MOVE", "GN One", "40", "30"], 0), (["HIDE", "GN One"], 100),
                 (["NEWTITLE", "GN One", "x"], 100), (["CLOSE", "GN Stays"], 100), (["MINIMIZE", "GN X11"], 0)]
-    desk_case.rehearsals(s.program, commands, env, facts, run, sim, env)
+    desk_case.rehearsals(s.program, commands, env, facts, run, sim, env, refusals_known=True)
 
 
 def main():
