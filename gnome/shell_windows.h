@@ -49,7 +49,7 @@ constexpr std::size_t kMaxTitleBytes = 4096;
 constexpr std::size_t kMaxWindows = 65536;
 
 // The handle that a window id gives before a clash: 0x40000000 plus the id's
-// low 30 bits. mutter numbers its windows upwards from 2^32, so that the
+// low 30 bits. mutter numbers its windows one after another, so that the
 // live windows' low bits differ; the range is clear of PM's reserved
 // handles, the anchor block, the queue and the menu handles (0x80000000 up).
 HWND HandleFromShellId(std::uint64_t id);

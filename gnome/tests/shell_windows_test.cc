@@ -19,7 +19,7 @@ std::vector<ShellWindow> Windows(std::initializer_list<std::uint64_t> ids) {
 }
 
 TEST(ShellHandles, MutterIdsGiveTheirLowBitsClearOfReservedHandles) {
-  // mutter's ids count up from 2^32: the low 30 bits above 0x40000000.
+  // The low 30 bits above 0x40000000, whatever the bits above them.
   EXPECT_EQ(HandleFromShellId(0x100000000ull), 0x40000000u);
   EXPECT_EQ(HandleFromShellId(0x10000002Aull), 0x4000002Au);
   // Bits above the 30th do not reach the handle: never a menu handle (0x80000000 up) nor a small reserved one.

@@ -164,13 +164,10 @@ def shell_actions(s):
     two = s.window("GN Two")
     s.ok("MOVE", "GN One", str(pm_place(two)[0]), str(pm_place(two)[1]))
     s.ok("SETFOCUS", "GN Two")
-    code, out, _ = s.run("FLASH", "GN One", "ON")
-    if code == 0:
-        expect("FLASH ON of a covered window", s.window("GN One")["attention"], True)
-        s.ok("FLASH", "GN One", "OFF")
-        expect("FLASH OFF", s.window("GN One")["attention"], False)
-    else:
-        expect("FLASH of a window that mutter ignores", (code, "(0x600B)" in out), (100, True))
+    s.ok("FLASH", "GN One", "ON")
+    expect("FLASH ON of a covered window", s.window("GN One")["attention"], True)
+    s.ok("FLASH", "GN One", "OFF")
+    expect("FLASH OFF", s.window("GN One")["attention"], False)
     for command, text in [(["HIDE", "GN One"], "(0x6006)GNOME Shell cannot hide or show a window"),
                           (["NEWTITLE", "GN One", "x"], "(0x6007)GNOME Shell cannot change a Wayland window's title"),
                           (["REFRESH", "GN One"], "(0x600A)GNOME Shell cannot pass messages to a Wayland window"),
