@@ -307,11 +307,11 @@ function createTembrialWindows(gi, shell) {
     };
 
     // Answers a call: its out arguments packed by the method's signature, or
-    // the D-Bus error of a refusal (any other exception is a fault of ours,
-    // reported by its message alone).
+    // the D-Bus error of a refusal (any other exception, which mutter may
+    // throw for a window that is going away, is NotPossible with its message).
     function answer(info, invocation, error, values) {
         if (error !== null) {
-            invocation.return_dbus_error(error.dbusName || `${ERROR}Failed`, error.message);
+            invocation.return_dbus_error(error.dbusName || `${ERROR}NotPossible`, String(error.message));
             return;
         }
         const signature = info.out_args.map(arg => arg.signature).join('');

@@ -174,7 +174,7 @@ class Desk:
             os.makedirs(path, mode=0o700, exist_ok=True)
         self.env.update(folders)
         self.env.update(XDG_DATA_DIRS="/usr/local/share:/usr/share", XDG_CONFIG_DIRS="/etc/xdg",
-                        XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME", NO_AT_BRIDGE="1")
+                        XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.start_bus("session", SESSION_BUS)
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.start_bus("system", SYSTEM_BUS)
 
