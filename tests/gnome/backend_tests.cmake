@@ -1,10 +1,10 @@
-# Included by CMakeLists.txt. The GNOME backend's tests: the built program with its GNOME backend against
+# The GNOME backend's tests (included by CMakeLists.txt): the built program with its GNOME backend against
 # a stand-in for GNOME Shell with TEMBRIAL's extension (fake_shell.py) on a
 # private session bus, in a mount and network namespace of its own
 # (in-namespace.sh). The stand-in logs the calls it takes; the cases check
 # them beside the program's output and exit code.
 if(NOT TARGET pmgnome)
-  message(STATUS "GNOME tests: left out (the GNOME backend is not built)")
+  message(STATUS "GNOME backend tests: left out (the GNOME backend is not built)")
   return()
 endif()
 find_program(GNOME_TEST_DBUS dbus-daemon)
@@ -15,7 +15,7 @@ if(GNOME_TEST_SYSTEM_PYTHON)
                   RESULT_VARIABLE GNOME_TEST_MODULES OUTPUT_QUIET ERROR_QUIET)
 endif()
 if(NOT GNOME_TEST_DBUS OR NOT GNOME_TEST_UNSHARE OR NOT GNOME_TEST_SYSTEM_PYTHON OR NOT GNOME_TEST_MODULES EQUAL 0)
-  message(STATUS "GNOME tests: left out (they need dbus-daemon, unshare and python3 with python3-dbus and python3-gi)")
+  message(STATUS "GNOME backend tests: left out (they need dbus-daemon, unshare and python3 with python3-dbus and python3-gi)")
   return()
 endif()
 
@@ -46,5 +46,5 @@ if(TARGET wayland_test_client AND TARGET x11_test_client AND DEFINED TEMBRIAL_GN
     set_tests_properties(gnome.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   endforeach()
 else()
-  message(STATUS "GNOME Shell tests: left out (they need the Wayland and X11 test clients and the extension's build)")
+  message(STATUS "GNOME backend tests on GNOME Shell: left out (they need the Wayland and X11 test clients and the extension's build)")
 endif()
