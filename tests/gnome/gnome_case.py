@@ -289,10 +289,13 @@ def menu(program):
         desk.start_shell("windows", FAKE_MENU_OWNER=ready[1], FAKE_MENU_PATH="/gtk/states")
         code, out, err, _ = desk.run("DUMPMENU", "Notes*")
         expect("DUMPMENU", (code, err, out.count("~Wrap"), out.count("Hidden")), (0, "", 1, 0))
-        desk.start_shell("windows", FAKE_MENU_OWNER=ready[1], FAKE_MENU_PATH="/gtk/wrongform")
-        code, out, _, _ = desk.run("DUMPMENU", "Notes*")
-        if code != 198 or "(0x6013)The window's exported menu cannot be read" not in out:
-            raise Fault("an unreadable menu: exit %d, %r" % (code, out))
+        # A menu of the wrong form, and paths that name nothing a bus takes: the reason, never a call with them.
+        for owner, path, why in [(ready[1], "/gtk/wrongform", ""), ("not a name!", "/gtk/states", "not a valid bus name"),
+                                 (ready[1], "no/path\x1b[31m", "not a valid bus name or object path")]:
+            desk.start_shell("windows", FAKE_MENU_OWNER=owner, FAKE_MENU_PATH=path)
+            code, out, _, _ = desk.run("DUMPMENU", "Notes*")
+            if code != 198 or "(0x6013)The window's exported menu cannot be read" not in out or why not in out:
+                raise Fault("an unreadable menu at %r %r: exit %d, %r" % (owner, path, code, out))
     finally:
         desk.stop()
 
@@ -334,18 +337,28 @@ def x11_fallback(program):
         raise Skip("Xvfb is not installed")
     desk = started(program, "noext")
     try:
-        xvfb = desk.spawn(["Xvfb", ":57", "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
-        wait_until("Xvfb", lambda: xvfb.poll() is None and os.path.exists("/tmp/.X11-unix/X57"), 20)
+        read_fd, write_fd = os.pipe()
+        desk.spawn(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp"], pass_fds=[write_fd],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = os.read(read_fd, 32).strip().decode()
+        if not number.isdigit():
+            raise Fault("Xvfb did not start")
         socket_path = os.path.join(RUNTIME, "wl-gnome")
         fake = desk.spawn([sys.executable, os.path.join(HERE, "..", "wayland", "fake_compositor.py"), socket_path],
                           stdout=subprocess.PIPE)
         fake.stdout.readline()
-        env = dict(desk.env, WAYLAND_DISPLAY="wl-gnome", DISPLAY=":57")
+        env = dict(desk.env, WAYLAND_DISPLAY="wl-gnome", DISPLAY=":" + number)
         del env["TEMBRIAL_BACKEND"]
         code, out, err, _ = desk.run("!DUMP", "*", env=env)
-        expect("X11 through DISPLAY", (code, err), (1, ""))
-        if "No windows matching" not in out:
-            raise Fault("the X11 backend's run: %r" % out)
+        expect("X11 through DISPLAY", (code, out, err), (1, 'No windows matching "*" were found.\n', ""))
+        # On a terminal, one line on standard error says what is not seen and how to see it.
+        if shutil.which("script") is None:
+            raise Skip("script is not installed")
+        done = subprocess.run(["script", "-qec", "%s DUMP '*'" % program, "/dev/null"], env=env, capture_output=True,
+                              timeout=60)
+        said = [line for line in done.stdout.decode(errors="replace").splitlines() if line.startswith("tembrial:")]
+        expect("on a terminal", said, ["tembrial: " + NO_EXTENSION + "; acting on X11 programs through Xwayland"])
         code, out, _, _ = desk.run("!DUMP", "*", env=dict(env, TEMBRIAL_BACKEND="gnome"))
         expect("named", (code, out), (200, "WinCreateMsgQueue() returned (0x6003)" + NO_EXTENSION + "\n"))
     finally:
