@@ -39,7 +39,8 @@ bool GnomeStart(ERRORID* id, std::string* message) {
   ShellLink found = g_run.link;
   g_run = GnomeRun{};
   g_run.link = found;
-  if (g_run.link.shell.empty() && !ShellFind(&g_run.link, id, message)) return false;
+  bool kwin = false;
+  if (g_run.link.shell.empty() && !ShellFind(&g_run.link, false, &kwin, id, message)) return false;
   bool noExtension = false;
   if (ShellList(&g_run.link, &g_run.desktop, &noExtension, id, message)) return true;
   const PmBackend* x11 = noExtension && !Setting("TEMBRIAL_BACKEND") && Setting("DISPLAY") ? FindPmBackend("x11") : nullptr;
@@ -69,8 +70,9 @@ PmClaim Claims() {
   ERRORID id = 0;
   std::string message;
   // The bus and the shell's name stay for the run's Start.
-  if (ShellFind(&g_run.link, &id, &message) && !ShellBusHasName(&g_run.link, "org.kde.KWin")) return PmClaim::kNative;
-  g_run.link = ShellLink{};
+  bool kwin = false;
+  if (ShellFind(&g_run.link, true, &kwin, &id, &message) && !kwin) return PmClaim::kNative;
+  ShellForget(&g_run.link);
   return PmClaim::kNone;
 }
 

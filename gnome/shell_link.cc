@@ -121,7 +121,96 @@ bool ReadList(sd_bus_message* m, ShellDesktop* desktop, std::uint32_t* version, 
 
 }  // namespace
 
-bool ShellFind(ShellLink* link, ERRORID* id, std::string* message) {
+namespace {
+
+// One call in flight, sent without waiting, and its answer (a reply or an error) once it came.
+struct Pending {
+  bool done = false;
+  sd_bus_message* answer = nullptr;  // ref'd
+  sd_bus_slot* slot = nullptr;
+};
+
+int OnAnswer(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  Pending* p = static_cast<Pending*>(userdata);
+  p->done = true;
+  p->answer = sd_bus_message_ref(m);
+  return 0;
+}
+
+// Sends a call that nobody waits for yet; false when it cannot be sent (the pending stays not done).
+bool SendPending(sd_bus* bus, sd_bus_message* m, Pending* p, std::uint64_t waitUsec) {
+  return sd_bus_call_async(bus, &p->slot, m, OnAnswer, p, waitUsec) >= 0;
+}
+
+// Runs the bus until every pending is done or the deadline passes.
+void AwaitPending(sd_bus* bus, const std::vector<Pending*>& pending, std::uint64_t deadline) {
+  for (;;) {
+    bool all = true;
+    for (const Pending* p : pending) all = all && p->done;
+    if (all) return;
+    int r = sd_bus_process(bus, nullptr);
+    if (r < 0) return;
+    if (r > 0) continue;
+    std::uint64_t now = NowUsec();
+    if (now >= deadline || sd_bus_wait(bus, deadline - now) < 0) return;
+  }
+}
+
+std::string OtherVersion(std::uint32_t version) {
+  return GnomeErrorMessage(kErrGnomeVersion, "it speaks version " + std::to_string(version) + ", this TEMBRIAL " +
+                                                 std::to_string(kShellInterfaceVersion) +
+                                                 " (install the extension that came with this TEMBRIAL)");
+}
+
+// Takes List's answer: the reply (answer) or its failure (e with r < 0).
+bool TakeList(ShellLink* link, sd_bus_message* answer, const sd_bus_error* e, int r, ShellDesktop* desktop,
+              bool* noExtension, ERRORID* id, std::string* message) {
+  if (r < 0) {
+    if (IsMissing(e)) {
+      // An extension of another version may lack List: its Version says so.
+      linuxmenu::Reply versionReply;
+      sd_bus_message* v = nullptr;
+      sd_bus_message* got = nullptr;
+      sd_bus_error ve = SD_BUS_ERROR_NULL;
+      std::uint32_t version = 0;
+      int rv = NewCall(link, "Version", nullptr, &v);
+      if (rv >= 0) rv = sd_bus_call(link->bus, v, kShellCallUsec, &ve, &got);
+      sd_bus_message_unref(v);
+      versionReply.reset(got);
+      sd_bus_error_free(&ve);
+      if (rv >= 0 && sd_bus_message_read_basic(got, 'u', &version) > 0) {
+        *id = kErrGnomeVersion;
+        *message = OtherVersion(version);
+        return false;
+      }
+      *noExtension = true;
+      *id = kErrGnomeNoExtension;
+      *message = GnomeErrorMessage(kErrGnomeNoExtension);
+      return false;
+    }
+    bool timeout = IsTimeout(e, r);
+    if (timeout) link->dead = true;
+    *id = kErrGnomeNoAnswer;
+    *message = GnomeErrorMessage(kErrGnomeNoAnswer, timeout ? "List was not answered within 2 s" : "List: " + ReasonOf(e, r));
+    return false;
+  }
+  std::uint32_t version = 0;
+  std::string why;
+  if (ReadList(answer, desktop, &version, &why)) return true;
+  if (why.empty()) {
+    *id = kErrGnomeVersion;
+    *message = OtherVersion(version);
+  } else {
+    *id = kErrGnomeNoAnswer;
+    *message = GnomeErrorMessage(kErrGnomeNoAnswer, "List: " + why);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ShellFind(ShellLink* link, bool askKwin, bool* kwin, ERRORID* id, std::string* message) {
+  *kwin = false;
   std::string why;
   link->bus = linuxmenu::SessionBus(std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
   if (!link->bus) {
@@ -129,32 +218,63 @@ bool ShellFind(ShellLink* link, ERRORID* id, std::string* message) {
     *message = GnomeErrorMessage(kErrGnomeNoBus, why);
     return false;
   }
-  linuxmenu::Reply reply;
-  const char* owner = nullptr;
-  if (!linuxmenu::CallMethod(link->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                             "GetNameOwner", [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kShellName); },
-                             std::chrono::steady_clock::now() + std::chrono::seconds(1), &reply, &why) ||
-      sd_bus_message_read(reply.get(), "s", &owner) <= 0 || !owner || !*owner) {
+  // List goes to the shell's well-known name at once, with KWin's question beside it: one wait for both. Its
+  // answer, or the bus's word that no one owns the name, tells whether the shell is there; the run takes it.
+  Pending list, kwinAnswer;
+  sd_bus_message* m = nullptr;
+  int r = sd_bus_message_new_method_call(link->bus, &m, kShellName, kPath, kInterface, "List");
+  if (r >= 0) r = sd_bus_message_set_auto_start(m, 0);
+  bool sent = r >= 0 && SendPending(link->bus, m, &list, kShellCallUsec);
+  sd_bus_message_unref(m);
+  m = nullptr;
+  if (askKwin && sd_bus_message_new_method_call(link->bus, &m, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "NameHasOwner") >= 0 &&
+      sd_bus_message_append(m, "s", "org.kde.KWin") >= 0 && !SendPending(link->bus, m, &kwinAnswer, kShellCallUsec))
+    kwinAnswer.done = true;
+  if (!askKwin) kwinAnswer.done = true;
+  sd_bus_message_unref(m);
+  if (sent) AwaitPending(link->bus, {&list, &kwinAnswer}, NowUsec() + kShellCallUsec + 100000);
+  int has = 0;
+  if (kwinAnswer.answer && !sd_bus_message_get_error(kwinAnswer.answer) &&
+      sd_bus_message_read(kwinAnswer.answer, "b", &has) > 0)
+    *kwin = has != 0;
+  sd_bus_message_unref(kwinAnswer.answer);
+  sd_bus_slot_unref(kwinAnswer.slot);
+  sd_bus_slot_unref(list.slot);
+  linuxmenu::Reply answer;
+  answer.reset(list.answer);
+  const sd_bus_error* e = answer.get() ? sd_bus_message_get_error(answer.get()) : nullptr;
+  if (!sent || sd_bus_error_has_name(e, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+      sd_bus_error_has_name(e, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
     *id = kErrGnomeNoShell;
     *message = GnomeErrorMessage(kErrGnomeNoShell);
     return false;
   }
-  link->shell = owner;
+  // The answer's sender is the shell's unique name, to which every later call goes. No answer in the wait (sd-bus's
+  // own time-out answer comes from no one): the name has an owner, the bus would have said otherwise, that is silent.
+  const char* sender = answer.get() ? sd_bus_message_get_sender(answer.get()) : nullptr;
+  bool fromShell = sender && std::strcmp(sender, "org.freedesktop.DBus") != 0 && sender[0] == ':';
+  link->shell = fromShell ? sender : kShellName;
+  if (!answer.get() || IsTimeout(e, -EIO)) link->firstListLate = true;
+  else link->firstList = sd_bus_message_ref(answer.get());
   return true;
-}
-
-bool ShellBusHasName(ShellLink* link, const char* name) {
-  linuxmenu::Reply reply;
-  std::string why;
-  int has = 0;
-  return linuxmenu::CallMethod(link->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "NameHasOwner", [name](sd_bus_message* m) { return sd_bus_message_append(m, "s", name); },
-                               std::chrono::steady_clock::now() + std::chrono::seconds(1), &reply, &why) &&
-         sd_bus_message_read(reply.get(), "b", &has) > 0 && has;
 }
 
 bool ShellList(ShellLink* link, ShellDesktop* desktop, bool* noExtension, ERRORID* id, std::string* message) {
   *noExtension = false;
+  if (link->firstListLate) {
+    link->firstListLate = false;
+    sd_bus_error none = SD_BUS_ERROR_NULL;
+    return TakeList(link, nullptr, &none, -ETIMEDOUT, desktop, noExtension, id, message);
+  }
+  if (link->firstList) {
+    // The answer that ShellFind took, once.
+    linuxmenu::Reply first;
+    first.reset(link->firstList);
+    link->firstList = nullptr;
+    const sd_bus_error* e = sd_bus_message_get_error(first.get());
+    return TakeList(link, e ? nullptr : first.get(), e, e ? -EIO : 0, desktop, noExtension, id, message);
+  }
   sd_bus_message* m = nullptr;
   int r = NewCall(link, "List", nullptr, &m);
   sd_bus_error e = SD_BUS_ERROR_NULL;
@@ -163,55 +283,9 @@ bool ShellList(ShellLink* link, ShellDesktop* desktop, bool* noExtension, ERRORI
   sd_bus_message_unref(m);
   linuxmenu::Reply reply;
   reply.reset(answer);
-  if (r < 0) {
-    bool missing = IsMissing(&e);
-    std::string why = ReasonOf(&e, r);
-    bool timeout = IsTimeout(&e, r);
-    sd_bus_error_free(&e);
-    if (missing) {
-      // An extension of another version may lack List: its Version says so.
-      linuxmenu::Reply versionReply;
-      sd_bus_message* v = nullptr;
-      sd_bus_message* got = nullptr;
-      std::uint32_t version = 0;
-      int rv = NewCall(link, "Version", nullptr, &v);
-      if (rv >= 0) rv = sd_bus_call(link->bus, v, kShellCallUsec, &e, &got);
-      sd_bus_message_unref(v);
-      versionReply.reset(got);
-      sd_bus_error_free(&e);
-      if (rv >= 0 && sd_bus_message_read_basic(got, 'u', &version) > 0) {
-        *id = kErrGnomeVersion;
-        *message = GnomeErrorMessage(kErrGnomeVersion, "it speaks version " + std::to_string(version) + ", this TEMBRIAL " +
-                                                           std::to_string(kShellInterfaceVersion) +
-                                                           " (install the extension that came with this TEMBRIAL)");
-        return false;
-      }
-      *noExtension = true;
-      *id = kErrGnomeNoExtension;
-      *message = GnomeErrorMessage(kErrGnomeNoExtension);
-      return false;
-    }
-    if (timeout) link->dead = true;
-    *id = kErrGnomeNoAnswer;
-    *message = GnomeErrorMessage(kErrGnomeNoAnswer, timeout ? "List was not answered within 2 s" : "List: " + why);
-    return false;
-  }
+  bool ok = TakeList(link, answer, &e, r, desktop, noExtension, id, message);
   sd_bus_error_free(&e);
-  std::uint32_t version = 0;
-  std::string why;
-  if (!ReadList(answer, desktop, &version, &why)) {
-    if (why.empty()) {
-      *id = kErrGnomeVersion;
-      *message = GnomeErrorMessage(kErrGnomeVersion, "it speaks version " + std::to_string(version) + ", this TEMBRIAL " +
-                                                         std::to_string(kShellInterfaceVersion) +
-                                                         " (install the extension that came with this TEMBRIAL)");
-    } else {
-      *id = kErrGnomeNoAnswer;
-      *message = GnomeErrorMessage(kErrGnomeNoAnswer, "List: " + why);
-    }
-    return false;
-  }
-  return true;
+  return ok;
 }
 
 bool ShellCall(ShellLink* link, const char* member, const linuxmenu::Arguments& arguments, std::uint64_t waitUsec,
@@ -236,24 +310,6 @@ bool ShellCall(ShellLink* link, const char* member, const linuxmenu::Arguments& 
   return r >= 0;
 }
 
-namespace {
-
-// One call of ShellCallEach in flight.
-struct Pending {
-  bool done = false;
-  sd_bus_message* answer = nullptr;  // ref'd: the reply or the error
-  sd_bus_slot* slot = nullptr;
-};
-
-int OnAnswer(sd_bus_message* m, void* userdata, sd_bus_error*) {
-  Pending* p = static_cast<Pending*>(userdata);
-  p->done = true;
-  p->answer = sd_bus_message_ref(m);
-  return 0;
-}
-
-}  // namespace
-
 void ShellCallEach(ShellLink* link, const char* member, const std::vector<linuxmenu::Arguments>& calls,
                    std::uint64_t waitUsec, std::vector<linuxmenu::Reply>* replies, std::vector<bool>* ok) {
   *replies = std::vector<linuxmenu::Reply>(calls.size());
@@ -265,24 +321,13 @@ void ShellCallEach(ShellLink* link, const char* member, const std::vector<linuxm
   std::vector<Pending> pending(calls.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
     sd_bus_message* m = nullptr;
-    if (NewCall(link, member, calls[i], &m) < 0 ||
-        sd_bus_call_async(link->bus, &pending[i].slot, m, OnAnswer, &pending[i], waitUsec) < 0)
-      pending[i].done = true;
+    if (NewCall(link, member, calls[i], &m) < 0 || !SendPending(link->bus, m, &pending[i], waitUsec)) pending[i].done = true;
     sd_bus_message_unref(m);
   }
   // Every answer, or the wait's end: sd-bus ends each call at its own time-out with an error answer.
-  std::uint64_t deadline = NowUsec() + waitUsec + 100000;
-  for (;;) {
-    bool all = true;
-    for (const Pending& p : pending) all = all && p.done;
-    if (all) break;
-    int r = sd_bus_process(link->bus, nullptr);
-    if (r < 0) break;
-    if (r > 0) continue;
-    std::uint64_t now = NowUsec();
-    if (now >= deadline) break;
-    if (sd_bus_wait(link->bus, deadline - now) < 0) break;
-  }
+  std::vector<Pending*> waiting;
+  for (Pending& p : pending) waiting.push_back(&p);
+  AwaitPending(link->bus, waiting, NowUsec() + waitUsec + 100000);
   bool recorded = false;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     Pending& p = pending[i];
@@ -319,4 +364,7 @@ std::uint32_t ShellProcess(ShellLink* link) {
   return link->shellPid;
 }
 
-void ShellForget(ShellLink* link) { *link = ShellLink{}; }
+void ShellForget(ShellLink* link) {
+  sd_bus_message_unref(link->firstList);
+  *link = ShellLink{};
+}

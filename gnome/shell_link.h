@@ -25,13 +25,15 @@ struct ShellLink {
   std::uint32_t shellPid = 0;    // the shell's process, asked once
   bool pidAsked = false;
   bool dead = false;             // a call went unanswered: the rest of the run fails at once
+  sd_bus_message* firstList = nullptr;  // List's answer as ShellFind took it (ref'd), for the run's first ShellList
+  bool firstListLate = false;    // ShellFind's List went unanswered
 };
 
-// Opens the session bus and finds org.gnome.Shell on it; false with the
-// error's id and message (no bus, no shell).
-bool ShellFind(ShellLink* link, ERRORID* id, std::string* message);
-// Whether a program owns the name on the link's bus (false too when the bus does not say).
-bool ShellBusHasName(ShellLink* link, const char* name);
+// Opens the session bus and finds org.gnome.Shell on it by asking it for
+// List at once (the answer is kept for the first ShellList), with askKwin
+// whether org.kde.KWin has an owner too (*kwin), in the same wait; false
+// with the error's id and message (no bus, no shell).
+bool ShellFind(ShellLink* link, bool askKwin, bool* kwin, ERRORID* id, std::string* message);
 // Asks List and reads its answer into the desktop; false with the error's
 // id and message: the extension missing (*noExtension set), another
 // version, no answer in time, an answer that cannot be read.
@@ -50,7 +52,7 @@ void ShellCallEach(ShellLink* link, const char* member, const std::vector<linuxm
                    std::uint64_t waitUsec, std::vector<linuxmenu::Reply>* replies, std::vector<bool>* ok);
 // The shell's process id (asked of the bus once), 0 when it is not known.
 std::uint32_t ShellProcess(ShellLink* link);
-// Forgets the link; the bus itself is closed with the run's menus (linuxmenu::EndMenuReads).
+// Forgets the link (and an answer that it kept); the bus itself is closed with the run's menus (linuxmenu::EndMenuReads).
 void ShellForget(ShellLink* link);
 
 // How long an ordinary call may wait for its answer.
