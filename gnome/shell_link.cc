@@ -326,6 +326,7 @@ void ShellCallEach(ShellLink* link, const char* member, const std::vector<linuxm
   }
   // Every answer, or the wait's end: sd-bus ends each call at its own time-out with an error answer.
   std::vector<Pending*> waiting;
+  waiting.reserve(pending.size());
   for (Pending& p : pending) waiting.push_back(&p);
   AwaitPending(link->bus, waiting, NowUsec() + waitUsec + 100000);
   bool recorded = false;
