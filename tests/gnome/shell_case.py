@@ -195,6 +195,14 @@ def shell_x11(s):
     s.ok("REFRESH", "GN Renamed")
     s.ok("MOVE", "GN Renamed", "60", "70")
     expect("MOVE of an X11 window", pm_place(s.window("GN Renamed"))[:2], (60, 70))
+    s.ok("SIZE", "GN Renamed", "200", "100")
+    expect("SIZE of an X11 window (its frame)", pm_place(s.window("GN Renamed")), (60, 70, 200, 100))
+    # The focus of an X11 window lands a moment after the activation: read back all the same.
+    s.ok("SETFOCUS", "GN Renamed")
+    expect("SETFOCUS of an X11 window", s.window("GN Renamed")["focus"], True)
+    s.ok("MAXIMIZE", "GN Renamed")
+    expect("MAXIMIZE of an X11 window", s.window("GN Renamed")["maximized"], 3)
+    s.ok("RESTORE", "GN Renamed")
     s.ok("CLOSE", "GN Renamed")
     wait_until("the close in the client's log", lambda: "close A" in open(log).read())
     if s.desk.window("GN Stays") is None:
