@@ -10,7 +10,10 @@
 # (no backend named: the Wayland backend's start hands the session over):
 #   dump       tembrial '!DUMP+' '*'
 #   lister     the minimal client of bench/gnome: the one List call, printed
-#   minimize   tembrial MINIMIZE 'bench*'   (one Minimize call per window)
+#   minimize   tembrial MINIMIZE 'bench*'   (one Minimize call per window), after
+#              a RESTORE of them all, beside the minimal client's Minimize
+#              calls one by one (each after the last one's answer, as a run
+#              makes them) and pipelined (all sent, then the answers read)
 # The report is a table of the mean times and the ratio dump / lister.
 set -euo pipefail
 
@@ -42,7 +45,7 @@ fi
 build=$2 sizes=$3 out=$4
 bin=$build/tembrial
 client=$build/tests/wayland/client/wayland_test_client
-printf '%-8s %12s %12s %12s %8s\n' windows dump lister minimize ratio >"$out/report.txt"
+printf '%-8s %12s %12s %8s %12s %12s %12s\n' windows dump lister ratio minimize one-by-one pipelined >"$out/report.txt"
 for n in $sizes; do
   args=()
   for i in $(seq "$n"); do args+=("w$i" "bench window $i" "bench.w$i"); done
@@ -55,12 +58,16 @@ for n in $sizes; do
   [ -n "${TEMBRIAL_GNOME_BENCH_EXTRA:-}" ] &&
     hyperfine -i -N -w 3 -r 20 "$bin DUMP nomatch" "env TEMBRIAL_BACKEND=gnome $bin !DUMP+ *" "$bin !DUMP+ *" \
       "$out/shell_lister" >&2
-  hyperfine -N -w 3 -r 20 --export-json "/tmp/h$n.json" "$bin !DUMP+ *" "$out/shell_lister" "$bin MINIMIZE bench*" \
-    >/dev/null 2>&1
-  python3 - "$n" "/tmp/h$n.json" >>"$out/report.txt" <<'PY'
+  hyperfine -N -w 3 -r 20 --export-json "/tmp/h$n.json" "$bin !DUMP+ *" "$out/shell_lister" >/dev/null 2>&1
+  # Each minimizing run starts from windows that are all shown.
+  hyperfine -N -w 2 -r 10 --export-json "/tmp/m$n.json" -p "$bin !RESTORE bench*" "$bin MINIMIZE bench*" \
+    -p "$out/shell_lister --unminimize" "$out/shell_lister --minimize --one-by-one" \
+    -p "$out/shell_lister --unminimize" "$out/shell_lister --minimize" >/dev/null 2>&1
+  python3 - "$n" "/tmp/h$n.json" "/tmp/m$n.json" >>"$out/report.txt" <<'PY'
 import json, sys
 r = [x["mean"] * 1000 for x in json.load(open(sys.argv[2]))["results"]]
-print("%-8s %10.2fms %10.2fms %10.2fms %8.2f" % (sys.argv[1], r[0], r[1], r[2], r[0] / r[1]))
+m = [x["mean"] * 1000 for x in json.load(open(sys.argv[3]))["results"]]
+print("%-8s %10.2fms %10.2fms %8.2f %10.2fms %10.2fms %10.2fms" % (sys.argv[1], r[0], r[1], r[0] / r[1], m[0], m[1], m[2]))
 PY
   kill "$cpid" 2>/dev/null || true
   wait "$cpid" 2>/dev/null || true
