@@ -180,6 +180,12 @@ ACTIONS = [
      'DISPLAY is not it)\n', 100, []),
     (["REFRESH", "Notes*"],
      'REFRESH sent to "Notes - Editor", FAILED ((0x600A)GNOME Shell cannot pass messages to a Wayland window)\n', 100, []),
+    (["SPECIFIEDID", "Notes*", "NOFID", "0x1234", "1", "2"],
+     'MsgId 0x1234 (MP1=0x01, MP2=0x02) sent to "Notes - Editor", FAILED ((0x600A)GNOME Shell cannot pass messages to a '
+     'Wayland window)\n', 100, []),
+    (["SPECIFIEDID", "Notes*", "5", "0x1234", "1", "2"],
+     # No child with the id: the program prints no line of its own for the message, only the failure.
+     ', FAILED ((0x6008)GNOME windows have no window ids)\n', 100, []),
     (["CLOSE", "xterm"],
      'CLOSE sent to "xterm", FAILED ((0x600C)The X11 window takes no close request, and GNOME Shell would kill it: its '
      'protocols cannot be read: DISPLAY is not the shell\'s Xwayland)\n', 100, []),

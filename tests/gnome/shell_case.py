@@ -203,6 +203,10 @@ def shell_x11(s):
     s.ok("MAXIMIZE", "GN Renamed")
     expect("MAXIMIZE of an X11 window", s.window("GN Renamed")["maximized"], 3)
     s.ok("RESTORE", "GN Renamed")
+    # A posted message reaches the X11 window through the X11 backend, as on X11.
+    code, out, _ = s.run("SPECIFIEDID", "GN Renamed", "NOFID", "0x1234", "1", "2")
+    expect("SPECIFIEDID of an X11 window", code, 0)
+    wait_until("the message in the client's log", lambda: "client-message A" in open(log).read())
     s.ok("CLOSE", "GN Renamed")
     wait_until("the close in the client's log", lambda: "close A" in open(log).read())
     if s.desk.window("GN Stays") is None:
