@@ -16,7 +16,8 @@
 #include "gnome_ops.h"
 #include "gnome_run.h"
 #include "session_bus.h"
-#include "x11_menus.h"
+#include "window_menu.h"
+#include "menu_book.h"
 #include "xwayland_link.h"
 
 namespace {
@@ -82,8 +83,9 @@ GnomeRun& TheGnomeRun() { return g_run; }
 
 void ForgetGnomeRun() {
   ShellForget(&g_run.link);
-  // The X11 backend's book of the menus read, and the session bus with it.
-  ForgetMenus();
+  // The book of the menus read, and the session bus with it.
+  ForgetMenuBook();
+  linuxmenu::EndMenuReads();
   CloseXwaylandLink();
   FreePlainBlocks(&g_run.blocks);
   g_run = GnomeRun{};
