@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "session_bus.h"
@@ -64,6 +65,8 @@ sd_bus_message* NewCall(sd_bus* bus, const char* destination, const char* path, 
 }  // namespace
 
 SessionDesktop AskSessionDesktop() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!address || !*address) return SessionDesktop::kNoAddress;
   std::string why;
   sd_bus* bus = linuxmenu::SessionBus(std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
   if (!bus) return SessionDesktop::kNone;

@@ -103,13 +103,15 @@ void ForgetToplevels() {
 
 // The backend of the desktop that the session bus names, asked once for KWin
 // and GNOME Shell (KWin wins): only its module is loaded, and it takes the
-// bus that asked; KWin's claim then asks whether its scripting is there.
-// Null, with the bus closed, when neither serves.
+// bus that asked; KWin's claim then asks whether its scripting is there (on
+// the user's bus, where no bus address is set, which only KWin's claim
+// looks for). Null, with the bus closed, when neither serves.
 const PmBackend* DesktopBackend() {
   SessionDesktop desktop = AskSessionDesktop();
   if (desktop == SessionDesktop::kNone) return nullptr;
-  const PmBackend* backend = FindPmBackend(desktop == SessionDesktop::kKwin ? "kde" : "gnome");
-  if (backend && (desktop != SessionDesktop::kKwin || (backend->Claims && backend->Claims() == PmClaim::kNative)))
+  const PmBackend* backend = FindPmBackend(desktop == SessionDesktop::kGnomeShell ? "gnome" : "kde");
+  if (backend && (desktop == SessionDesktop::kGnomeShell ||
+                  (backend->Claims && backend->Claims() == PmClaim::kNative)))
     return backend;
   DropHandedSession();
   return nullptr;
