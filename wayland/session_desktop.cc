@@ -69,7 +69,11 @@ SessionDesktop AskSessionDesktop() {
   if (!address || !*address) return SessionDesktop::kNoAddress;
   std::string why;
   sd_bus* bus = linuxmenu::SessionBus(std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
-  if (!bus) return SessionDesktop::kNone;
+  if (!bus) {
+    // The next run asks again.
+    linuxmenu::CloseSessionBus();
+    return SessionDesktop::kNone;
+  }
   Pending list, kwin;
   Send(bus, NewCall(bus, kShellName, kShellPath, kShellInterface, "List"), &list);
   sd_bus_message* ask = NewCall(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
