@@ -100,7 +100,7 @@ TEST(SeamFaults, AnUnusableFaultsFileFailsTheStartSayingWhereAndWhy) {
        R"(, faults[0].rc: a PM call fails with "error" and "message", not an rc)"},
       {R"({"faults": [{"call": "WinSetWindowPos", "error": 1, "msg": 41}]})",
        ", faults[0].msg: only WinPostMsg and WinSendMsg faults take a message"},
-      {R"({"faults": [{"call": "WinPostMsg", "error": 1, "fl": 1}]})", ", faults[0].fl: only WinSetWindowPos faults take flags"},
+      {R"({"faults": [{"call": "WinPostMsg", "error": 1, "fl": 1}]})", ", faults[0].fl: only WinSetWindowPos faults take flags (and WinFlashWindow's 1, FLASH ON)"},
       {R"({"faults": [{"call": "WinSetWindowPos", "error": 1, "fl": 0}]})",
        ", faults[0].fl: expected flags other than 0: a fault's flags name the calls it takes"},
       {R"({"faults": [{"call": "WinQueryWindow", "error": 1, "id": 1}]})", ", faults[0].id: only WinWindowFromID faults take an id"},
