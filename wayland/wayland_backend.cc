@@ -22,6 +22,7 @@
 #include "toplevel_ops.h"
 #include "toplevel_session.h"
 #include "wayland_errors.h"
+#include "wayland_refusals.h"
 #include "window_enumeration.h"
 
 namespace {
@@ -153,6 +154,7 @@ APIRET Beep(ULONG, ULONG) { return NO_ERROR; }
 // Its claim on a run is the program's (program/wayland_claim.cc), which decides it without loading this module.
 const PmBackend kSwayPath = {
     .name = "wayland",
+    .Refusals = SwayKnownRefusals,
     .Start = Start,
     .Initialize = Initialize,
     .Terminate = Terminate,
@@ -183,6 +185,7 @@ const PmBackend kSwayPath = {
 
 const PmBackend kToplevelPath = {
     .name = "wayland",
+    .Refusals = ToplevelKnownRefusals,
     .Start = Start,
     .Initialize = Initialize,
     .Terminate = Terminate,

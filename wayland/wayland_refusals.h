@@ -1,0 +1,13 @@
+// What the Wayland backend would refuse on a compositor's windows, for a
+// capture: the table's Refusals (backend.h), one for each of its two ways.
+#pragma once
+
+#include <vector>
+
+#include "known_refusals.h"
+#include "pm/pm.h"
+
+// The refusals of a run through sway's IPC (sway_ops.cc), from the tree read at the start.
+void SwayKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
+// The refusals of a run through wlr-foreign-toplevel-management (toplevel_ops.cc).
+void ToplevelKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
