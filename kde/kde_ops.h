@@ -11,6 +11,8 @@
 bool KdeTakeReport(const std::string& report, std::string* reason);
 // Forgets the run's windows and enumerations.
 void KdeForgetDesktop();
+// The run's windows as the report gave them, for the capture's questions (kde_refusals.cc).
+const struct KwinDesktop& KdeRunDesktop();
 
 // KdeInitialize ... KdeBeep: one function for each operation of
 // pm_operations.def, with its PM signature: the run's start and end, its

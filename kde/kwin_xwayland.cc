@@ -70,6 +70,8 @@ bool KwinX11TakesClose(std::uint32_t xWindow, std::uint32_t kwinPid) {
   return false;
 }
 
+bool KwinXwaylandReached(std::uint32_t kwinPid) { return Open(kwinPid); }
+
 bool KwinXwaylandSetText(std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
   if (!Open(kwinPid)) {
     RecordKdeError(kErrKdeNoXwayland);
@@ -107,6 +109,7 @@ void CloseKwinXwayland() {
 #else
 
 bool KwinX11TakesClose(std::uint32_t, std::uint32_t) { return false; }
+bool KwinXwaylandReached(std::uint32_t) { return false; }
 bool KwinXwaylandSetText(std::uint32_t, std::uint32_t, PCSZ) {
   RecordKdeError(kErrKdeNoNewTitle, "this program has no X11 backend");
   return false;
