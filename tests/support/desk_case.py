@@ -54,14 +54,15 @@ def remove(*paths):
 
 
 def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, warning=b""):
-    """For each (command, exit on the desktop): a capture by the tembrial-capture
+    """For each (command, exit on the desktop[, exit of the rehearsal where
+    the desktop refuses only when asked]): a capture by the tembrial-capture
     beside program (run with capture_env; its standard error must be warning),
     then the command rehearsed on the capture and run for real, each journaled,
-    through run(command, env) with sim_env and real_env. The rehearsal exits 0
-    and leaves facts() as they were; the real run exits as said; the calls of
-    the two are the same, and there are some."""
+    through run(command, env) with sim_env and real_env. The rehearsal leaves
+    facts() as they were; both runs exit as said (the capture keeps what the
+    desktop refuses); the calls of the two are the same, and there are some."""
     capture = os.path.join(os.path.dirname(program), "tembrial-capture")
-    for command, real_exit in commands:
+    for command, real_exit, *rehearsed_exit in commands:
         done = subprocess.run([capture, "/tmp/captured.json"], env=capture_env, capture_output=True, timeout=60)
         if done.returncode != 0 or done.stderr != warning:
             raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
@@ -69,7 +70,7 @@ def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, wa
         before = facts()
         rehearsed = run(command, dict(sim_env, PMSIM_DESKTOP="/tmp/captured.json",
                                       PMSIM_JOURNAL="/tmp/rehearsed.journal"))
-        if rehearsed[0] != 0 or facts() != before:
+        if rehearsed[0] != (rehearsed_exit or [real_exit])[0] or facts() != before:
             raise Fault("the rehearsal of %s: exit %d and %r, or it changed the desktop's windows" %
                         (command, rehearsed[0], rehearsed[1]))
         code = run(command, dict(real_env, PMSIM_JOURNAL="/tmp/real.journal"))[0]
