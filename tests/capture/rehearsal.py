@@ -238,10 +238,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def sway_desk(opts):
     """sway with our Wayland test client's windows (one floating, the others
-    tiled, one a child of another), where the X11 tests' client is built
-    its X11 windows through sway's Xwayland (an owned one, one that takes no
-    close request), and foot, which is focused. The real run's DISPLAY is
-    sway's Xwayland."""
+    tiled, one a child of another), with the X11 windows of the X11 tests'
+    client through sway's Xwayland where that client is built (an owned one,
+    one that takes no close request), and foot, which is focused. The real
+    run's DISPLAY is sway's Xwayland."""
     sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
     import subprocess
     import wayland_case
@@ -313,11 +313,24 @@ def kde_desk(opts):
 DESKS = {"sway": sway_desk, "phoc": phoc_desk, "kde": kde_desk}
 
 
+def in_namespace():
+    """Whether this runs in a namespace of in-namespace.sh: its runtime
+    folder in /tmp, a /tmp of its own, and a network with loopback only."""
+    try:
+        with open("/proc/self/net/dev") as f:
+            interfaces = [line.split(":")[0].strip() for line in f.read().splitlines()[2:]]
+    except OSError:
+        return False
+    return os.environ.get("XDG_RUNTIME_DIR") == "/tmp/run" and os.path.ismount("/tmp") and interfaces == ["lo"]
+
+
 def fresh_namespace():
     """Removes what a compositor left in the namespace's own folders (its
     sockets, an Xwayland's display and lock, phoc's settings), so that the
     next case's compositor finds only its own."""
     import shutil
+    if not in_namespace():
+        return  # never the folders of a desktop outside it
     for folder in (os.environ.get("XDG_RUNTIME_DIR", "/tmp/run"), "/tmp/.X11-unix"):
         if os.path.isdir(folder):
             for name in os.listdir(folder):
@@ -332,6 +345,9 @@ def fresh_namespace():
 def desk_cases(opts, cases, folder):
     sys.path.insert(0, os.path.join(HERE, "..", "support"))
     import desk_case
+    if not in_namespace():
+        raise Fault("the %s cases run inside in-namespace.sh, which gives them a /tmp and a network of their own"
+                    % opts.backend)
     tembrial = os.path.join(opts.bin, "tembrial")
     capture = os.path.join(opts.bin, "tembrial-capture")
     captured = os.path.join(folder, "captured.json")
