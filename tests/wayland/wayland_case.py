@@ -546,7 +546,8 @@ def rehearsals(desk, commands, warning=b""):
     standard error must be warning) and run on it (desk_case.rehearsals); the
     rehearsal runs without WAYLAND_DISPLAY."""
     desk_case.rehearsals(desk.program, commands, desk.env, desk.facts,
-                         lambda command, env: desk.run(*command, env=env), {"WAYLAND_DISPLAY": None}, {}, warning)
+                         lambda command, env: desk.run(*command, env=env), {"WAYLAND_DISPLAY": None}, {}, warning,
+                         refusals_known=True)
 
 @case
 def capture(desk):
