@@ -53,7 +53,8 @@ def remove(*paths):
             os.unlink(path)
 
 
-def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, warning=b"", refusals_known=False):
+def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, warning=b"", refusals_known=False,
+               settle=None):
     """For each (command, exit on the desktop[, exit of the rehearsal]): a
     capture by the tembrial-capture beside program (run with capture_env; its
     standard error must be warning), then the command rehearsed on the
@@ -62,9 +63,12 @@ def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, wa
     the capture keeps the backend's refusals: as the real run is to exit,
     unless the command names the exit of a refusal learnt only by asking) and
     leaves facts() as they were; the real run exits as said; the calls of the
-    two are the same, and there are some."""
+    two are the same, and there are some. settle(), where given, waits before
+    each capture until the desktop has carried out the run before."""
     capture = os.path.join(os.path.dirname(program), "tembrial-capture")
     for command, real_exit, *rehearsed_exit in commands:
+        if settle:
+            settle()
         done = subprocess.run([capture, "/tmp/captured.json"], env=capture_env, capture_output=True, timeout=60)
         if done.returncode != 0 or done.stderr != warning:
             raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))

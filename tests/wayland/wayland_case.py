@@ -547,7 +547,7 @@ def rehearsals(desk, commands, warning=b""):
     rehearsal runs without WAYLAND_DISPLAY."""
     desk_case.rehearsals(desk.program, commands, desk.env, desk.facts,
                          lambda command, env: desk.run(*command, env=env), {"WAYLAND_DISPLAY": None}, {}, warning,
-                         refusals_known=True)
+                         refusals_known=True, settle=desk.settle)
 
 @case
 def capture(desk):
