@@ -1,15 +1,15 @@
 // The Wayland backend's refusals, read off the same facts as its operations
 // read them: the tree (a tiled window, the focused one, an X11 window and
-// whether sway's Xwayland reaches it) on sway, the seat on the toplevel
-// protocol, and what Wayland has no counterpart for at all (system values,
-// window ids, PM messages). Each test here is the one that the operation
-// makes, in the same order, with the same error. What a compositor shows
-// only when asked (phoc ignoring a minimize request) is not known ahead.
+// whether sway's Xwayland reaches it) on sway, and what Wayland has no
+// counterpart for at all (system values, window ids, PM messages); those of
+// the toplevel protocol's own operations are the libwayland part's
+// (toplevel_refusals.cc). Each test here is the one that the operation
+// makes, in the same order, with the same error.
 #include "wayland_refusals.h"
 
 #include "sway_session.h"
-#include "toplevel_session.h"
 #include "wayland_errors.h"
+#include "wlr_part.h"
 #include "xwayland_link.h"
 
 namespace {
@@ -98,25 +98,7 @@ void SwayKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusa
   EveryWindow(refusals, reached);
 }
 
-void ToplevelKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
-  for (HWND hwnd : windows) {
-    bool known = false;
-    for (const Toplevel* t : Toplevels()) known = known || (t->handle == hwnd && !t->closed);
-    // Ending system-modality, which no window has, succeeds: the refusal is each window's.
-    if (known) refusals->push_back(Refusal("WinSetSysModalWindow", hwnd, kErrWlToplevelCannot));
-  }
-  // The protocol tells no place (the capture writes each window at (0,0)
-  // of size (0,0), so that the copy's place must fail as the real one does),
-  // and has no request that hides, shows, moves or sizes, sets a title,
-  // repaints or flashes; activation needs a seat.
-  refusals->push_back(Refusal("WinQueryWindowPos", 0, kErrWlNoPlace));
-  refusals->push_back(PositionRefusal(0, SWP_HIDE | SWP_SHOW | SWP_MOVE | SWP_SIZE, kErrWlToplevelCannot));
-  if (!ToplevelSeat()) {
-    refusals->push_back(PositionRefusal(0, SWP_ACTIVATE, kErrWlNoSeat));
-    refusals->push_back(Refusal("WinSetActiveWindow", 0, kErrWlNoSeat));
-  }
-  refusals->push_back(Refusal("WinSetWindowText", 0, kErrWlNoTitle));
-  refusals->push_back(Refusal("WinInvalidateRect", 0, kErrWlNoRepaint));
-  refusals->push_back(Refusal("WinFlashWindow", 0, kErrWlToplevelCannot));
+void ToplevelPathRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
+  if (const WlrPart* part = LoadedWlrPart()) part->Refusals(windows, refusals);
   EveryWindow(refusals, XwaylandReached(SwayPid()));
 }

@@ -9,5 +9,7 @@
 
 // The refusals of a run through sway's IPC (sway_ops.cc), from the tree read at the start.
 void SwayKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
-// The refusals of a run through wlr-foreign-toplevel-management (toplevel_ops.cc).
-void ToplevelKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
+// The refusals of a run through wlr-foreign-toplevel-management: those of
+// the libwayland part's operations (toplevel_refusals.h), then those of the
+// operations that it shares with the sway path.
+void ToplevelPathRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
