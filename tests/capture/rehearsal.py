@@ -5,9 +5,9 @@ on one backend's desktop:
     rehearsal.py x11 --state DIR --wm WM --bin BIN_DIR --client CLIENT [CASE...]
     rehearsal.py wine --work DIR --prefix DIR --program DIR --helpers DIR [CASE...]
 
-x11: DIR is the state folder of the running server fixture of tests/x11 (its
-"display" file names the private server; the environment's own DISPLAY is
-never used); the desktop is the test client's windows and a real program.
+x11: DIR is the state folder of the case's running server (tests/x11/xserver.sh
+run, in the case's namespace: its "display" file names the private server;
+the environment's own DISPLAY is never used); the desktop is the test client's windows and a real program.
 wine: the Windows programs of --program under Wine, each case on a desktop
 of its own (tests/win32/real/real_case.py: an Xvfb, openbox, a copy of the
 prefix); the desktop is the real-desktop tests' test program and notepad,
@@ -141,7 +141,7 @@ def x11_cases(opts, cases, folder):
         with open(os.path.join(opts.state, "display")) as f:
             display = f.read().strip()
     except OSError:
-        raise Fault("the server fixture of %s is not running" % opts.wm)
+        raise Fault("the server of %s is not running (%s)" % (opts.wm, opts.state))
     tembrial = os.path.join(opts.bin, "tembrial")
     capture = os.path.join(opts.bin, "tembrial-capture")
     captured = os.path.join(folder, "captured.json")

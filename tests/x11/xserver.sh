@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
-# A private X server for the X11 tests: an Xvfb on a free display, with a
-# window manager or none, started and stopped by CTest fixtures.
+# A private X server for an X11 case: an Xvfb on a free display, with a
+# window manager or none. A case runs in a namespace of its own
+# (tests/support/in-namespace.sh), where "run" starts its server, runs it and
+# stops the server again.
 #
 #   xserver.sh start STATE_DIR WM CLIENT   WM: openbox, icewm, twm, fvwm,
 #                                          awesome, i3, metacity or none;
 #                                          CLIENT: the test client, which
 #                                          tells when the manager has started
 #   xserver.sh stop STATE_DIR
+#   xserver.sh run STATE_DIR WM CLIENT COMMAND [ARGS...]
+#                                          start, COMMAND, stop; the exit
+#                                          code is COMMAND's
 #
 # STATE_DIR receives "display" (":N"), the pids and the logs. The display
 # comes from Xvfb itself (-displayfd), so no number is guessed and the
 # environment's own DISPLAY is never looked at. The server and the manager
 # run in sessions of their own with every descriptor redirected, so that
-# CTest does not wait for them.
+# nothing waits for them that should not.
 set -euo pipefail
 
-action=${1:?usage: xserver.sh start|stop STATE_DIR [WM CLIENT]}
-state=${2:?usage: xserver.sh start|stop STATE_DIR [WM CLIENT]}
+usage="usage: xserver.sh start|stop|run STATE_DIR [WM CLIENT [COMMAND...]]"
+action=${1:?$usage}
+state=${2:?$usage}
 
-# Ends a process that this fixture started, by its recorded pid, and waits for it.
+# Ends a process that this script started, by its recorded pid, and waits for it.
 stop_pid() {
   local file=$1 pid
   [ -f "$file" ] || return 0
@@ -40,6 +46,17 @@ stop)
   exit 0
   ;;
 start) ;;
+run)
+  wm=${3:?$usage}
+  client=${4:?$usage}
+  shift 4
+  [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
+  "$0" start "$state" "$wm" "$client" || exit 1
+  status=0
+  "$@" || status=$?
+  "$0" stop "$state"
+  exit "$status"
+  ;;
 *)
   echo "xserver.sh: unknown action $action" >&2
   exit 2
@@ -54,7 +71,7 @@ case $wm in openbox | icewm | twm | fvwm | awesome | i3 | metacity | none) ;; *)
   ;;
 esac
 
-# A fixture left over from an interrupted run is stopped first.
+# A server left over from an interrupted start in this folder is stopped first.
 "$0" stop "$state"
 rm -rf "$state"
 mkdir -p "$state/home"
