@@ -46,6 +46,15 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 
+# The case's /tmp hides the host's: a build or a source tree there would be gone.
+for place in "$0" "$PWD"; do
+  case $(realpath "$place") in /tmp/*)
+    echo "in-namespace.sh: $place lies in /tmp, which each case replaces with its own: build outside /tmp" >&2
+    exit 1
+    ;;
+  esac
+done
+
 spaces="--mount --net --pid --fork --kill-child --mount-proc --propagation private"
 if [ "$(id -u)" != 0 ]; then
   # The user namespace maps this user to its root, who may make the others.
