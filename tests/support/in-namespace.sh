@@ -58,6 +58,7 @@ done
 spaces="--mount --net --pid --fork --kill-child --mount-proc --propagation private"
 if [ "$(id -u)" != 0 ]; then
   # The user namespace maps this user to its root, who may make the others.
+  # shellcheck disable=SC2086 # $spaces: options, one word each
   if [ -n "$user" ] || ! unshare --user --map-root-user $spaces -- true 2>/dev/null; then
     echo "in-namespace.sh: cannot make the namespaces of a case here (not root, no user namespaces${user:+, or the user $user asked for}): skipped" >&2
     exit 77
@@ -85,6 +86,7 @@ fi
 # The namespace's first process: it sets the namespace up, runs the case and
 # waits for it; as the namespace's init it also reaps the servers whose
 # starters have gone, so that a look for a server's end by its pid sees it.
+# shellcheck disable=SC2016 # expanded by the inner shell
 inner='
 set -eu
 user=$1 overlays=$2 path=$3
@@ -116,5 +118,6 @@ wait $!
 # every process of the case, with it. Started in the background (with this
 # shell's input), since a shell would put off its end on SIGINT until a
 # command in the foreground has ended, and unshare ignores SIGINT and SIGTERM.
+# shellcheck disable=SC2086 # $spaces: options, one word each
 setpriv --pdeathsig KILL -- unshare $spaces -- sh -c "$inner" sh "$user" "$overlays" "$path" "$@" <&0 &
 wait $!
