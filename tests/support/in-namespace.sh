@@ -4,24 +4,25 @@
 #
 #  - a mount namespace with a private /tmp: the X sockets and lock files,
 #    Wine's server folder, the case's files; a server started there picks its
-#    own display, the first free one of this /tmp;
+#    own display, the first free one of this /tmp (and has a /var/lib/xkb of
+#    its own, where it compiles its keymap);
 #  - a network namespace with only its loopback up: the host's abstract X and
 #    D-Bus sockets and its TCP ports are out of reach;
 #  - a process-id namespace: when the case ends, or is killed by any signal,
 #    the kernel ends every process that it started (its servers too);
-#  - a clean environment: PATH, LANG=C.UTF-8, the sanitizers' options,
-#    HOME=/tmp/home, XDG_RUNTIME_DIR=/tmp/run (both of mode 0700), TMPDIR=/tmp
-#    and the NAME=VALUE settings given; nothing else, so neither DISPLAY,
-#    WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XAUTHORITY nor any other
-#    variable of the developer's desktop.
+#  - a clean environment: PATH=/usr/bin:/bin (the system's programs, not a
+#    python or a server of the developer's own), LANG=C.UTF-8, the
+#    sanitizers' options, HOME=/tmp/home, XDG_RUNTIME_DIR=/tmp/run (both of
+#    mode 0700), TMPDIR=/tmp and the NAME=VALUE settings given; nothing else,
+#    so neither DISPLAY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XAUTHORITY
+#    nor any other variable of the developer's desktop.
 #
 #   in-namespace.sh [--user USER] [--overlay DIR]... [NAME=VALUE]... COMMAND [ARGS...]
 #
-# --user USER runs the command as USER (who owns HOME and XDG_RUNTIME_DIR),
-# with PATH=/usr/bin:/bin (sway refuses to run as root); --overlay DIR leaves
-# DIR as it is outside: the case sees it and may change it, but its changes
-# stay in the namespace and go with it (a Wine prefix that each case starts
-# from). Without root a user namespace stands in, where the kernel allows one.
+# --user USER runs the command as USER (who owns HOME and XDG_RUNTIME_DIR;
+# sway refuses to run as root); --overlay DIR leaves DIR as it is outside:
+# the case sees it and may change it, but its changes stay in the namespace
+# and go with it (a Wine prefix that each case starts from). Without root a user namespace stands in, where the kernel allows one.
 # Exit 77 (a skipped test) when the namespaces cannot be made here, or the
 # test user cannot read the programs under test: a case never runs outside.
 set -eu
@@ -65,9 +66,7 @@ if [ "$(id -u)" != 0 ]; then
   fi
   spaces="--user --map-root-user $spaces"
 fi
-path=$PATH
 if [ -n "$user" ]; then
-  path=/usr/bin:/bin
   if ! id "$user" >/dev/null 2>&1; then
     echo "in-namespace.sh: there is no user $user" >&2
     exit 1
@@ -89,12 +88,17 @@ fi
 # shellcheck disable=SC2016 # expanded by the inner shell
 inner='
 set -eu
-user=$1 overlays=$2 path=$3
-shift 3
+user=$1 overlays=$2
+shift 2
 mount -t tmpfs -o mode=1777 tmpfs /tmp
 # The X sockets folder, as the system makes it: a server run as the test user could not.
 mkdir -m 1777 /tmp/.X11-unix
-PATH=/usr/sbin:/sbin:$PATH ip link set lo up
+# An X server run as root compiles its keymap into a file of this folder,
+# named by its display: the same display in every case, so a folder of its own.
+if [ -d /var/lib/xkb ]; then
+  mount -t tmpfs -o mode=0755 tmpfs /var/lib/xkb
+fi
+PATH=/usr/sbin:/usr/bin:/sbin:/bin ip link set lo up
 count=0
 printf "%s" "$overlays" | while IFS= read -r folder; do
   count=$((count + 1))
@@ -109,7 +113,7 @@ if [ -n "$user" ]; then
 fi
 # The case gets every signal as the default has it, not as a background job
 # of a shell has it (SIGINT and SIGQUIT ignored), nor as ctest left it.
-$as env -i --default-signal PATH="$path" LANG=C.UTF-8 HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run TMPDIR=/tmp \
+$as env -i --default-signal PATH=/usr/bin:/bin LANG=C.UTF-8 HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run TMPDIR=/tmp \
   ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" "$@" <&0 &
 wait $!
 '
@@ -119,5 +123,5 @@ wait $!
 # shell's input), since a shell would put off its end on SIGINT until a
 # command in the foreground has ended, and unshare ignores SIGINT and SIGTERM.
 # shellcheck disable=SC2086 # $spaces: options, one word each
-setpriv --pdeathsig KILL -- unshare $spaces -- sh -c "$inner" sh "$user" "$overlays" "$path" "$@" <&0 &
+setpriv --pdeathsig KILL -- unshare $spaces -- sh -c "$inner" sh "$user" "$overlays" "$@" <&0 &
 wait $!

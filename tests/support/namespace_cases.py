@@ -15,6 +15,9 @@ process list has nothing but this case's processes.
                        variables, reaches none of the servers on any of those
                        ways, not even when it names them itself, and the
                        program under test, told to use them, never connects;
+  side_by_side         cases started together, each with its X server:
+                       every server starts, though each has the same display
+                       in its namespace;
   killed_KILL, killed_TERM, killed_INT
                        a case that is killed by the signal while its X server
                        runs: the launcher ends, and with it every process
@@ -60,6 +63,8 @@ WAYS = [
     ("sway's socket", socket.AF_UNIX, DESKTOP_ENV["SWAYSOCK"]),
 ]
 DEADLINE = 10.0
+SIDE_BY_SIDE = 8  # cases started together, each with its server
+ROUNDS = 6
 
 
 class Fault(Exception):
@@ -235,19 +240,39 @@ def killed(opts, signal_name):
             case.wait()
 
 
+def side_by_side(opts):
+    """Cases at once, each on its server: the servers take the same display in
+    their namespaces, so anything that the machine keeps by display number
+    (the keymap that an X server compiles) must be the namespace's own."""
+    if not opts.xserver or not opts.client:
+        raise Skip("the X11 tests' server script and client are not built")
+    for _ in range(ROUNDS):
+        cases = [subprocess.Popen(["sh", opts.launcher, "bash", opts.xserver, "run", "/tmp/x11-server", "none",
+                                   opts.client, "true"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL) for _ in range(SIDE_BY_SIDE)]
+        said = [case.communicate(timeout=120)[0] for case in cases]
+        failed = [out for case, out in zip(cases, said) if case.returncode != 0]
+        if failed:
+            raise Fault("%d of %d servers side by side did not start:\n%s" %
+                        (len(failed), SIDE_BY_SIDE, failed[0].decode(errors="replace")))
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("--launcher")
     parser.add_argument("--program", required=True)
     parser.add_argument("--xserver")
     parser.add_argument("--client")
-    parser.add_argument("case", choices=["probe", "desktop_unreachable", "killed_KILL", "killed_TERM", "killed_INT"])
+    parser.add_argument("case", choices=["probe", "desktop_unreachable", "side_by_side", "killed_KILL", "killed_TERM",
+                                         "killed_INT"])
     opts = parser.parse_args(argv[1:])
     if opts.case == "probe":
         return probe(opts.program)
     try:
         if opts.case == "desktop_unreachable":
             desktop_unreachable(opts)
+        elif opts.case == "side_by_side":
+            side_by_side(opts)
         else:
             killed(opts, opts.case.split("_")[1])
     except Skip as skip:
