@@ -4,7 +4,9 @@
 // Wayland session (WAYLAND_DISPLAY set); Start asks the compositor what it
 // offers, connects by one of the two ways and reads the windows, or, where
 // the compositor offers neither, hands the run to the KDE backend when KWin
-// offers its scripting, else to the X11 backend (through Xwayland) when
+// offers its scripting, else to the GNOME backend when GNOME Shell is on the
+// session bus (asked first, with KWin's name, which wins), else to the X11
+// backend (through Xwayland) when
 // DISPLAY is set; WinTerminate delivers the run's changes and
 // closes.
 #include <unistd.h>
@@ -87,6 +89,18 @@ bool Start(ERRORID* id, std::string* message) {
   } else if (g_offer.foreignToplevel) {
     Take(kToplevelPath);
     ok = OpenToplevels(g_offer.display, id, message);
+  } else if (const PmBackend* gnome = FindPmBackend("gnome");
+             gnome && gnome->Claims && !Setting("TEMBRIAL_BACKEND") && gnome->Claims() == PmClaim::kNative) {
+    // GNOME Shell on the session bus, and no KWin there (whose step comes
+    // first: the GNOME backend's claim asks for both names at once, so that
+    // a GNOME session loads nothing of KDE's): the GNOME backend serves the
+    // run whole, its end included, through TEMBRIAL's extension, or through
+    // the X11 backend when the shell has none. Its table is taken after its
+    // start, which chooses between the two.
+    ok = gnome->Start.call(id, message);
+    g_table = *gnome;
+    g_table.name = "wayland";
+    g_table.Start = Start;
   } else if (const PmBackend* kde = FindPmBackend("kde");
              kde && kde->Claims && !Setting("TEMBRIAL_BACKEND") && kde->Claims() == PmClaim::kNative) {
     // KWin offers neither, but its scripting (KDE Plasma): the KDE backend

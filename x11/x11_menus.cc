@@ -25,7 +25,8 @@ constexpr std::uint32_t kNameLongs = 256;
 
 // One window's menu as read in this run, or why it could not be.
 struct WindowMenu {
-  xcb_window_t window = 0;
+  xcb_window_t window = 0;  // 0 for a menu adopted from another backend
+  PID pid = 0;               // the exporter of an adopted menu
   bool read = false;
   linuxmenu::MenuTree tree;
   HWND firstHandle = 0;  // the handle of level 0; level n is firstHandle + n
@@ -189,8 +190,20 @@ HWND SystemMenuOf(WindowFacts&) {
 
 bool MenuProcess(HWND menu, PID* pid) {
   if (!IsMenuHandle(menu)) return false;
-  *pid = ProcessOf(Facts(g_state.levels[menu - kMenuHandleBase].first->window));
+  const WindowMenu* owner = g_state.levels[menu - kMenuHandleBase].first;
+  *pid = owner->window ? ProcessOf(Facts(owner->window)) : owner->pid;
   return true;
+}
+
+HWND AdoptMenu(linuxmenu::MenuTree tree, PID pid) {
+  g_state.menus.push_back(std::make_unique<WindowMenu>());
+  WindowMenu* menu = g_state.menus.back().get();
+  menu->pid = pid;
+  menu->read = true;
+  menu->tree = std::move(tree);
+  menu->firstHandle = kMenuHandleBase + (HWND)g_state.levels.size();
+  for (std::size_t i = 0; i < menu->tree.levels.size(); ++i) g_state.levels.push_back({menu, (int)i});
+  return menu->firstHandle;
 }
 
 MRESULT AnswerMenuMessage(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
