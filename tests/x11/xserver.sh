@@ -130,10 +130,22 @@ if [ "$wm" != none ]; then
   HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config" DISPLAY="$display" \
     setsid "$wm" "${args[@]}" >"$state/wm.log" 2>&1 </dev/null &
   echo $! >"$state/wm.pid"
-  # Ready when the manager takes a newly mapped window into its frame.
-  # A generous deadline: under a loaded CI machine a manager's start can take long.
-  if ! DISPLAY="$display" "$client" --wait-manager 60; then
-    echo "xserver.sh: $wm did not start managing windows; its log:" >&2
+  # Ready when the manager takes a newly mapped window into its frame. A
+  # probe mapped while the manager starts may slip past its start, so a fresh
+  # one comes every 5 seconds, while the manager runs, up to a generous
+  # deadline: under a loaded CI machine a manager's start can take long.
+  managed=no
+  for _ in $(seq 12); do
+    if DISPLAY="$display" "$client" --wait-manager 5; then
+      managed=yes
+      break
+    fi
+    kill -0 "$(cat "$state/wm.pid")" 2>/dev/null || break
+  done
+  if [ "$managed" != yes ]; then
+    running="it ended"
+    kill -0 "$(cat "$state/wm.pid")" 2>/dev/null && running="it runs on"
+    echo "xserver.sh: $wm did not start managing windows ($running); its log:" >&2
     cat "$state/wm.log" >&2
     "$0" stop "$state"
     exit 1
