@@ -31,14 +31,16 @@ Session g_session;
 
 }  // namespace
 
-bool OpenSway(const std::string& socket, ERRORID* id, std::string* message) {
+bool OpenSway(const std::string& socket, int connection, bool treeAsked, ERRORID* id, std::string* message) {
   CloseSway();
   Session& s = g_session;
   s.socket = socket;
   std::string error, answer;
   *id = kErrWlIpcFailed;
-  s.fd = IpcConnect(socket, &error);
-  if (s.fd < 0 || !IpcExchange(s.fd, kIpcGetTree, "", &answer, &error) || !ParseSwayTree(answer, &s.tree, &error)) {
+  s.fd = connection >= 0 ? connection : IpcConnect(socket, &error);
+  bool read = s.fd >= 0 && (connection >= 0 && treeAsked ? IpcReceive(s.fd, kIpcGetTree, &answer, &error)
+                                                          : IpcExchange(s.fd, kIpcGetTree, "", &answer, &error));
+  if (!read || !ParseSwayTree(answer, &s.tree, &error)) {
     *message = std::string(WaylandErrorMessage(kErrWlIpcFailed)) + " at \"" + socket + "\": " + error;
     CloseSway();
     return false;

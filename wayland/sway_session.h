@@ -9,8 +9,11 @@
 #include "pm/pm.h"
 #include "sway_tree.h"
 
-// Connects to the socket and reads the tree; false with the start error's id and message.
-bool OpenSway(const std::string& socket, ERRORID* id, std::string* message);
+// Reads the tree over connection, the probe's to the socket (-1: connects to
+// it first), where treeAsked only its answer, the probe having asked; false
+// with the start error's id and message. The connection is the run's from
+// then on, closed by CloseSway.
+bool OpenSway(const std::string& socket, int connection, bool treeAsked, ERRORID* id, std::string* message);
 // The tree read at the start.
 const SwayTree& Tree();
 // The window behind a PM handle; null, with the invalid-window error recorded, for none.

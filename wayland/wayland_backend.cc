@@ -21,10 +21,9 @@
 #include "shared_blocks.h"
 #include "sway_ops.h"
 #include "sway_session.h"
-#include "toplevel_ops.h"
-#include "toplevel_session.h"
 #include "wayland_errors.h"
 #include "window_enumeration.h"
+#include "wlr_part.h"
 
 namespace {
 
@@ -62,7 +61,6 @@ BOOL Terminate(HAB hab);
 // The two ways of serving the run; Start copies the one it takes into the
 // backend's table (below), so that the seam calls it straight.
 extern const PmBackend kSwayPath;
-extern const PmBackend kToplevelPath;
 extern PmBackend g_table;
 
 // The variable's value, or null when it is unset or empty.
@@ -74,21 +72,51 @@ const char* Setting(const char* name) {
 // Takes one way's table as the one that the seam calls.
 void Take(const PmBackend& path) { g_table = path; }
 
+// The wlr-foreign-toplevel path's table: the sway path's, with the
+// operations that the libwayland part serves itself.
+void TakeToplevelPath(const WlrPart& part) {
+  g_table = kSwayPath;
+  g_table.BeginEnumWindows = part.BeginEnumWindows;
+  g_table.GetNextWindow = part.GetNextWindow;
+  g_table.EndEnumWindows = part.EndEnumWindows;
+  g_table.QueryWindowText = part.QueryWindowText;
+  g_table.QueryWindow = part.QueryWindow;
+  g_table.QueryWindowPos = part.QueryWindowPos;
+  g_table.WindowFromID = part.WindowFromID;
+  g_table.QueryWindowProcess = part.QueryWindowProcess;
+  g_table.SetWindowPos = part.SetWindowPos;
+  g_table.SetWindowText = part.SetWindowText;
+  g_table.SetActiveWindow = part.SetActiveWindow;
+  g_table.SetSysModalWindow = part.SetSysModalWindow;
+  g_table.InvalidateRect = part.InvalidateRect;
+  g_table.FlashWindow = part.FlashWindow;
+  g_table.PostMsg = part.PostMsg;
+}
+
+// What the libwayland part keeps of a run, forgotten, where it was loaded.
+void ForgetToplevels() {
+  if (const WlrPart* part = LoadedWlrPart()) {
+    part->ForgetRun();
+    part->Close();
+  }
+}
+
 bool Start(ERRORID* id, std::string* message) {
   SwayForgetRun();
-  ToplevelForgetRun();
   CloseSway();
-  CloseToplevels();
+  ForgetToplevels();
   Probe();
   bool ok = false;
   if (!g_probeFault.empty()) {
     NoCompositor(id, message);
   } else if (!g_offer.swaySocket.empty()) {
     Take(kSwayPath);
-    ok = OpenSway(g_offer.swaySocket, id, message);
-  } else if (g_offer.foreignToplevel) {
-    Take(kToplevelPath);
-    ok = OpenToplevels(g_offer.display, id, message);
+    ok = OpenSway(g_offer.swaySocket, g_offer.swayConnection, g_offer.treeAsked, id, message);
+    g_offer.swayConnection = -1;
+  } else if (const WlrPart* part = g_offer.foreignToplevel ? LoadedWlrPart() : nullptr) {
+    // Only the part's listing of the globals finds the interface: it is loaded.
+    TakeToplevelPath(*part);
+    ok = part->Open(g_offer.display, id, message);
   } else if (const PmBackend* gnome = FindPmBackend("gnome");
              gnome && gnome->Claims && !Setting("TEMBRIAL_BACKEND") && gnome->Claims() == PmClaim::kNative) {
     // GNOME Shell on the session bus, and no KWin there (whose step comes
@@ -133,11 +161,11 @@ HAB Initialize(ULONG) { return kAnchorBlock; }
 
 // Delivers the run's changes, then forgets the run.
 BOOL Terminate(HAB) {
-  bool sent = SendQueuedCommands() && FinishToplevels();
+  const WlrPart* part = LoadedWlrPart();
+  bool sent = SendQueuedCommands() && (!part || part->Finish());
   SwayForgetRun();
-  ToplevelForgetRun();
   CloseSway();
-  CloseToplevels();
+  ForgetToplevels();
   FreePlainBlocks(&g_blocks);
   g_queueAlive = false;
   return sent ? TRUE : FALSE;
@@ -188,36 +216,6 @@ const PmBackend kSwayPath = {
     .InvalidateRect = SwayInvalidateRect,
     .FlashWindow = SwayFlashWindow,
     .PostMsg = SwayPostMsg,
-    .SendMsg = SwaySendMsg,
-    .MessageBox = SwayMessageBox,
-    .AllocSharedMem = AllocSharedMem,
-    .GiveSharedMem = GiveSharedMem,
-    .Beep = Beep,
-};
-
-const PmBackend kToplevelPath = {
-    .name = "wayland",
-    .Start = Start,
-    .Initialize = Initialize,
-    .Terminate = Terminate,
-    .CreateMsgQueue = CreateMsgQueue,
-    .DestroyMsgQueue = DestroyMsgQueue,
-    .BeginEnumWindows = ToplevelBeginEnumWindows,
-    .GetNextWindow = NextInEnumeration,
-    .EndEnumWindows = EndEnumeration,
-    .QueryWindowText = ToplevelQueryWindowText,
-    .QueryWindow = ToplevelQueryWindow,
-    .QueryWindowPos = ToplevelQueryWindowPos,
-    .WindowFromID = ToplevelWindowFromID,
-    .QueryWindowProcess = ToplevelQueryWindowProcess,
-    .SetWindowPos = ToplevelSetWindowPos,
-    .SetWindowText = ToplevelSetWindowText,
-    .SetActiveWindow = ToplevelSetActiveWindow,
-    .SetSysModalWindow = ToplevelSetSysModalWindow,
-    .SetSysValue = SwaySetSysValue,
-    .InvalidateRect = ToplevelInvalidateRect,
-    .FlashWindow = ToplevelFlashWindow,
-    .PostMsg = ToplevelPostMsg,
     .SendMsg = SwaySendMsg,
     .MessageBox = SwayMessageBox,
     .AllocSharedMem = AllocSharedMem,
