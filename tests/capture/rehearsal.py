@@ -14,8 +14,9 @@ wine: the Windows programs of --program under Wine, each case on a desktop
 of its own (tests/win32/real/real_case.py: an Xvfb, openbox, a copy of the
 prefix); the desktop is the real-desktop tests' test program and notepad,
 and the rehearsal is the Windows program on the copy.
-sway, phoc, kde: run inside the namespace of tests/wayland or tests/kde
-(in-namespace.sh), whose /tmp and XDG_RUNTIME_DIR are the run's own; each
+sway, phoc, kde: run inside the tests' launcher (tests/support/in-namespace.sh,
+as tests/wayland and tests/kde do), whose /tmp and XDG_RUNTIME_DIR are the
+run's own; each
 case starts a headless compositor of its own with the clients of those
 tests (DESKS), and takes it down with everything that it left in them.
 
