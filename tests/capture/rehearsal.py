@@ -16,9 +16,9 @@ prefix); the desktop is the real-desktop tests' test program and notepad,
 and the rehearsal is the Windows program on the copy.
 sway, phoc, kde: run inside the tests' launcher (tests/support/in-namespace.sh,
 as tests/wayland and tests/kde do), whose /tmp and XDG_RUNTIME_DIR are the
-run's own; each
-case starts a headless compositor of its own with the clients of those
-tests (DESKS), and takes it down with everything that it left in them.
+run's own; each case starts a headless compositor of its own with the
+clients of those tests (DESKS), and takes it down with everything that it
+left in them.
 
 For each case the desktop is made afresh, captured with tembrial-capture,
 the command run on the copy and then for real, and the desktop taken down.
