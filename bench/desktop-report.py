@@ -5,7 +5,8 @@
 
 Each run's second command is the minimal client that the others are measured
 against. One line per command: its median and range (min-max) in ms and its
-ratio (median to median) to that client. A command of TEMBRIAL_BENCH_BASELINE
+ratio (median to median) to that client, and the mean CPU time (user and
+system) that it took, which a loaded machine disturbs less than the wall time. A command of TEMBRIAL_BENCH_BASELINE
 (another build's program) is named "baseline".
 """
 import json
@@ -29,8 +30,9 @@ def main():
         floor = results[1]["median"]
         print("%s windows, %s:" % (windows, label))
         for r in results:
-            print("  %-34s %8.2f ms [%7.2f-%7.2f] %6.2fx" % (name(r["command"], baseline), r["median"] * 1000,
-                                                            r["min"] * 1000, r["max"] * 1000, r["median"] / floor))
+            print("  %-34s %8.2f ms [%7.2f-%7.2f] %6.2fx   cpu %6.2f ms" % (
+                name(r["command"], baseline), r["median"] * 1000, r["min"] * 1000, r["max"] * 1000, r["median"] / floor,
+                (r["user"] + r["system"]) * 1000))
 
 
 main()
