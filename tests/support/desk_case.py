@@ -74,7 +74,10 @@ def wait_line(proc, wanted, what, deadline=20.0):
     come in time."""
     end = time.monotonic() + deadline
     while True:
-        line = read_line(proc.stdout, what, max(end - time.monotonic(), 0))
+        try:
+            line = read_line(proc.stdout, what, end - time.monotonic())
+        except Fault:
+            raise Fault("%s did not say %r within %.0f s" % (what, wanted, deadline))
         if not line:
             said = b""
             if proc.stderr is not None:
