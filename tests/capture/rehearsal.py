@@ -8,17 +8,17 @@ on one backend's desktop:
     rehearsal.py kde --bin BIN_DIR --x11-client CLIENT [CASE...]
     rehearsal.py gnome --bin BIN_DIR --extensions DIR --client CLIENT --x11-client CLIENT [CASE...]
 
-x11: DIR is the state folder of the running server fixture of tests/x11 (its
-"display" file names the private server; the environment's own DISPLAY is
-never used); the desktop is the test client's windows and a real program.
+x11: DIR is the state folder of the case's running server (tests/x11/xserver.sh
+run, in the case's namespace: its "display" file names the private server;
+the environment's own DISPLAY is never used); the desktop is the test client's windows and a real program.
 wine: the Windows programs of --program under Wine, each case on a desktop
 of its own (tests/win32/real/real_case.py: an Xvfb, openbox, a copy of the
 prefix); the desktop is the real-desktop tests' test program and notepad,
 and the rehearsal is the Windows program on the copy.
-sway, phoc, kde, gnome: run inside the namespace of tests/wayland, tests/kde
-or tests/gnome (in-namespace.sh), whose /tmp (and XDG_RUNTIME_DIR, where the
-namespace sets one) are the run's own; each
-case starts a headless compositor of its own with the clients of those
+sway, phoc, kde, gnome: run inside the tests' launcher
+(tests/support/in-namespace.sh, as tests/wayland, tests/kde and tests/gnome
+do), whose /tmp and XDG_RUNTIME_DIR are the run's own; each case starts a
+headless compositor (or GNOME Shell) of its own with the clients of those
 tests (DESKS), and takes it down with everything that it left in them.
 
 For each case the desktop is made afresh, captured with tembrial-capture,
@@ -150,7 +150,7 @@ def x11_cases(opts, cases, folder):
         with open(os.path.join(opts.state, "display")) as f:
             display = f.read().strip()
     except OSError:
-        raise Fault("the server fixture of %s is not running" % opts.wm)
+        raise Fault("the server of %s is not running (%s)" % (opts.wm, opts.state))
     tembrial = os.path.join(opts.bin, "tembrial")
     capture = os.path.join(opts.bin, "tembrial-capture")
     captured = os.path.join(folder, "captured.json")
@@ -340,16 +340,14 @@ DESKS = {"sway": sway_desk, "phoc": phoc_desk, "kde": kde_desk, "gnome": gnome_d
 
 
 def in_namespace():
-    """Whether this runs in a namespace of in-namespace.sh: a /tmp of its
-    own, its runtime folder (where it sets one) in it, and a network with
-    loopback only."""
+    """Whether this runs in a namespace of in-namespace.sh: its runtime
+    folder in /tmp, a /tmp of its own, and a network with loopback only."""
     try:
         with open("/proc/self/net/dev") as f:
             interfaces = [line.split(":")[0].strip() for line in f.read().splitlines()[2:]]
     except OSError:
         return False
-    return (os.environ.get("XDG_RUNTIME_DIR", "/tmp/run") == "/tmp/run" and os.path.ismount("/tmp")
-            and interfaces == ["lo"])
+    return os.environ.get("XDG_RUNTIME_DIR") == "/tmp/run" and os.path.ismount("/tmp") and interfaces == ["lo"]
 
 
 def fresh_namespace():
