@@ -35,6 +35,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,21 @@ bool WriteAll(int fd, const char* data, std::size_t len) {
   return true;
 }
 
+// Asks for transparent huge pages for the whole 2 MiB pages within the
+// len bytes at data, before they are first touched; a mere hint, whose
+// refusal changes nothing.
+void OfferHugePages(char* data, std::size_t len) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  std::uintptr_t start = ((std::uintptr_t)data + kHuge - 1) & ~(kHuge - 1);
+  std::uintptr_t end = ((std::uintptr_t)data + len) & ~(kHuge - 1);
+  if (end > start) madvise((void*)start, end - start, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)len;
+#endif
+}
+
 // Checks that the open file fd is a regular file a desktop may be, reads it
 // whole into *text and records its identity.
 bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIdentity* id, std::string* error) {
@@ -114,6 +130,11 @@ bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIde
                            std::to_string(kMaxDesktopBytes) + " a desktop file may have");
     return false;
   }
+  // The room first, untouched, so that a large file's text is given huge
+  // pages where the system offers them: thousands of page faults fewer.
+  text->clear();
+  text->reserve((std::size_t)st.st_size);
+  OfferHugePages(text->data(), (std::size_t)st.st_size);
   text->assign((std::size_t)st.st_size, '\0');
   std::size_t got = 0;
   while (got < text->size()) {
