@@ -9,6 +9,7 @@
 #include "error_record.h"
 #include "kde_errors.h"
 #include "kde_ops.h"
+#include "kde_refusals.h"
 #include "kwin_link.h"
 #include "shared_blocks.h"
 
@@ -83,6 +84,7 @@ PmClaim Claims() {
 const PmBackend kKdeBackend = {
     .name = "kde",
     .Claims = Claims,
+    .Refusals = KdeKnownRefusals,
     .Start = KdeStart,
 #define PM_OPERATION(prefix, name, ...) .name = Kde##name,
 #include "pm/pm_operations.def"

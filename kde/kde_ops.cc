@@ -182,6 +182,8 @@ void KdeForgetDesktop() {
   CloseKwinXwayland();
 }
 
+const KwinDesktop& KdeRunDesktop() { return g_desktop; }
+
 // The desktop's children are KWin's normal windows and dialogs, top first;
 // the windows themselves have no children that PM could see.
 HENUM KdeBeginEnumWindows(HWND hwnd) {

@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "kde_windows.h"
 #include "pm/pm.h"
 
 // Takes the windows' report of the run's script as the run's desktop; false with the reason.
 bool KdeTakeReport(const std::string& report, std::string* reason);
 // Forgets the run's windows and enumerations.
 void KdeForgetDesktop();
+// The run's windows as the report gave them, for the capture's questions (kde_refusals.cc).
+const KwinDesktop& KdeRunDesktop();
 
 // KdeInitialize ... KdeBeep: one function for each operation of
 // pm_operations.def, with its PM signature: the run's start and end, its

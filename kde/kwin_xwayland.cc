@@ -32,6 +32,8 @@ bool KwinX11TakesClose(std::uint32_t xWindow, std::uint32_t kwinPid) {
   return peer && peer->TakesClose(xWindow);
 }
 
+bool KwinXwaylandReached(std::uint32_t kwinPid) { return Reach(kwinPid) != nullptr; }
+
 bool KwinXwaylandSetText(std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
   const XwaylandPeer* peer = ReachOrRecord(kwinPid);
   return peer && peer->SetWindowText(xWindow, text) != FALSE;
@@ -54,6 +56,7 @@ void CloseKwinXwayland() {
 #else
 
 bool KwinX11TakesClose(std::uint32_t, std::uint32_t) { return false; }
+bool KwinXwaylandReached(std::uint32_t) { return false; }
 bool KwinXwaylandSetText(std::uint32_t, std::uint32_t, PCSZ) {
   RecordKdeError(kErrKdeNoNewTitle, "this program has no X11 backend");
   return false;

@@ -22,6 +22,7 @@
 #include "sway_ops.h"
 #include "sway_session.h"
 #include "wayland_errors.h"
+#include "wayland_refusals.h"
 #include "window_enumeration.h"
 #include "wlr_part.h"
 
@@ -91,6 +92,7 @@ void TakeToplevelPath(const WlrPart& part) {
   g_table.InvalidateRect = part.InvalidateRect;
   g_table.FlashWindow = part.FlashWindow;
   g_table.PostMsg = part.PostMsg;
+  g_table.Refusals = ToplevelPathRefusals;
 }
 
 // What the libwayland part keeps of a run, forgotten, where it was loaded.
@@ -195,6 +197,7 @@ APIRET Beep(ULONG, ULONG) { return NO_ERROR; }
 // Its claim on a run is the program's (program/wayland_claim.cc), which decides it without loading this module.
 const PmBackend kSwayPath = {
     .name = "wayland",
+    .Refusals = SwayKnownRefusals,
     .Start = Start,
     .Initialize = Initialize,
     .Terminate = Terminate,

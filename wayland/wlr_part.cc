@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "toplevel_ops.h"
+#include "toplevel_refusals.h"
 #include "toplevel_session.h"
 #include "wayland_roundtrip.h"
 #include "window_enumeration.h"
@@ -62,6 +63,7 @@ constexpr WlrPart kPart = {
     .InvalidateRect = ToplevelInvalidateRect,
     .FlashWindow = ToplevelFlashWindow,
     .PostMsg = ToplevelPostMsg,
+    .Refusals = ToplevelKnownRefusals,
 };
 
 }  // namespace

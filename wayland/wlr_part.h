@@ -39,6 +39,8 @@ struct WlrPart {
   decltype(PmBackend::InvalidateRect) InvalidateRect;
   decltype(PmBackend::FlashWindow) FlashWindow;
   decltype(PmBackend::PostMsg) PostMsg;
+  // What those operations refuse, for a capture (toplevel_refusals.h).
+  decltype(PmBackend::Refusals) Refusals;
 };
 
 // The part's table, the entry that its module offers by name.

@@ -1,0 +1,15 @@
+// What the Wayland backend would refuse on a compositor's windows, for a
+// capture: the table's Refusals (backend.h), one for each of its two ways.
+#pragma once
+
+#include <vector>
+
+#include "known_refusals.h"
+#include "pm/pm.h"
+
+// The refusals of a run through sway's IPC (sway_ops.cc), from the tree read at the start.
+void SwayKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
+// The refusals of a run through wlr-foreign-toplevel-management: those of
+// the libwayland part's operations (toplevel_refusals.h), then those of the
+// operations that it shares with the sway path.
+void ToplevelPathRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
