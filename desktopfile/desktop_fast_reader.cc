@@ -26,6 +26,10 @@ constexpr ByteClasses kClasses{};
 class FastReader {
  public:
   FastReader(const char* text, std::size_t size, DesktopLoader& loader) : p_(text), end_(text + size), l_(loader) {}
+  // A reader of the text that pieces gives; the first piece is taken at once.
+  FastReader(TextPieces& pieces, DesktopLoader& loader) : p_(nullptr), end_(nullptr), l_(loader), pieces_(&pieces) {
+    NextPiece();
+  }
 
   // Whether the whole text was read and the reader accepted it.
   bool Read() {
@@ -88,7 +92,30 @@ class FastReader {
   }
 
  private:
+  // The blanks at p_, across pieces: a piece ends only after a line break,
+  // so only here does the reader pass from one piece to the next.
   void Space() {
+    for (;;) {
+      SpaceInPiece();
+      if (p_ != end_ || !NextPiece()) return;
+    }
+  }
+
+  // Moves on to the next piece that is not empty; false when there is none
+  // (or the text was given whole).
+  bool NextPiece() {
+    if (!pieces_) return false;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    do {
+      if (!pieces_->Next(&data, &size)) return false;
+    } while (size == 0);
+    p_ = data;
+    end_ = data + size;
+    return true;
+  }
+
+  void SpaceInPiece() {
 #ifdef __SSE2__
     // Sixteen bytes at a time while that many are left: a line break and
     // the indentation after it are mostly passed in one step.
@@ -279,10 +306,13 @@ class FastReader {
   DesktopLoader& l_;
   std::string nest_;  // the open objects and arrays: '{' or '['
   std::string buf_;   // the decoded bytes of a string with escapes
+  TextPieces* pieces_ = nullptr;  // where the text after end_ comes from, if anywhere
 };
 
 }  // namespace
 
 bool ReadFast(const char* text, std::size_t size, DesktopLoader& loader) { return FastReader(text, size, loader).Read(); }
+
+bool ReadFastPieces(TextPieces& pieces, DesktopLoader& loader) { return FastReader(pieces, loader).Read(); }
 
 }  // namespace desktop_read
