@@ -16,7 +16,8 @@
 #include "gnome_ops.h"
 #include "gnome_run.h"
 #include "session_bus.h"
-#include "x11_menus.h"
+#include "window_menu.h"
+#include "menu_book.h"
 #include "xwayland_link.h"
 
 namespace {
@@ -35,12 +36,9 @@ extern PmBackend g_table;
 
 bool GnomeStart(ERRORID* id, std::string* message) {
   g_table = kGnomeBackend;
-  // What an earlier run left was given back at its end; the shell that the claim found stays.
-  ShellLink found = g_run.link;
+  // What an earlier run left was given back at its end.
   g_run = GnomeRun{};
-  g_run.link = found;
-  bool kwin = false;
-  if (g_run.link.shell.empty() && !ShellFind(&g_run.link, false, &kwin, id, message)) return false;
+  if (g_run.link.shell.empty() && !ShellFind(&g_run.link, id, message)) return false;
   bool noExtension = false;
   if (ShellList(&g_run.link, &g_run.desktop, &noExtension, id, message)) return true;
   const PmBackend* x11 = noExtension && !Setting("TEMBRIAL_BACKEND") && Setting("DISPLAY") ? FindPmBackend("x11") : nullptr;
@@ -61,29 +59,15 @@ bool GnomeStart(ERRORID* id, std::string* message) {
   return true;
 }
 
-// A Wayland session whose shell is GNOME's: org.gnome.Shell on the session
-// bus, and no KWin there, whose scripting comes first. A run that names its
-// backend asks no bus. The Wayland backend's start asks this when the
-// compositor offers neither of its own interfaces.
-PmClaim Claims() {
-  if (!Setting("WAYLAND_DISPLAY") || Setting("TEMBRIAL_BACKEND")) return PmClaim::kNone;
-  ERRORID id = 0;
-  std::string message;
-  // The bus and the shell's name stay for the run's Start.
-  bool kwin = false;
-  if (ShellFind(&g_run.link, true, &kwin, &id, &message) && !kwin) return PmClaim::kNative;
-  ShellForget(&g_run.link);
-  return PmClaim::kNone;
-}
-
 }  // namespace
 
 GnomeRun& TheGnomeRun() { return g_run; }
 
 void ForgetGnomeRun() {
   ShellForget(&g_run.link);
-  // The X11 backend's book of the menus read, and the session bus with it.
-  ForgetMenus();
+  // The book of the menus read, and the session bus with it.
+  ForgetMenuBook();
+  linuxmenu::EndMenuReads();
   CloseXwaylandLink();
   FreePlainBlocks(&g_run.blocks);
   g_run = GnomeRun{};
@@ -121,7 +105,6 @@ namespace {
 
 const PmBackend kGnomeBackend = {
     .name = "gnome",
-    .Claims = Claims,
     .Refusals = GnomeKnownRefusals,
     .Start = GnomeStart,
 #define PM_OPERATION(prefix, name, ...) .name = Gnome##name,

@@ -8,7 +8,7 @@
 #include "gnome_run.h"
 #include "gtk_menus.h"
 #include "journal.h"
-#include "x11_menus.h"
+#include "menu_book.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "gnome_errors.h"
 #include "gnome_menus.h"
 #include "gnome_run.h"
-#include "x11_menus.h"
+#include "menu_book.h"
 #include "xwayland_link.h"
 
 namespace {
@@ -221,7 +221,9 @@ HWND GnomeWindowFromID(HWND hwndParent, ULONG id) {
 // The window's process as the shell knows it (a menu's: its exporter's); the thread is 0.
 BOOL GnomeQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
   PID pid = 0;
-  if (!MenuProcess(hwnd, &pid)) {
+  if (const BookedMenu* menu = BookedMenuOf(hwnd)) {
+    pid = menu->pid;
+  } else {
     ShellWindow* w = WindowOf(hwnd);
     if (!w) return FALSE;
     pid = w->pid;

@@ -101,6 +101,21 @@ void CloseSessionBus() {
   g_bus = sd_bus_close_unref(g_bus);
 }
 
+sd_bus* ReleaseSessionBus() {
+  sd_bus* bus = g_bus;
+  g_bus = nullptr;
+  return bus;
+}
+
+bool AdoptSessionBus(sd_bus* bus) {
+  std::string why;
+  // This copy of the forwarding functions is bound to the library that the opener loaded.
+  if (!LoadSdBus(&why)) return false;
+  CloseSessionBus();
+  g_bus = bus;
+  return true;
+}
+
 bool CallMethod(sd_bus* bus, const std::string& destination, const std::string& path, const char* interface,
                 const char* member, const Arguments& arguments, Deadline deadline, Reply* reply, std::string* error) {
   sd_bus_message* m = nullptr;

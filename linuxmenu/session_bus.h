@@ -27,6 +27,13 @@ constexpr std::chrono::milliseconds kMenuTimeout{5000};
 sd_bus* SessionBus(Deadline deadline, std::string* error);
 // Closes the session bus (the end of a run); the next SessionBus opens it anew.
 void CloseSessionBus();
+// Gives the open session bus up without closing it: the caller owns it now
+// (the Wayland backend hands it to the backend that serves the run). Null when none is open.
+sd_bus* ReleaseSessionBus();
+// Takes a connected and greeted session bus that another part of the program
+// opened as the run's, which CloseSessionBus closes; false, taking nothing,
+// when sd-bus cannot be loaded here.
+bool AdoptSessionBus(sd_bus* bus);
 
 // A method call's reply, released with it.
 class Reply {

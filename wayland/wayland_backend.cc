@@ -3,12 +3,11 @@
 // through wlr-foreign-toplevel-management. The backend claims every run of a
 // Wayland session (WAYLAND_DISPLAY set); Start asks the compositor what it
 // offers, connects by one of the two ways and reads the windows, or, where
-// the compositor offers neither, hands the run to the KDE backend when KWin
-// offers its scripting, else to the GNOME backend when GNOME Shell is on the
-// session bus (asked first, with KWin's name, which wins), else to the X11
-// backend (through Xwayland) when
-// DISPLAY is set; WinTerminate delivers the run's changes and
-// closes.
+// the compositor offers neither, asks the session bus once which desktop is
+// there and hands the run to the KDE backend when KWin offers its
+// scripting, else to the GNOME backend when GNOME Shell is there, else to
+// the X11 backend (through Xwayland) when DISPLAY is set; WinTerminate
+// delivers the run's changes and closes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "shared_blocks.h"
 #include "sway_ops.h"
 #include "sway_session.h"
+#include "session_desktop.h"
 #include "wayland_errors.h"
 #include "wayland_refusals.h"
 #include "window_enumeration.h"
@@ -103,6 +103,22 @@ void ForgetToplevels() {
   }
 }
 
+// The backend of the desktop that the session bus names, asked once for KWin
+// and GNOME Shell (KWin wins): only its module is loaded, and it takes the
+// bus that asked; KWin's claim then asks whether its scripting is there (on
+// the user's bus, where no bus address is set, which only KWin's claim
+// looks for). Null, with the bus closed, when neither serves.
+const PmBackend* DesktopBackend() {
+  SessionDesktop desktop = AskSessionDesktop();
+  if (desktop == SessionDesktop::kNone) return nullptr;
+  const PmBackend* backend = FindPmBackend(desktop == SessionDesktop::kGnomeShell ? "gnome" : "kde");
+  if (backend && (desktop == SessionDesktop::kGnomeShell ||
+                  (backend->Claims && backend->Claims() == PmClaim::kNative)))
+    return backend;
+  DropHandedSession();
+  return nullptr;
+}
+
 bool Start(ERRORID* id, std::string* message) {
   SwayForgetRun();
   CloseSway();
@@ -119,26 +135,16 @@ bool Start(ERRORID* id, std::string* message) {
     // Only the part's listing of the globals finds the interface: it is loaded.
     TakeToplevelPath(*part);
     ok = part->Open(g_offer.display, id, message);
-  } else if (const PmBackend* gnome = FindPmBackend("gnome");
-             gnome && gnome->Claims && !Setting("TEMBRIAL_BACKEND") && gnome->Claims() == PmClaim::kNative) {
-    // GNOME Shell on the session bus, and no KWin there (whose step comes
-    // first: the GNOME backend's claim asks for both names at once, so that
-    // a GNOME session loads nothing of KDE's): the GNOME backend serves the
-    // run whole, its end included, through TEMBRIAL's extension, or through
-    // the X11 backend when the shell has none. Its table is taken after its
-    // start, which chooses between the two.
-    ok = gnome->Start.call(id, message);
-    g_table = *gnome;
+  } else if (const PmBackend* desktop = Setting("TEMBRIAL_BACKEND") ? nullptr : DesktopBackend()) {
+    // KWin's scripting (KDE Plasma) or GNOME Shell on the session bus: that
+    // desktop's backend serves the run whole, its end included (the GNOME
+    // backend through TEMBRIAL's extension, or through the X11 backend when
+    // the shell has none); the next run starts here again. Its table is
+    // taken after its start, which may choose another.
+    ok = desktop->Start.call(id, message);
+    g_table = *desktop;
     g_table.name = "wayland";
     g_table.Start = Start;
-  } else if (const PmBackend* kde = FindPmBackend("kde");
-             kde && kde->Claims && !Setting("TEMBRIAL_BACKEND") && kde->Claims() == PmClaim::kNative) {
-    // KWin offers neither, but its scripting (KDE Plasma): the KDE backend
-    // serves the run whole, its end included; the next run starts here again.
-    g_table = *kde;
-    g_table.name = "wayland";
-    g_table.Start = Start;
-    ok = kde->Start.call(id, message);
   } else if (const PmBackend* x11 =
                  Setting("DISPLAY") && !Setting("TEMBRIAL_BACKEND") ? FindPmBackend("x11") : nullptr) {
     // Said where a person reads it; a script's output stays as it is.

@@ -8,8 +8,16 @@
 #include "pm/pm.h"
 #include "x11_desktop.h"
 
+#ifdef TEMBRIAL_HAVE_LINUX_MENUS
+// The handles and the menu messages' answers (IsMenuHandle, AnswerMenuMessage).
+#include "menu_book.h"
+#else
 // Whether hwnd is a menu handle of this run (menu handles are no X ids).
 bool IsMenuHandle(HWND hwnd);
+// The menu's answer to a menu message, as a PM menu window gives it.
+MRESULT AnswerMenuMessage(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2);
+#endif
+
 // The handle of the window's menu bar, read from its export on first use;
 // 0, with the PM error recorded (no session bus, no exported menu, a menu
 // that cannot be read), otherwise.
@@ -19,16 +27,5 @@ HWND MenuBarOf(WindowFacts& facts);
 HWND SystemMenuOf(WindowFacts& facts);
 // The process of the program that exports the menu; false for a handle that names none.
 bool MenuProcess(HWND menu, PID* pid);
-// The menu's answer to a menu message, as a PM menu window gives it; the
-// menu cannot be changed from outside, so a deletion is refused whole.
-MRESULT AnswerMenuMessage(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2);
-#ifdef TEMBRIAL_HAVE_LINUX_MENUS
-#include "menu_tree.h"
-// Takes a menu bar that another backend has read (GNOME's, from the paths
-// that the shell gives) into the run's menus as the menu of process pid: the
-// handle of its bar, served by AnswerMenuMessage and MenuProcess as a menu
-// read here is.
-HWND AdoptMenu(linuxmenu::MenuTree tree, PID pid);
-#endif
 // Forgets the run's menus and closes the session bus (start and end of a run).
 void ForgetMenus();

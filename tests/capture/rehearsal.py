@@ -7,17 +7,18 @@ on one backend's desktop:
     rehearsal.py sway|phoc --bin BIN_DIR --client CLIENT --lister LISTER [CASE...]
     rehearsal.py kde --bin BIN_DIR --x11-client CLIENT [CASE...]
 
-x11: DIR is the state folder of the running server fixture of tests/x11 (its
-"display" file names the private server; the environment's own DISPLAY is
-never used); the desktop is the test client's windows and a real program.
+x11: DIR is the state folder of the case's running server (tests/x11/xserver.sh
+run, in the case's namespace: its "display" file names the private server;
+the environment's own DISPLAY is never used); the desktop is the test client's windows and a real program.
 wine: the Windows programs of --program under Wine, each case on a desktop
 of its own (tests/win32/real/real_case.py: an Xvfb, openbox, a copy of the
 prefix); the desktop is the real-desktop tests' test program and notepad,
 and the rehearsal is the Windows program on the copy.
-sway, phoc, kde: run inside the namespace of tests/wayland or tests/kde
-(in-namespace.sh), whose /tmp and XDG_RUNTIME_DIR are the run's own; each
-case starts a headless compositor of its own with the clients of those
-tests (DESKS), and takes it down with everything that it left in them.
+sway, phoc, kde: run inside the tests' launcher (tests/support/in-namespace.sh,
+as tests/wayland and tests/kde do), whose /tmp and XDG_RUNTIME_DIR are the
+run's own; each case starts a headless compositor of its own with the
+clients of those tests (DESKS), and takes it down with everything that it
+left in them.
 
 For each case the desktop is made afresh, captured with tembrial-capture,
 the command run on the copy and then for real, and the desktop taken down.
@@ -148,7 +149,7 @@ def x11_cases(opts, cases, folder):
         with open(os.path.join(opts.state, "display")) as f:
             display = f.read().strip()
     except OSError:
-        raise Fault("the server fixture of %s is not running" % opts.wm)
+        raise Fault("the server of %s is not running (%s)" % (opts.wm, opts.state))
     tembrial = os.path.join(opts.bin, "tembrial")
     capture = os.path.join(opts.bin, "tembrial-capture")
     captured = os.path.join(folder, "captured.json")

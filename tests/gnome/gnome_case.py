@@ -10,7 +10,7 @@ that log beside the program's output and exit code.
     gnome_case.py --list                               the case names
     gnome_case.py --program TEMBRIAL CASE
 
-Run inside in-namespace.sh: /tmp and XDG_RUNTIME_DIR are the case's own.
+Run inside tests/support/in-namespace.sh: /tmp and XDG_RUNTIME_DIR are the case's own.
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when the machine
 lacks a program that the case needs.
 """
@@ -59,7 +59,7 @@ class Desk:
         self.shell = None
         self.env = {k: os.environ[k] for k in ("PATH", "HOME", "XDG_RUNTIME_DIR", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS")
                     if k in os.environ}
-        # in-namespace.sh passes neither: the case's own, in its private /tmp.
+        # The launcher passes both, in the case's private /tmp; else these, there too.
         self.env.setdefault("XDG_RUNTIME_DIR", RUNTIME)
         self.env.setdefault("HOME", "/tmp")
         self.env["TEMBRIAL_BACKEND"] = "gnome"

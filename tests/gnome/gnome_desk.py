@@ -6,12 +6,12 @@ through gsettings before the start. The test bed's extension shares no code
 with ours: it leaves the overview and turns the shell's unsafe mode on, so
 that the tests read every result back through org.gnome.Shell.Eval.
 
-Run inside in-namespace.sh (a mount, network and PID namespace with a
+Run inside tests/support/in-namespace.sh (mount, network and PID namespaces with a
 private /tmp). Two ways to use it:
 
 1. As the launcher of a command, which runs inside the session:
 
-    in-namespace.sh python3 gnome_desk.py --extensions BUILD/gnome-shell [--xwayland]
+    tests/support/in-namespace.sh python3 gnome_desk.py --extensions BUILD/gnome-shell [--xwayland]
         [--without-ours] [--wayland-client CLIENT] -- COMMAND [ARGS...]
 
    COMMAND runs with WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS,

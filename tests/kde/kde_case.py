@@ -9,7 +9,7 @@ windows' facts into KWin's log, and by getWindowInfo through gdbus.
     kde_case.py --list                               the case names
     kde_case.py --program TEMBRIAL --x11-client CLIENT CASE
 
-Run inside in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
+Run inside tests/support/in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when the machine
 lacks a program that the case needs.
 """

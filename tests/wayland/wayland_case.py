@@ -8,7 +8,7 @@ foreign toplevels on phoc.
     wayland_case.py --list                          the case names, COMPOSITOR.CASE
     wayland_case.py --program TEMBRIAL --client CLIENT --lister LISTER [--fake-compositor FAKE] COMPOSITOR.CASE
 
-Run inside in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
+Run inside tests/support/in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when the machine
 lacks a program that the case needs.
 """
