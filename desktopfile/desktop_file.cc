@@ -161,16 +161,29 @@ bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIde
 // without a line break, ends the pieces with failed() set.
 class FilePieces : public desktop_read::TextPieces {
  public:
-  FilePieces(int fd, std::size_t size) : fd_(fd), left_(size), buf_(std::min(size, kPieceBytes), '\0') {}
+  // The buffer is mapped for itself rather than taken from malloc, whose
+  // threshold for mapping large blocks would otherwise rise to its size
+  // once it is freed, and change where the rest of the run's memory goes.
+  FilePieces(int fd, std::size_t size) : fd_(fd), left_(size), room_(std::min(size, kPieceBytes)) {
+    if (room_ == 0) return;
+    void* at = mmap(nullptr, room_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) { failed_ = true; room_ = 0; return; }
+    buf_ = static_cast<char*>(at);
+  }
+  ~FilePieces() override {
+    if (buf_) munmap(buf_, room_);
+  }
+  FilePieces(const FilePieces&) = delete;
+  FilePieces& operator=(const FilePieces&) = delete;
 
   bool Next(const char** data, std::size_t* size) override {
     if (failed_) return false;
     std::size_t carry = filled_ - given_;
-    if (carry != 0 && given_ != 0) std::memmove(buf_.data(), buf_.data() + given_, carry);
+    if (carry != 0 && given_ != 0) std::memmove(buf_, buf_ + given_, carry);
     filled_ = carry;
     given_ = 0;
-    while (filled_ < buf_.size() && left_ > 0) {
-      ssize_t n = pread(fd_, buf_.data() + filled_, std::min(buf_.size() - filled_, left_), at_);
+    while (filled_ < room_ && left_ > 0) {
+      ssize_t n = pread(fd_, buf_ + filled_, std::min(room_ - filled_, left_), at_);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) { failed_ = true; return false; }
       if (n == 0) { left_ = 0; break; }  // the file shrank while being read: take what is there
@@ -181,14 +194,14 @@ class FilePieces : public desktop_read::TextPieces {
     if (filled_ == 0) return false;
     std::size_t end = filled_;
     if (left_ > 0) {
-      const void* nl = memrchr(buf_.data(), '\n', filled_);
+      const void* nl = memrchr(buf_, '\n', filled_);
       if (!nl) { failed_ = true; return false; }  // a line longer than the buffer: read whole instead
-      end = (std::size_t)(static_cast<const char*>(nl) - buf_.data()) + 1;
+      end = (std::size_t)(static_cast<const char*>(nl) - buf_) + 1;
     }
     given_ = end;
-    sum_.Add(buf_.data(), end);
+    sum_.Add(buf_, end);
     total_ += end;
-    *data = buf_.data();
+    *data = buf_;
     *size = end;
     return true;
   }
@@ -204,7 +217,8 @@ class FilePieces : public desktop_read::TextPieces {
   int fd_;
   std::size_t left_;  // bytes still to read
   off_t at_ = 0;
-  std::string buf_;
+  std::size_t room_;      // the buffer's size
+  char* buf_ = nullptr;
   std::size_t filled_ = 0, given_ = 0;  // bytes in the buffer; of those, the ones given as the last piece
   std::size_t total_ = 0;
   Checksum sum_;
