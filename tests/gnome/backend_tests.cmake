@@ -44,6 +44,14 @@ if(TARGET wayland_test_client AND TARGET x11_test_client AND DEFINED TEMBRIAL_GN
                      ${name})
     set_tests_properties(gnome.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   endforeach()
+  # The rehearsal's measure (tests/capture/rehearsal_cases.py) on GNOME Shell:
+  # every case of the table on a capture and for real, each case on a shell
+  # of its own (with Xwayland), in one namespace.
+  add_test(NAME capture.rehearsal.gnome
+           COMMAND ${TEMBRIAL_IN_NAMESPACE} ${GNOME_TEST_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tests/capture/rehearsal.py gnome
+                   --bin $<TARGET_FILE_DIR:tembrial> --extensions ${TEMBRIAL_GNOME_EXTENSION_DIR}
+                   --client $<TARGET_FILE:wayland_test_client> --x11-client $<TARGET_FILE:x11_test_client>)
+  set_tests_properties(capture.rehearsal.gnome PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
 else()
   message(STATUS "GNOME backend tests on GNOME Shell: left out (they need the Wayland and X11 test clients and the extension's build)")
 endif()
