@@ -120,7 +120,7 @@ HandedSession g_handed;
 
 }  // namespace
 
-void HandSessionOver(HandedSession session) { g_handed = session; }
+void HandSessionOver(const HandedSession& session) { g_handed = session; }
 
 HandedSession TakeHandedSession() {
   HandedSession taken = g_handed;

@@ -19,6 +19,6 @@ struct HandedSession {
 
 // Leaves the session for the next backend to start (one at a time: a session
 // left earlier and never taken is the caller's to have taken back first).
-void HandSessionOver(HandedSession session);
+void HandSessionOver(const HandedSession& session);
 // The session left for this start, which the caller owns from now on; empty when none was left.
 HandedSession TakeHandedSession();
