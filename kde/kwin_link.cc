@@ -415,17 +415,26 @@ bool KwinRequest(const std::string& request, std::string* answer) {
 namespace {
 
 // Reads the two states from getWindowInfo's a{sv}: a boolean or (KWin 5.27)
-// the mode's bit as a number, nonzero when set; any other key or type is passed over.
+// the mode's bit as a number, nonzero when set; any other key or type is
+// passed over. A dump reads one reply per window, so the other keys are
+// skipped unread and the reading ends once both states are in hand (the
+// reply is a map: a key comes once).
 void ReadMaximized(sd_bus_message* reply, bool* horizontal, bool* vertical) {
   *horizontal = *vertical = false;
   if (sd_bus_message_enter_container(reply, 'a', "{sv}") <= 0) return;
-  while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+  bool seenH = false, seenV = false;
+  while (!(seenH && seenV) && sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
     const char* key = nullptr;
+    bool* state = nullptr;
+    bool* seen = nullptr;
+    if (sd_bus_message_read_basic(reply, 's', &key) > 0 && key) {
+      if (std::strcmp(key, "maximizeHorizontal") == 0) state = horizontal, seen = &seenH;
+      else if (std::strcmp(key, "maximizeVertical") == 0) state = vertical, seen = &seenV;
+    }
     const char* contents = nullptr;
     char type = 0;
-    bool set = false, known = false;
-    if (sd_bus_message_read(reply, "s", &key) >= 0 && sd_bus_message_peek_type(reply, &type, &contents) > 0 &&
-        contents && std::strlen(contents) == 1) {
+    bool known = false, set = false;
+    if (state && sd_bus_message_peek_type(reply, &type, &contents) > 0 && contents && std::strlen(contents) == 1) {
       int b = 0;
       std::int32_t i = 0;
       std::uint32_t u = 0;
@@ -436,9 +445,12 @@ void ReadMaximized(sd_bus_message* reply, bool* horizontal, bool* vertical) {
         default: break;
       }
     }
-    if (!known) sd_bus_message_skip(reply, nullptr);
-    else if (std::strcmp(key, "maximizeHorizontal") == 0) *horizontal = set;
-    else if (std::strcmp(key, "maximizeVertical") == 0) *vertical = set;
+    if (!known) {
+      sd_bus_message_skip(reply, "v");
+    } else {
+      *state = set;
+      *seen = true;
+    }
     sd_bus_message_exit_container(reply);
   }
   sd_bus_message_exit_container(reply);
