@@ -82,7 +82,9 @@ class Reader {
   std::string key_;  // the key being read, reused
 
   void Space() {
-    while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
+    // The first test ends the loop at once for most bytes, which lie above the space.
+    while (at_ != end_ && (unsigned char)*at_ <= ' ' && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r'))
+      ++at_;
   }
 
   bool Take(char c) {
@@ -239,6 +241,10 @@ class Reader {
         }
       }
     }
+    // A fraction without an exponent and with at most 308 digits before its
+    // point lies below 1e308, within a double's range, and so is finite
+    // (sway writes its percentages so): no reading needed.
+    if (!exponent && intEnd - start - (negative ? 1 : 0) <= 308) return true;
     // Any other number: only whether it is finite matters. strtod in the C
     // locale, not from_chars, whose double reading would load libm for the
     // rounding mode; the grammar above has checked the text already.
