@@ -7,6 +7,8 @@
 
 #include <locale.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -80,7 +82,9 @@ class Reader {
   std::string key_;  // the key being read, reused
 
   void Space() {
-    while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
+    // The first test ends the loop at once for most bytes, which lie above the space.
+    while (at_ != end_ && (unsigned char)*at_ <= ' ' && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r'))
+      ++at_;
   }
 
   bool Take(char c) {
@@ -94,6 +98,17 @@ class Reader {
   char Next() {
     Space();
     return at_ == end_ ? '\0' : *at_;
+  }
+
+  // Whether a byte in a string stands for itself: no quote, backslash or
+  // control byte. A table, as every byte of the answer's strings comes here.
+  static bool Plain(unsigned char c) {
+    static constexpr auto kPlain = [] {
+      std::array<bool, 256> plain{};
+      for (int b = 0x20; b < 256; ++b) plain[b] = b != '"' && b != '\\';
+      return plain;
+    }();
+    return kPlain[c];
   }
 
   static int Hex(char c) {
@@ -143,8 +158,8 @@ class Reader {
     if (out) out->clear();
     for (;;) {
       const char* run = at_;
-      while (at_ != end_ && *at_ != '"' && *at_ != '\\' && (unsigned char)*at_ >= 0x20) ++at_;
-      if (out) out->append(run, at_);
+      while (at_ != end_ && Plain((unsigned char)*at_)) ++at_;
+      if (out) out->append(run, (std::size_t)(at_ - run));
       if (at_ == end_ || (unsigned char)*at_ < 0x20) return false;
       if (*at_++ == '"') return true;
       if (at_ == end_) return false;
@@ -226,6 +241,10 @@ class Reader {
         }
       }
     }
+    // A fraction without an exponent and with at most 308 digits before its
+    // point lies below 1e308, within a double's range, and so is finite
+    // (sway writes its percentages so): no reading needed.
+    if (!exponent && intEnd - start - (negative ? 1 : 0) <= 308) return true;
     // Any other number: only whether it is finite matters. strtod in the C
     // locale, not from_chars, whose double reading would load libm for the
     // rounding mode; the grammar above has checked the text already.
@@ -603,15 +622,25 @@ std::vector<std::pair<std::uint32_t, bool>> Children(const Walk& walk, const Nod
   for (std::uint32_t c : node.nodes) all.push_back({c, false});
   for (std::uint32_t c : node.floatingNodes) all.push_back({c, true});
   std::vector<bool> taken(all.size(), false);
-  for (std::int64_t f : node.focus)
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const IntField& id = (*walk.nodes)[all[i].first].id;
-      if (!taken[i] && id.valid && id.value == f) {
-        taken[i] = true;
-        ordered.push_back(all[i]);
+  // The children with a valid id, by id then place, so that each entry of
+  // the focus order finds the first child not yet taken that has its id
+  // without a scan of them all (a workspace of many windows).
+  std::vector<std::pair<std::int64_t, std::size_t>> byId;
+  byId.reserve(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const IntField& id = (*walk.nodes)[all[i].first].id;
+    if (id.valid) byId.push_back({id.value, i});
+  }
+  std::sort(byId.begin(), byId.end());
+  for (std::int64_t f : node.focus) {
+    auto at = std::lower_bound(byId.begin(), byId.end(), std::pair<std::int64_t, std::size_t>{f, 0});
+    for (; at != byId.end() && at->first == f; ++at)
+      if (!taken[at->second]) {
+        taken[at->second] = true;
+        ordered.push_back(all[at->second]);
         break;
       }
-    }
+  }
   for (std::size_t i = 0; i < all.size(); ++i)
     if (!taken[i]) ordered.push_back(all[i]);
   return ordered;
