@@ -11,6 +11,7 @@
 #include "kde_ops.h"
 #include "kwin_link.h"
 #include "shared_blocks.h"
+#include "stateless_backend.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ PmClaim Claims() {
 const PmBackend kKdeBackend = {
     .name = "kde",
     .Claims = Claims,
-    .Start = KdeStart,
-#define PM_OPERATION(prefix, name, ...) .name = Kde##name,
+    .Start = PmStatelessStart<KdeStart>,
+#define PM_OPERATION(prefix, name, ...) .name = PmStateless<Kde##name>,
 #include "pm/pm_operations.def"
 };
 

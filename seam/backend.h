@@ -6,10 +6,23 @@
 // operations and nothing else: it never journals a call itself (it may add a
 // note line with JournalLine), it never stages a fault, and it reports
 // failures through the one error record of error_record.h.
+//
+// A run's state is the backend's own struct, derived from PmRunState: its
+// Start makes it, the seam owns it from then until WinTerminate has returned
+// (and drops it then, so that its destructor gives back what the run still
+// holds), and every operation gets it as its first parameter. A backend keeps
+// no run state anywhere else. Its functions take its own struct, and its
+// table names them through PmServe, the one place of the cast:
+//   struct SimState : PmRunState { ... };
+//   BOOL SimFlashWindow(SimState& s, HWND hwnd, BOOL fFlash);
+//   using Serve = PmServe<SimState>;
+//   const PmBackend kTable = {..., .FlashWindow = Serve::Op<SimFlashWindow>, ...};
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "known_refusals.h"
@@ -26,6 +39,37 @@ struct PmSlot {
   Function* call;
 };
 
+struct PmBackend;
+
+// The state of one run on one backend, from its Start to its WinTerminate.
+struct PmRunState {
+  virtual ~PmRunState() = default;
+  // The table that serves the run when it is not the table whose Start made
+  // the state: a backend that hands the run to another (Wayland to KDE or
+  // X11) returns that one's state with that one's table. Null: its own.
+  const PmBackend* table = nullptr;
+};
+// A run's state as Start hands it to the seam; null when the run cannot start.
+using PmRun = std::unique_ptr<PmRunState>;
+
+// The function F(State&, A...) of a backend as a slot's function
+// (PmRunState&, A...); there is none for a function of another state.
+template <typename State, auto F>
+struct PmStateCall;
+template <typename State, typename R, typename... A, R (*F)(State&, A...)>
+struct PmStateCall<State, F> {
+  static R Call(PmRunState& run, A... args) { return F(static_cast<State&>(run), args...); }
+};
+
+// The functions of a backend whose run state is State, as its table's slots:
+// Op<F> for each, so that every function of one table takes the same state.
+template <typename State>
+struct PmServe {
+  static_assert(std::is_base_of_v<PmRunState, State>, "a run state derives from PmRunState");
+  template <auto F>
+  static constexpr auto Op = &PmStateCall<State, F>::Call;
+};
+
 // How a backend claims a run, weakest first: not at all; as the backend of
 // last resort (the simulation's sample desktop); as this host's own desktop
 // now (X11 when DISPLAY names a display, Win32); as the desktop session
@@ -37,7 +81,7 @@ enum class PmClaim { kNone, kLastResort, kNative, kSession, kOwnSettings };
 
 // The operations of one backend, with PM's signatures and meanings (pm.h).
 // A table names every slot, in the order of pm_operations.def:
-//   const PmBackend kTable = {.name = "sim", .Start = SimStart, .Initialize = SimInitialize, ...};
+//   const PmBackend kTable = {.name = "sim", .Start = SimStart, .Initialize = Serve::Op<SimInitialize>, ...};
 // WinGetErrorInfo and WinFreeErrorInfo have no slot: the seam serves them
 // (the error record is shared).
 struct PmBackend {
@@ -55,30 +99,32 @@ struct PmBackend {
   // (the simulation takes its desktop file's lock before the first call that
   // may change the desktop, and may load the desktop again then). False, with
   // the error recorded, when the call must fail. Null: every call is ready.
-  bool (*Prepare)(const char* call, bool hasMsg, ULONG msg) = nullptr;
+  bool (*Prepare)(PmRunState& run, const char* call, bool hasMsg, ULONG msg) = nullptr;
   // The faults that the backend's own state stages (the simulation's desktop
   // file), matched before those of TEMBRIAL_FAULTS; asked at every call, as
   // the list may change within a run. Null: it stages none.
-  StagedFaults* (*Faults)() = nullptr;
+  StagedFaults* (*Faults)(PmRunState& run) = nullptr;
   // What the backend knows beyond PM's questions, for a capture: the calls
   // that it would refuse on these windows of the run or on any window, for
   // what they are (appended in the order of known_refusals.h), and the
   // windows' ids (0: none), which PM has no question for. Each only asks,
   // never changes. Null: it knows none.
-  void (*Refusals)(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) = nullptr;
-  void (*WindowIds)(const std::vector<HWND>& windows, std::vector<ULONG>* ids) = nullptr;
+  void (*Refusals)(PmRunState& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) = nullptr;
+  void (*WindowIds)(PmRunState& run, const std::vector<HWND>& windows, std::vector<ULONG>* ids) = nullptr;
 
-  // Gets the backend ready for one run, before WinInitialize is forwarded.
-  // False, with the error id and message, when it cannot serve the run (a
-  // desktop file that cannot be used, no display): the seam then serves the
-  // run with the unusable backend, which fails every PM call with that error.
-  PmSlot<bool(ERRORID* id, std::string* message)> Start;
+  // Gets the backend ready for one run, before WinInitialize is forwarded,
+  // and returns the run's state. Null, with the error id and message, when it
+  // cannot serve the run (a desktop file that cannot be used, no display):
+  // the seam then serves the run with the unusable backend, which fails
+  // every PM call with that error.
+  PmSlot<PmRun(ERRORID* id, std::string* message)> Start;
 
-  // One slot for each operation of pm_operations.def. Terminate ends the run:
-  // a backend that keeps state (a desktop file) writes it there, and returns
-  // FALSE, with the error recorded, when that failed.
+  // One slot for each operation of pm_operations.def, given the run's state
+  // first. Terminate ends the run: a backend that keeps state (a desktop
+  // file) writes it there, and returns FALSE, with the error recorded, when
+  // that failed; what the run still holds goes with its state.
 #define PM_OPERATION(prefix, name, result, shown, refusal, window, message, ...) \
-  PmSlot<result(PM_TYPES(__VA_ARGS__))> name;
+  PmSlot<result(PmRunState&, PM_TYPES(__VA_ARGS__))> name;
 #include "pm/pm_operations.def"
 };
 

@@ -17,6 +17,7 @@
 #include "compositor_probe.h"
 #include "error_record.h"
 #include "shared_blocks.h"
+#include "stateless_backend.h"
 #include "sway_ops.h"
 #include "sway_session.h"
 #include "toplevel_ops.h"
@@ -93,8 +94,8 @@ bool Start(ERRORID* id, std::string* message) {
     // serves the run whole, its end included; the next run starts here again.
     g_table = *kde;
     g_table.name = "wayland";
-    g_table.Start = Start;
-    ok = kde->Start.call(id, message);
+    g_table.Start = PmStatelessStart<Start>;
+    ok = kde->Start.call(id, message) != nullptr;
   } else if (const PmBackend* x11 =
                  Setting("DISPLAY") && !Setting("TEMBRIAL_BACKEND") ? FindPmBackend("x11") : nullptr) {
     // Said where a person reads it; a script's output stays as it is.
@@ -104,8 +105,8 @@ bool Start(ERRORID* id, std::string* message) {
     // The X11 backend serves the run whole, its end included; the next run starts here again.
     g_table = *x11;
     g_table.name = "wayland";
-    g_table.Start = Start;
-    ok = x11->Start.call(id, message);
+    g_table.Start = PmStatelessStart<Start>;
+    ok = x11->Start.call(id, message) != nullptr;
   } else {
     *id = kErrWlNoInterface;
     *message = Lacks();
@@ -153,62 +154,62 @@ APIRET Beep(ULONG, ULONG) { return NO_ERROR; }
 // Its claim on a run is the program's (program/wayland_claim.cc), which decides it without loading this module.
 const PmBackend kSwayPath = {
     .name = "wayland",
-    .Start = Start,
-    .Initialize = Initialize,
-    .Terminate = Terminate,
-    .CreateMsgQueue = CreateMsgQueue,
-    .DestroyMsgQueue = DestroyMsgQueue,
-    .BeginEnumWindows = SwayBeginEnumWindows,
-    .GetNextWindow = NextInEnumeration,
-    .EndEnumWindows = EndEnumeration,
-    .QueryWindowText = SwayQueryWindowText,
-    .QueryWindow = SwayQueryWindow,
-    .QueryWindowPos = SwayQueryWindowPos,
-    .WindowFromID = SwayWindowFromID,
-    .QueryWindowProcess = SwayQueryWindowProcess,
-    .SetWindowPos = SwaySetWindowPos,
-    .SetWindowText = SwaySetWindowText,
-    .SetActiveWindow = SwaySetActiveWindow,
-    .SetSysModalWindow = SwaySetSysModalWindow,
-    .SetSysValue = SwaySetSysValue,
-    .InvalidateRect = SwayInvalidateRect,
-    .FlashWindow = SwayFlashWindow,
-    .PostMsg = SwayPostMsg,
-    .SendMsg = SwaySendMsg,
-    .MessageBox = SwayMessageBox,
-    .AllocSharedMem = AllocSharedMem,
-    .GiveSharedMem = GiveSharedMem,
-    .Beep = Beep,
+    .Start = PmStatelessStart<Start>,
+    .Initialize = PmStateless<Initialize>,
+    .Terminate = PmStateless<Terminate>,
+    .CreateMsgQueue = PmStateless<CreateMsgQueue>,
+    .DestroyMsgQueue = PmStateless<DestroyMsgQueue>,
+    .BeginEnumWindows = PmStateless<SwayBeginEnumWindows>,
+    .GetNextWindow = PmStateless<NextInEnumeration>,
+    .EndEnumWindows = PmStateless<EndEnumeration>,
+    .QueryWindowText = PmStateless<SwayQueryWindowText>,
+    .QueryWindow = PmStateless<SwayQueryWindow>,
+    .QueryWindowPos = PmStateless<SwayQueryWindowPos>,
+    .WindowFromID = PmStateless<SwayWindowFromID>,
+    .QueryWindowProcess = PmStateless<SwayQueryWindowProcess>,
+    .SetWindowPos = PmStateless<SwaySetWindowPos>,
+    .SetWindowText = PmStateless<SwaySetWindowText>,
+    .SetActiveWindow = PmStateless<SwaySetActiveWindow>,
+    .SetSysModalWindow = PmStateless<SwaySetSysModalWindow>,
+    .SetSysValue = PmStateless<SwaySetSysValue>,
+    .InvalidateRect = PmStateless<SwayInvalidateRect>,
+    .FlashWindow = PmStateless<SwayFlashWindow>,
+    .PostMsg = PmStateless<SwayPostMsg>,
+    .SendMsg = PmStateless<SwaySendMsg>,
+    .MessageBox = PmStateless<SwayMessageBox>,
+    .AllocSharedMem = PmStateless<AllocSharedMem>,
+    .GiveSharedMem = PmStateless<GiveSharedMem>,
+    .Beep = PmStateless<Beep>,
 };
 
 const PmBackend kToplevelPath = {
     .name = "wayland",
-    .Start = Start,
-    .Initialize = Initialize,
-    .Terminate = Terminate,
-    .CreateMsgQueue = CreateMsgQueue,
-    .DestroyMsgQueue = DestroyMsgQueue,
-    .BeginEnumWindows = ToplevelBeginEnumWindows,
-    .GetNextWindow = NextInEnumeration,
-    .EndEnumWindows = EndEnumeration,
-    .QueryWindowText = ToplevelQueryWindowText,
-    .QueryWindow = ToplevelQueryWindow,
-    .QueryWindowPos = ToplevelQueryWindowPos,
-    .WindowFromID = ToplevelWindowFromID,
-    .QueryWindowProcess = ToplevelQueryWindowProcess,
-    .SetWindowPos = ToplevelSetWindowPos,
-    .SetWindowText = ToplevelSetWindowText,
-    .SetActiveWindow = ToplevelSetActiveWindow,
-    .SetSysModalWindow = ToplevelSetSysModalWindow,
-    .SetSysValue = SwaySetSysValue,
-    .InvalidateRect = ToplevelInvalidateRect,
-    .FlashWindow = ToplevelFlashWindow,
-    .PostMsg = ToplevelPostMsg,
-    .SendMsg = SwaySendMsg,
-    .MessageBox = SwayMessageBox,
-    .AllocSharedMem = AllocSharedMem,
-    .GiveSharedMem = GiveSharedMem,
-    .Beep = Beep,
+    .Start = PmStatelessStart<Start>,
+    .Initialize = PmStateless<Initialize>,
+    .Terminate = PmStateless<Terminate>,
+    .CreateMsgQueue = PmStateless<CreateMsgQueue>,
+    .DestroyMsgQueue = PmStateless<DestroyMsgQueue>,
+    .BeginEnumWindows = PmStateless<ToplevelBeginEnumWindows>,
+    .GetNextWindow = PmStateless<NextInEnumeration>,
+    .EndEnumWindows = PmStateless<EndEnumeration>,
+    .QueryWindowText = PmStateless<ToplevelQueryWindowText>,
+    .QueryWindow = PmStateless<ToplevelQueryWindow>,
+    .QueryWindowPos = PmStateless<ToplevelQueryWindowPos>,
+    .WindowFromID = PmStateless<ToplevelWindowFromID>,
+    .QueryWindowProcess = PmStateless<ToplevelQueryWindowProcess>,
+    .SetWindowPos = PmStateless<ToplevelSetWindowPos>,
+    .SetWindowText = PmStateless<ToplevelSetWindowText>,
+    .SetActiveWindow = PmStateless<ToplevelSetActiveWindow>,
+    .SetSysModalWindow = PmStateless<ToplevelSetSysModalWindow>,
+    .SetSysValue = PmStateless<SwaySetSysValue>,
+    .InvalidateRect = PmStateless<ToplevelInvalidateRect>,
+    .FlashWindow = PmStateless<ToplevelFlashWindow>,
+    .PostMsg = PmStateless<ToplevelPostMsg>,
+    .SendMsg = PmStateless<SwaySendMsg>,
+    .MessageBox = PmStateless<SwayMessageBox>,
+    .AllocSharedMem = PmStateless<AllocSharedMem>,
+    .GiveSharedMem = PmStateless<GiveSharedMem>,
+    .Beep = PmStateless<Beep>,
 };
 
 // The table that the seam calls: the sway path's until a Start takes

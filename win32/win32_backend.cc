@@ -11,6 +11,7 @@
 #include "error_record.h"
 #include "journal.h"
 #include "shared_blocks.h"
+#include "stateless_backend.h"
 #include "win_capture.h"
 #include "win_errors.h"
 #include "win_menus.h"
@@ -197,11 +198,11 @@ PmClaim Claims() { return PmClaim::kNative; }
 const PmBackend kWin32Backend = {
     .name = "win32",
     .Claims = Claims,
-    .Refusals = Win32KnownRefusals,
-    .WindowIds = Win32KnownWindowIds,
-    .Start = Start,
+    .Refusals = PmStateless<Win32KnownRefusals>,
+    .WindowIds = PmStateless<Win32KnownWindowIds>,
+    .Start = PmStatelessStart<Start>,
     // Every operation's slot, by the name of its function above.
-#define PM_OPERATION(prefix, name, ...) .name = name,
+#define PM_OPERATION(prefix, name, ...) .name = PmStateless<name>,
 #include "pm/pm_operations.def"
 };
 

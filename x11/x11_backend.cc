@@ -7,6 +7,7 @@
 #include "backend_registry.h"
 #include "error_record.h"
 #include "shared_blocks.h"
+#include "stateless_backend.h"
 #include "x11_connection.h"
 #include "x11_desktop.h"
 #include "x11_ops.h"
@@ -71,10 +72,10 @@ namespace {
 // Its claim on a run is the program's (program/x11_claim.cc), which decides it without loading this module.
 const PmBackend kX11Backend = {
     .name = "x11",
-    .Refusals = X11KnownRefusals,
-    .Start = X11Start,
+    .Refusals = PmStateless<X11KnownRefusals>,
+    .Start = PmStatelessStart<X11Start>,
     // Every operation's slot, filled with the function of x11_ops.h.
-#define PM_OPERATION(prefix, name, ...) .name = X11##name,
+#define PM_OPERATION(prefix, name, ...) .name = PmStateless<X11##name>,
 #include "pm/pm_operations.def"
 };
 
