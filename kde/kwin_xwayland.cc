@@ -13,14 +13,15 @@
 #include <iterator>
 #include <string>
 
-#include "x11_connection.h"
-#include "x11_desktop.h"
 #include "x11_ops.h"
+#include "x11_run.h"
 
 namespace {
 
-enum class XLink { kUnasked, kOpen, kNone };
-XLink g_link = XLink::kUnasked;
+using XLink = KwinXLink::State;
+
+// The X11 backend's run of the link.
+X11Run& X11(KwinXLink& link) { return static_cast<X11Run&>(*link.x11); }
 
 // The parent process of pid, 0 when it cannot be read.
 std::uint32_t ParentOf(std::uint32_t pid) {
@@ -41,84 +42,88 @@ std::uint32_t ParentOf(std::uint32_t pid) {
 
 // Opens DISPLAY when its server is KWin's Xwayland: the socket's peer is
 // KWin itself (it listens for Xwayland) or Xwayland as KWin's child.
-bool Open(std::uint32_t kwinPid) {
-  if (g_link != XLink::kUnasked) return g_link == XLink::kOpen;
-  g_link = XLink::kNone;
+bool Open(KwinXLink& link, std::uint32_t kwinPid) {
+  if (link.state != XLink::kUnasked) return link.state == XLink::kOpen;
+  link.state = XLink::kNone;
   ERRORID id = 0;
   std::string message;
-  if (kwinPid == 0 || !OpenDisplay(&id, &message)) return false;
+  auto run = std::make_unique<X11Run>();
+  if (kwinPid == 0 || !OpenDisplay(run->display, &id, &message)) return false;
   ucred peer{};
   socklen_t size = sizeof peer;
-  int fd = xcb_get_file_descriptor(Xd().c);
+  int fd = xcb_get_file_descriptor(run->display.c);
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0 ||
       ((std::uint32_t)peer.pid != kwinPid && ParentOf((std::uint32_t)peer.pid) != kwinPid)) {
-    CloseDisplay();
+    CloseDisplay(run->display);
     return false;
   }
-  g_link = XLink::kOpen;
+  link.x11 = std::move(run);
+  link.state = XLink::kOpen;
   return true;
 }
 
 }  // namespace
 
-bool KwinX11TakesClose(std::uint32_t xWindow, std::uint32_t kwinPid) {
-  if (xWindow == 0 || !Open(kwinPid)) return false;
+bool KwinX11TakesClose(KwinXLink& link, std::uint32_t xWindow, std::uint32_t kwinPid) {
+  if (xWindow == 0 || !Open(link, kwinPid)) return false;
+  X11Display& d = X11(link).display;
   PropertyAnswer protocols;
-  AskProperty(&protocols, xWindow, Xd().ewmh.WM_PROTOCOLS, 32);
+  AskProperty(d, &protocols, xWindow, d.ewmh.WM_PROTOCOLS, 32);
   for (std::uint32_t atom : PropertyValues(&protocols))
-    if (atom == Xd().atoms.wmDeleteWindow) return true;
+    if (atom == d.atoms.wmDeleteWindow) return true;
   return false;
 }
 
-bool KwinXwaylandSetText(std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
-  if (!Open(kwinPid)) {
+bool KwinXwaylandSetText(KwinXLink& link, std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
+  if (!Open(link, kwinPid)) {
     RecordKdeError(kErrKdeNoXwayland);
     return false;
   }
-  return X11SetWindowText(HandleOf(xWindow), text) != FALSE;
+  return X11SetWindowText(X11(link), HandleOf(X11(link), xWindow), text) != FALSE;
 }
 
-bool KwinXwaylandInvalidate(std::uint32_t xWindow, std::uint32_t kwinPid) {
-  if (!Open(kwinPid)) {
+bool KwinXwaylandInvalidate(KwinXLink& link, std::uint32_t xWindow, std::uint32_t kwinPid) {
+  if (!Open(link, kwinPid)) {
     RecordKdeError(kErrKdeNoXwayland);
     return false;
   }
-  return X11InvalidateRect(HandleOf(xWindow), nullptr, TRUE) != FALSE;
+  return X11InvalidateRect(X11(link), HandleOf(X11(link), xWindow), nullptr, TRUE) != FALSE;
 }
 
-bool KwinXwaylandPost(std::uint32_t xWindow, std::uint32_t kwinPid, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (!Open(kwinPid)) {
+bool KwinXwaylandPost(KwinXLink& link, std::uint32_t xWindow, std::uint32_t kwinPid, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (!Open(link, kwinPid)) {
     RecordKdeError(kErrKdeNoXwayland);
     return false;
   }
-  return X11PostMsg(HandleOf(xWindow), msg, mp1, mp2) != FALSE;
+  return X11PostMsg(X11(link), HandleOf(X11(link), xWindow), msg, mp1, mp2) != FALSE;
 }
 
-void CloseKwinXwayland() {
-  if (g_link == XLink::kOpen) {
+void CloseKwinXwayland(KwinXLink& link) {
+  if (link.state == XLink::kOpen) {
+    X11Display& d = X11(link).display;
     // A round trip, so that the server has taken every change before the connection goes.
-    free(xcb_get_input_focus_reply(Xd().c, xcb_get_input_focus(Xd().c), nullptr));
-    ForgetDesktop();
-    CloseDisplay();
+    free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
+    CloseDisplay(d);
   }
-  g_link = XLink::kUnasked;
+  link.x11.reset();
+  link.state = XLink::kUnasked;
 }
 
 #else
 
-bool KwinX11TakesClose(std::uint32_t, std::uint32_t) { return false; }
-bool KwinXwaylandSetText(std::uint32_t, std::uint32_t, PCSZ) {
+bool KwinX11TakesClose(KwinXLink&, std::uint32_t, std::uint32_t) { return false; }
+bool KwinXwaylandSetText(KwinXLink&, std::uint32_t, std::uint32_t, PCSZ) {
   RecordKdeError(kErrKdeNoNewTitle, "this program has no X11 backend");
   return false;
 }
-bool KwinXwaylandInvalidate(std::uint32_t, std::uint32_t) {
+bool KwinXwaylandInvalidate(KwinXLink&, std::uint32_t, std::uint32_t) {
   RecordKdeError(kErrKdeNoMessages, "this program has no X11 backend");
   return false;
 }
-bool KwinXwaylandPost(std::uint32_t, std::uint32_t, ULONG, MPARAM, MPARAM) {
+bool KwinXwaylandPost(KwinXLink&, std::uint32_t, std::uint32_t, ULONG, MPARAM, MPARAM) {
   RecordKdeError(kErrKdeNoMessages, "this program has no X11 backend");
   return false;
 }
-void CloseKwinXwayland() {}
+void CloseKwinXwayland(KwinXLink&) {}
 
 #endif

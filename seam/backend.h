@@ -52,11 +52,14 @@ struct PmRunState {
 // A run's state as Start hands it to the seam; null when the run cannot start.
 using PmRun = std::unique_ptr<PmRunState>;
 
-// The function F(State&, A...) of a backend as a slot's function
-// (PmRunState&, A...); there is none for a function of another state.
+// The function F(S&, A...) of a backend whose run state is State (S itself,
+// or a part that State derives from and that several of its tables share)
+// as a slot's function (PmRunState&, A...); there is none for a function of
+// another state.
 template <typename State, auto F>
 struct PmStateCall;
-template <typename State, typename R, typename... A, R (*F)(State&, A...)>
+template <typename State, typename S, typename R, typename... A, R (*F)(S&, A...)>
+  requires std::is_base_of_v<S, State>
 struct PmStateCall<State, F> {
   static R Call(PmRunState& run, A... args) { return F(static_cast<State&>(run), args...); }
 };

@@ -39,7 +39,10 @@ const char* const kPropertyNames[] = {"_GTK_UNIQUE_BUS_NAME",          "_GTK_MEN
                                       "_KDE_NET_WM_APPMENU_SERVICE_NAME", "_KDE_NET_WM_APPMENU_OBJECT_PATH"};
 constexpr std::size_t kProperties = sizeof kPropertyNames / sizeof kPropertyNames[0];
 
-struct MenuState {
+}  // namespace
+
+// The run's menus (X11Run::menus), made at the first question about one.
+struct X11Menus {
   bool atomsKnown = false;
   xcb_atom_t atoms[kProperties] = {};
   // The windows' menu properties, asked for all top-level clients at once.
@@ -49,27 +52,39 @@ struct MenuState {
   std::vector<std::pair<WindowMenu*, int>> levels;
 };
 
-MenuState g_state;
+// Ends the run's reading of menus with them.
+void X11MenusEnd::operator()(X11Menus* menus) const {
+  delete menus;
+  linuxmenu::EndMenuReads();
+}
+
+namespace {
+
+// The run's menus, made when first asked for.
+X11Menus& Menus(X11Run& run) {
+  if (!run.menus) run.menus.reset(new X11Menus());
+  return *run.menus;
+}
 
 // Interns the property names; an atom that no client has made yet is 0, and
 // no window can carry that property.
-void KnowAtoms() {
-  if (g_state.atomsKnown) return;
-  X11Display& d = Xd();
+void KnowAtoms(X11Run& run) {
+  if (Menus(run).atomsKnown) return;
+  X11Display& d = run.display;
   Answer<xcb_intern_atom_reply_t> answers[kProperties];
   for (std::size_t i = 0; i < kProperties; ++i)
-    answers[i].Ask(xcb_intern_atom(d.c, 1, (std::uint16_t)std::strlen(kPropertyNames[i]), kPropertyNames[i]).sequence);
-  for (std::size_t i = 0; i < kProperties; ++i) g_state.atoms[i] = answers[i].Get() ? answers[i].Get()->atom : 0;
-  g_state.atomsKnown = true;
+    answers[i].Ask(run.display, xcb_intern_atom(d.c, 1, (std::uint16_t)std::strlen(kPropertyNames[i]), kPropertyNames[i]).sequence);
+  for (std::size_t i = 0; i < kProperties; ++i) Menus(run).atoms[i] = answers[i].Get() ? answers[i].Get()->atom : 0;
+  Menus(run).atomsKnown = true;
 }
 
 // Asks for the menu properties of window unless they are asked.
-void AskMenuProperties(xcb_window_t window) {
-  auto& slot = g_state.properties[window];
+void AskMenuProperties(X11Run& run, xcb_window_t window) {
+  auto& slot = Menus(run).properties[window];
   if (slot) return;
   slot.reset(new PropertyAnswer[kProperties]);
   for (std::size_t i = 0; i < kProperties; ++i)
-    if (g_state.atoms[i]) AskProperty(&slot[i], window, g_state.atoms[i], kNameLongs);
+    if (Menus(run).atoms[i]) AskProperty(run.display, &slot[i], window, Menus(run).atoms[i], kNameLongs);
 }
 
 // A property's text (a string of format 8), empty when absent.
@@ -86,24 +101,24 @@ std::string PropertyText(PropertyAnswer* answer) {
 // windows asked about with it (the top-level clients that the run reaches)
 // are asked together at its first menu, so that a run over many windows
 // waits once for them.
-linuxmenu::MenuSource SourceOf(xcb_window_t window) {
-  KnowAtoms();
-  if (!g_state.properties.count(window))
-    for (xcb_window_t client : AskedWith(Facts(window))) AskMenuProperties(client);
-  AskMenuProperties(window);
-  PropertyAnswer* p = g_state.properties[window].get();
+linuxmenu::MenuSource SourceOf(X11Run& run, xcb_window_t window) {
+  KnowAtoms(run);
+  if (!Menus(run).properties.count(window))
+    for (xcb_window_t client : AskedWith(run, Facts(run, window))) AskMenuProperties(run, client);
+  AskMenuProperties(run, window);
+  PropertyAnswer* p = Menus(run).properties[window].get();
   return {PropertyText(&p[0]), PropertyText(&p[1]), PropertyText(&p[2]),
           PropertyText(&p[3]), PropertyText(&p[4]), PropertyText(&p[5])};
 }
 
 // Reads the menu of the window into menu, or its failure.
-void ReadMenu(WindowMenu* menu) {
+void ReadMenu(X11Run& run, WindowMenu* menu) {
   menu->read = true;
   std::string how, reason;
   linuxmenu::MenuFailure failure{};
-  if (linuxmenu::ReadWindowMenu(SourceOf(menu->window), menu->window, &menu->tree, &how, &failure, &reason)) {
-    menu->firstHandle = kMenuHandleBase + (HWND)g_state.levels.size();
-    for (std::size_t i = 0; i < menu->tree.levels.size(); ++i) g_state.levels.push_back({menu, (int)i});
+  if (linuxmenu::ReadWindowMenu(SourceOf(run, menu->window), menu->window, &menu->tree, &how, &failure, &reason)) {
+    menu->firstHandle = kMenuHandleBase + (HWND)Menus(run).levels.size();
+    for (std::size_t i = 0; i < menu->tree.levels.size(); ++i) Menus(run).levels.push_back({menu, (int)i});
     Journal([&] {
       return "! x11: menu of " + JHex(menu->window) + " read through " + how + ": " +
              std::to_string(menu->tree.itemCount) + " items";
@@ -121,27 +136,27 @@ void ReadMenu(WindowMenu* menu) {
 }
 
 // The level that a handle names; null, with the invalid-window error, for none.
-const linuxmenu::MenuLevel* LevelOf(HWND hwnd) {
-  if (!IsMenuHandle(hwnd)) {
+const linuxmenu::MenuLevel* LevelOf(X11Run& run, HWND hwnd) {
+  if (!IsMenuHandle(run, hwnd)) {
     RecordInvalidWindow();
     return nullptr;
   }
-  const auto& [menu, level] = g_state.levels[hwnd - kMenuHandleBase];
+  const auto& [menu, level] = Menus(run).levels[hwnd - kMenuHandleBase];
   return &menu->tree.levels[(std::size_t)level];
 }
 
 // The handle of the level that item opens, 0 for none.
-HWND SubMenuHandle(HWND menu, const linuxmenu::MenuItem& item) {
+HWND SubMenuHandle(X11Run& run, HWND menu, const linuxmenu::MenuItem& item) {
   if (item.subMenu < 0) return 0;
-  return g_state.levels[menu - kMenuHandleBase].first->firstHandle + (HWND)item.subMenu;
+  return Menus(run).levels[menu - kMenuHandleBase].first->firstHandle + (HWND)item.subMenu;
 }
 
 // The first item with id in the level at handle, then, when deep, in its
 // sub-menus depth first, each level searched once (a sub-menu may open an
 // enclosing one). The handle of the level where it was found goes to *where.
-const linuxmenu::MenuItem* FindItem(HWND handle, USHORT id, bool deep, HWND* where, std::vector<HWND>* seen) {
+const linuxmenu::MenuItem* FindItem(X11Run& run, HWND handle, USHORT id, bool deep, HWND* where, std::vector<HWND>* seen) {
   seen->push_back(handle);
-  const linuxmenu::MenuLevel* level = LevelOf(handle);
+  const linuxmenu::MenuLevel* level = LevelOf(run, handle);
   for (const linuxmenu::MenuItem& item : level->items)
     if (item.id == id) {
       *where = handle;
@@ -149,32 +164,32 @@ const linuxmenu::MenuItem* FindItem(HWND handle, USHORT id, bool deep, HWND* whe
     }
   if (!deep) return nullptr;
   for (const linuxmenu::MenuItem& item : level->items) {
-    HWND sub = SubMenuHandle(handle, item);
+    HWND sub = SubMenuHandle(run, handle, item);
     if (sub == 0 || std::find(seen->begin(), seen->end(), sub) != seen->end()) continue;
-    if (const linuxmenu::MenuItem* found = FindItem(sub, id, true, where, seen)) return found;
+    if (const linuxmenu::MenuItem* found = FindItem(run, sub, id, true, where, seen)) return found;
   }
   return nullptr;
 }
 
 // The item's position in its level.
-SHORT PositionOf(HWND handle, const linuxmenu::MenuItem* item) {
-  return (SHORT)(item - LevelOf(handle)->items.data());
+SHORT PositionOf(X11Run& run, HWND handle, const linuxmenu::MenuItem* item) {
+  return (SHORT)(item - LevelOf(run, handle)->items.data());
 }
 
 }  // namespace
 
-bool IsMenuHandle(HWND hwnd) { return hwnd >= kMenuHandleBase && hwnd - kMenuHandleBase < g_state.levels.size(); }
+bool IsMenuHandle(X11Run& run, HWND hwnd) { return hwnd >= kMenuHandleBase && hwnd - kMenuHandleBase < Menus(run).levels.size(); }
 
-HWND MenuBarOf(WindowFacts& facts) {
+HWND MenuBarOf(X11Run& run, WindowFacts& facts) {
   WindowMenu* menu = nullptr;
-  for (auto& m : g_state.menus)
+  for (auto& m : Menus(run).menus)
     if (m->window == facts.window) menu = m.get();
   if (!menu) {
-    g_state.menus.push_back(std::make_unique<WindowMenu>());
-    menu = g_state.menus.back().get();
+    Menus(run).menus.push_back(std::make_unique<WindowMenu>());
+    menu = Menus(run).menus.back().get();
     menu->window = facts.window;
   }
-  if (!menu->read) ReadMenu(menu);
+  if (!menu->read) ReadMenu(run, menu);
   if (menu->error != 0) {
     RecordPmError(menu->error, menu->message);
     return 0;
@@ -187,14 +202,14 @@ HWND SystemMenuOf(WindowFacts&) {
   return 0;
 }
 
-bool MenuProcess(HWND menu, PID* pid) {
-  if (!IsMenuHandle(menu)) return false;
-  *pid = ProcessOf(Facts(g_state.levels[menu - kMenuHandleBase].first->window));
+bool MenuProcess(X11Run& run, HWND menu, PID* pid) {
+  if (!IsMenuHandle(run, menu)) return false;
+  *pid = ProcessOf(run, Facts(run, Menus(run).levels[menu - kMenuHandleBase].first->window));
   return true;
 }
 
-MRESULT AnswerMenuMessage(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  const linuxmenu::MenuLevel* level = LevelOf(menu);
+MRESULT AnswerMenuMessage(X11Run& run, HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  const linuxmenu::MenuLevel* level = LevelOf(run, menu);
   if (!level) return 0;
   USHORT low = SHORT1FROMMP(mp1), high = SHORT2FROMMP(mp1);
   std::vector<HWND> seen;
@@ -211,20 +226,20 @@ MRESULT AnswerMenuMessage(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(level->items[(std::size_t)position].id);
     }
     case MM_QUERYITEM: {
-      const linuxmenu::MenuItem* item = FindItem(menu, low, high != 0, &where, &seen);
+      const linuxmenu::MenuItem* item = FindItem(run, menu, low, high != 0, &where, &seen);
       if (!item || !mp2) return MRFROMLONG(FALSE);
       MENUITEM record{};
-      record.iPosition = PositionOf(where, item);
+      record.iPosition = PositionOf(run, where, item);
       record.afStyle = item->style;
       record.afAttribute = item->attribute;
       record.id = item->id;
-      record.hwndSubMenu = SubMenuHandle(where, *item);
+      record.hwndSubMenu = SubMenuHandle(run, where, *item);
       std::memcpy(mp2, &record, sizeof record);
       return MRFROMLONG(TRUE);
     }
     case MM_QUERYITEMTEXT: {
       // The text is looked for at this level first, then in the sub-menus.
-      const linuxmenu::MenuItem* item = FindItem(menu, low, true, &where, &seen);
+      const linuxmenu::MenuItem* item = FindItem(run, menu, low, true, &where, &seen);
       if (!item || high == 0 || !mp2) return 0;
       std::size_t n = Utf8CutLength(item->text, (std::size_t)high - 1);
       std::memcpy(mp2, item->text.data(), n);
@@ -242,16 +257,12 @@ MRESULT AnswerMenuMessage(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-void ForgetMenus() {
-  g_state = MenuState();
-  linuxmenu::EndMenuReads();
-}
 
 #else  // without the exported-menu reader
 
-bool IsMenuHandle(HWND) { return false; }
+bool IsMenuHandle(X11Run& run, HWND) { return false; }
 
-HWND MenuBarOf(WindowFacts&) {
+HWND MenuBarOf(X11Run& run, WindowFacts&) {
   RecordX11Error(kErrX11NoMenus);
   return 0;
 }
@@ -261,13 +272,15 @@ HWND SystemMenuOf(WindowFacts&) {
   return 0;
 }
 
-bool MenuProcess(HWND, PID*) { return false; }
+bool MenuProcess(X11Run& run, HWND, PID*) { return false; }
 
-MRESULT AnswerMenuMessage(HWND, ULONG, MPARAM, MPARAM) {
+MRESULT AnswerMenuMessage(X11Run& run, HWND, ULONG, MPARAM, MPARAM) {
   RecordX11Error(kErrX11NoMenuMessages);
   return 0;
 }
 
-void ForgetMenus() {}
+// No menus are read: none end.
+struct X11Menus {};
+void X11MenusEnd::operator()(X11Menus* menus) const { delete menus; }
 
 #endif
