@@ -1,6 +1,6 @@
 // Enumeration and queries on X11: the desktop is the root window, its
 // children the managed top-level clients, theirs their X children; every
-// answer comes from the facts asked ahead (x11_desktop.h).
+// answer comes from the facts asked ahead (window_facts.h).
 #include <cstring>
 #include <vector>
 
