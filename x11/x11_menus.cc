@@ -50,12 +50,14 @@ struct X11Menus {
   std::vector<std::unique_ptr<WindowMenu>> menus;
   // Level handles in order: the menu and level each one names.
   std::vector<std::pair<WindowMenu*, int>> levels;
+  // The session bus of the run's reads.
+  linuxmenu::MenuReads reads;
 };
 
 // Ends the run's reading of menus with them.
 void X11MenusEnd::operator()(X11Menus* menus) const {
+  linuxmenu::EndMenuReads(menus->reads);
   delete menus;
-  linuxmenu::EndMenuReads();
 }
 
 namespace {
@@ -116,7 +118,7 @@ void ReadMenu(X11Run& run, WindowMenu* menu) {
   menu->read = true;
   std::string how, reason;
   linuxmenu::MenuFailure failure{};
-  if (linuxmenu::ReadWindowMenu(SourceOf(run, menu->window), menu->window, &menu->tree, &how, &failure, &reason)) {
+  if (linuxmenu::ReadWindowMenu(Menus(run).reads, SourceOf(run, menu->window), menu->window, &menu->tree, &how, &failure, &reason)) {
     menu->firstHandle = kMenuHandleBase + (HWND)Menus(run).levels.size();
     for (std::size_t i = 0; i < menu->tree.levels.size(); ++i) Menus(run).levels.push_back({menu, (int)i});
     Journal([&] {
