@@ -12,7 +12,7 @@
 // (and drops it then, so that its destructor gives back what the run still
 // holds), and every operation gets it as its first parameter. A backend keeps
 // no run state anywhere else. Its functions take its own struct, and its
-// table names them through PmServe, the one place of the cast:
+// table names them through PmServe (pm_run_state.h), the one place of the cast:
 //   struct SimState : PmRunState { ... };
 //   BOOL SimFlashWindow(SimState& s, HWND hwnd, BOOL fFlash);
 //   using Serve = PmServe<SimState>;
@@ -20,13 +20,12 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "known_refusals.h"
 #include "pm/pm.h"
+#include "pm_run_state.h"
 #include "staged_faults.h"
 
 // One slot of a backend's table: the backend's function for one operation.
@@ -37,40 +36,6 @@ struct PmSlot {
   constexpr PmSlot(Function* f) : call(f) {}
   PmSlot(std::nullptr_t) = delete;
   Function* call;
-};
-
-struct PmBackend;
-
-// The state of one run on one backend, from its Start to its WinTerminate.
-struct PmRunState {
-  virtual ~PmRunState() = default;
-  // The table that serves the run when it is not the table whose Start made
-  // the state: a backend that hands the run to another (Wayland to KDE or
-  // X11) returns that one's state with that one's table. Null: its own.
-  const PmBackend* table = nullptr;
-};
-// A run's state as Start hands it to the seam; null when the run cannot start.
-using PmRun = std::unique_ptr<PmRunState>;
-
-// The function F(S&, A...) of a backend whose run state is State (S itself,
-// or a part that State derives from and that several of its tables share)
-// as a slot's function (PmRunState&, A...); there is none for a function of
-// another state.
-template <typename State, auto F>
-struct PmStateCall;
-template <typename State, typename S, typename R, typename... A, R (*F)(S&, A...)>
-  requires std::is_base_of_v<S, State>
-struct PmStateCall<State, F> {
-  static R Call(PmRunState& run, A... args) { return F(static_cast<State&>(run), args...); }
-};
-
-// The functions of a backend whose run state is State, as its table's slots:
-// Op<F> for each, so that every function of one table takes the same state.
-template <typename State>
-struct PmServe {
-  static_assert(std::is_base_of_v<PmRunState, State>, "a run state derives from PmRunState");
-  template <auto F>
-  static constexpr auto Op = &PmStateCall<State, F>::Call;
 };
 
 // How a backend claims a run, weakest first: not at all; as the backend of
