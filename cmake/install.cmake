@@ -11,6 +11,9 @@
 #   <P>/share/doc/tembrial                   README.md, copyright, changelog.gz
 #   <P>/share/tembrial                       the sample desktop, a starting
 #                                            point for a desktop file of one's own
+#   <P>/share/gnome-shell/extensions/tembrial-windows@tembrial.org
+#                                            the GNOME Shell extension, and both
+#   <P>/share/tembrial/gnome-shell/43, 45    its forms (gnome/extension/CMakeLists.txt)
 # On Windows, what the zip holds:
 #   <P>/bin                                  tembrial.exe, tembrial-hook.dll
 #                                            (beside the program, where it is

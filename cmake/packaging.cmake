@@ -5,7 +5,7 @@
 #                              libraries the programs link (dpkg-shlibdeps)
 #   Windows (tools/build-windows)  tembrial-<version>-win64.zip
 # The GNOME Shell extension comes into the Debian package through its install
-# rule in cmake/install.cmake.
+# rules in gnome/extension/CMakeLists.txt.
 set(CPACK_PACKAGE_NAME tembrial)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the TEMBRIAL developers")

@@ -1,0 +1,1 @@
+export {createTembrialWindows, TEMBRIAL_WINDOWS_VERSION};
