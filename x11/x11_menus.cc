@@ -262,9 +262,9 @@ MRESULT AnswerMenuMessage(X11Run& run, HWND menu, ULONG msg, MPARAM mp1, MPARAM 
 
 #else  // without the exported-menu reader
 
-bool IsMenuHandle(X11Run& run, HWND) { return false; }
+bool IsMenuHandle(X11Run&, HWND) { return false; }
 
-HWND MenuBarOf(X11Run& run, WindowFacts&) {
+HWND MenuBarOf(X11Run&, WindowFacts&) {
   RecordX11Error(kErrX11NoMenus);
   return 0;
 }
@@ -274,9 +274,9 @@ HWND SystemMenuOf(WindowFacts&) {
   return 0;
 }
 
-bool MenuProcess(X11Run& run, HWND, PID*) { return false; }
+bool MenuProcess(X11Run&, HWND, PID*) { return false; }
 
-MRESULT AnswerMenuMessage(X11Run& run, HWND, ULONG, MPARAM, MPARAM) {
+MRESULT AnswerMenuMessage(X11Run&, HWND, ULONG, MPARAM, MPARAM) {
   RecordX11Error(kErrX11NoMenuMessages);
   return 0;
 }
