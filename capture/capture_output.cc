@@ -2,8 +2,8 @@
 // exist yet, which the simulation's save (made for the file a run read) does
 // not do; the resolution of links (RealFileOf), the replacement with its
 // refusals (ReplaceRegularFile) and the tidying of new files left behind
-// (RemoveStaleNewFiles) are the simulation's, so that the two keep the same
-// rules. An existing file is replaced only under
+// (RemoveStaleNewFiles) are the desktop file's own (desktop_file.h), the
+// same that the simulation's save uses, so that the two keep the same rules. An existing file is replaced only under
 // its lock, which simulated runs take before they save, so that a run on it
 // and the capture take turns.
 #include "capture_output.h"

@@ -1,13 +1,13 @@
 // Capturing the desktop that the running PM backend serves into the
-// simulation's model, through the PM operations alone, so that the model can
+// desktop file's model, through the PM operations alone, so that the model can
 // be written as a desktop file and a command rehearsed on it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "desktop_model.h"
 #include "pm/pm.h"
-#include "sim_model.h"
 
 // What a capture found besides the windows.
 struct CaptureReport {

@@ -32,25 +32,56 @@ function(tembrial_add_backend library)
     set_property(GLOBAL APPEND PROPERTY TEMBRIAL_BACKENDS ${library})
     return()
   endif()
-  set(module tembrial-${arg_MODULE})
+  tembrial_make_module(${library} tembrial-${arg_MODULE})
+  set_property(GLOBAL APPEND PROPERTY TEMBRIAL_BACKEND_MODULES tembrial-${arg_MODULE})
+  set_property(GLOBAL APPEND PROPERTY TEMBRIAL_BACKEND_MODULE_LIBRARIES ${library})
+endfunction()
+
+# The module of that name (tembrial-NAME) made of the library whole, beside
+# the programs and installed with the backends' modules.
+function(tembrial_make_module library module)
   # A module has its library's objects only: an empty file of its own gives the target a source.
   set(empty ${CMAKE_CURRENT_BINARY_DIR}/${module}.cc)
-  file(CONFIGURE OUTPUT ${empty} CONTENT "// The ${arg_MODULE} backend's module: ${library}, linked whole.\n")
+  file(CONFIGURE OUTPUT ${empty} CONTENT "// The module ${module}: ${library}, linked whole.\n")
   add_library(${module} MODULE ${empty})
   target_link_libraries(${module} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
   set_target_properties(${module} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   # The C++ runtime is linked in, as the program's is, so that loading the
-  # module loads no other library of ours; the program exports its own, and
-  # the module's uses of it bind to the program's (one heap, one allocator:
-  # a text that the module makes is freed by the program). The module's own
-  # functions are hidden (tembrial_module_library), so that no function of
-  # the program takes the place of one of the module's of the same name.
+  # module loads no other library of ours. The module shows the loader only
+  # the entries that are asked for by name (module_exports.map): everything
+  # else binds within the module when it is linked, its own functions, the
+  # C++ templates that it instantiates (which the runtime's headers make
+  # visible) and its copy of the runtime alike, so that loading it costs few
+  # symbol lookups, and no function of the program takes the place of one
+  # of the module's. Both copies of the runtime allocate with the C
+  # library's malloc, so a text that the module makes is freed by the
+  # program as well.
   if(NOT TEMBRIAL_SANITIZE)
     target_link_options(${module} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
+  target_link_options(${module} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module_exports.map)
+  set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/module_exports.map)
   install(TARGETS ${module} LIBRARY DESTINATION ${TEMBRIAL_MODULE_DIR})
-  set_property(GLOBAL APPEND PROPERTY TEMBRIAL_BACKEND_MODULES ${module})
+endfunction()
+
+# A part of a backend that the backend's module loads itself, only when a
+# run needs it (with the libraries that the part links):
+#
+#   tembrial_add_backend_part(LIBRARY PART BACKEND_LIBRARY WORD)
+#
+# makes LIBRARY the module tembrial-WORD-PART beside the backend's module
+# (tembrial_add_backend(BACKEND_LIBRARY MODULE WORD ...), called first),
+# built with it, where the build makes modules; elsewhere BACKEND_LIBRARY
+# links it, and the programs with it.
+function(tembrial_add_backend_part library part backend_library word)
+  if(NOT TARGET tembrial-${word})
+    target_link_libraries(${backend_library} PRIVATE ${library})
+    return()
+  endif()
+  # Its libraries are made as a module's are (tembrial_module_library), once every folder is read.
   set_property(GLOBAL APPEND PROPERTY TEMBRIAL_BACKEND_MODULE_LIBRARIES ${library})
+  tembrial_make_module(${library} tembrial-${word}-${part})
+  add_dependencies(tembrial-${word} tembrial-${word}-${part})
 endfunction()
 
 # The static libraries of the project that library links, itself included,

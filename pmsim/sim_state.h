@@ -10,10 +10,10 @@
 
 #include "backend.h"
 #include "desktop_file.h"
+#include "desktop_model.h"
 #include "error_record.h"
 #include "pm/pm.h"
 #include "shared_memory.h"
-#include "sim_model.h"
 
 // The errors that the simulation raises itself (invalid window, enumeration,
 // out of range, desktop file) are the shared ones of error_record.h.

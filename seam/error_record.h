@@ -19,7 +19,8 @@ constexpr ERRORID kErrNoBackend = 0x1F02;
 // The module of the backend that serves the run cannot be loaded.
 constexpr ERRORID kErrBackendModule = 0x1F03;
 // Each backend keeps its own ids in a range of its own: the simulation
-// 0x1000-0x1FFF (above), X11 0x2000-0x2FFF, Win32 0x3000-0x3FFF.
+// 0x1000-0x1FFF (above), X11 0x2000-0x2FFF, Win32 0x3000-0x3FFF, Wayland
+// 0x4000-0x4FFF, KDE 0x5000-0x5FFF, GNOME 0x6000-0x6FFF.
 
 // Replaces the last error.
 void RecordPmError(ERRORID id, const std::string& message);

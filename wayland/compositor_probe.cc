@@ -1,45 +1,83 @@
-// The compositor's globals through libwayland-client: get_registry and a
-// bounded round trip, so that a compositor that accepts the connection and
-// never answers cannot hold the run.
+// The connection is made as libwayland-client makes it, without it: a run on
+// sway needs no more than the compositor's process, and libwayland (the part
+// of the backend in wlr_part.h) is loaded only to list the globals of a
+// compositor without sway's IPC, on this same connection.
 #include "compositor_probe.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <wayland-client.h>
-
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "sway_ipc.h"
-#include "wayland_roundtrip.h"
+#include "wlr_part.h"
 
 namespace {
 
-struct Listing {
-  bool foreignToplevel = false;
-};
-
-void Global(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
-  if (std::strcmp(interface, "zwlr_foreign_toplevel_manager_v1") == 0) static_cast<Listing*>(data)->foreignToplevel = true;
+// The compositor's socket, connected as libwayland-client's
+// wl_display_connect does: the descriptor that WAYLAND_SOCKET hands on
+// (taken once: the variable is removed), else WAYLAND_DISPLAY, a path or a
+// name in XDG_RUNTIME_DIR. -1 with errno set when it cannot be.
+int ConnectDisplay(const std::string& display, const char* runtime) {
+  if (const char* given = std::getenv("WAYLAND_SOCKET")) {
+    int saved = errno;
+    errno = 0;
+    char* end = nullptr;
+    long fd = std::strtol(given, &end, 10);
+    if (errno != 0 || end == given || *end != 0) return -1;
+    if (fd < 0 || fd > INT32_MAX) {
+      errno = EBADF;
+      return -1;
+    }
+    errno = saved;
+    int flags = fcntl((int)fd, F_GETFD);
+    if (flags == -1 && errno == EBADF) return -1;
+    if (flags != -1) fcntl((int)fd, F_SETFD, flags | FD_CLOEXEC);
+    unsetenv("WAYLAND_SOCKET");
+    return (int)fd;
+  }
+  std::string path = display[0] == '/' ? display : std::string(runtime) + "/" + display;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  socklen_t size = (socklen_t)(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+    int fault = errno;
+    close(fd);
+    errno = fault;
+    return -1;
+  }
+  return fd;
 }
-void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
 bool IsSocket(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// The server's process of the socket at path, 0 when it does not answer.
-std::uint32_t ServerOf(const std::string& path) {
+// The server's process of the socket at path, 0 when it does not answer;
+// the connection is kept in *kept when that server is the one wanted
+// (wanted 0: any), so that the run uses it rather than connecting again.
+std::uint32_t ServerOf(const std::string& path, std::uint32_t wanted, int* kept) {
   std::string error;
   int fd = IpcConnect(path, &error);
   if (fd < 0) return 0;
   std::uint32_t pid = SocketPeerPid(fd);
-  close(fd);
+  if (pid != 0 && (wanted == 0 || pid == wanted)) *kept = fd;
+  else close(fd);
   return pid;
 }
 
@@ -55,41 +93,56 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
     *reason = offer->display.empty() ? "WAYLAND_DISPLAY is not set" : "XDG_RUNTIME_DIR is not set";
     return false;
   }
+  // sway's IPC at SWAYSOCK is asked for the tree at once, before the
+  // compositor is found, so that sway builds it meanwhile; it is taken only
+  // when that socket's server is this compositor.
+  const char* swaysock = std::getenv("SWAYSOCK");
+  int early = -1;
+  bool earlyAsked = false;
+  if (swaysock && *swaysock && IsSocket(swaysock)) {
+    std::string error;
+    early = IpcConnect(swaysock, &error);
+    if (early >= 0) earlyAsked = IpcSend(early, kIpcGetTree, "", &error);
+  }
   errno = 0;
-  wl_display* display = wl_display_connect(nullptr);
-  if (!display) {
+  int fd = ConnectDisplay(offer->display, runtime);
+  if (fd < 0) {
     int fault = errno;
+    if (early >= 0) close(early);
     *reason = fault == ENOENT ? "no compositor's socket is there"
               : fault == ECONNREFUSED ? "no compositor answers there (Connection refused)"
                                       : std::string("it cannot be reached (") + std::strerror(fault ? fault : EIO) + ")";
     return false;
   }
   std::uint32_t uid = 0;
-  offer->pid = SocketPeerPid(wl_display_get_fd(display), &uid);
+  offer->pid = SocketPeerPid(fd, &uid);
 
   // sway's IPC: SWAYSOCK when its server is this compositor; else the
   // socket that sway names after its user and process.
-  const char* swaysock = std::getenv("SWAYSOCK");
-  if (swaysock && *swaysock && IsSocket(swaysock)) {
-    std::uint32_t server = ServerOf(swaysock);
-    if (server != 0 && (offer->pid == 0 || server == offer->pid)) offer->swaySocket = swaysock;
+  if (early >= 0) {
+    std::uint32_t server = SocketPeerPid(early);
+    if (server != 0 && (offer->pid == 0 || server == offer->pid)) {
+      offer->swaySocket = swaysock;
+      offer->swayConnection = early;
+      offer->treeAsked = earlyAsked;
+    } else {
+      close(early);
+    }
   }
   if (offer->swaySocket.empty() && offer->pid != 0 && runtime && *runtime) {
     std::string path = std::string(runtime) + "/sway-ipc." + std::to_string(uid) + "." + std::to_string(offer->pid) + ".sock";
-    if (IsSocket(path) && ServerOf(path) == offer->pid) offer->swaySocket = path;
+    if (IsSocket(path) && ServerOf(path, offer->pid, &offer->swayConnection) == offer->pid) offer->swaySocket = path;
   }
   // With sway's IPC found, its own answer (bounded) shows that the
   // compositor lives; the registry is asked only without it.
-  bool answered = true;
-  if (offer->swaySocket.empty()) {
-    Listing listing;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistryListener, &listing);
-    answered = BoundedRoundtrip(display, reason);
-    wl_registry_destroy(registry);
-    offer->foreignToplevel = listing.foreignToplevel;
+  if (!offer->swaySocket.empty()) {
+    close(fd);
+    return true;
   }
-  wl_display_disconnect(display);
-  if (!answered) return false;
-  return true;
+  const WlrPart* part = LoadWlrPart(reason);
+  if (!part) {
+    close(fd);
+    return false;
+  }
+  return part->ListGlobals(fd, &offer->foreignToplevel, reason);
 }

@@ -10,6 +10,8 @@ struct CompositorOffer {
   std::string display;         // WAYLAND_DISPLAY as given
   std::uint32_t pid = 0;       // the compositor's process, 0 when unknown
   std::string swaySocket;      // sway's IPC socket, empty when it has none
+  int swayConnection = -1;     // the probe's connection to swaySocket, kept for the run (OpenSway takes it)
+  bool treeAsked = false;      // GET_TREE was sent on it, its answer not read yet
   bool foreignToplevel = false;  // it announces zwlr_foreign_toplevel_manager_v1 (asked only without sway's IPC)
 };
 

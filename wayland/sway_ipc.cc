@@ -114,9 +114,9 @@ int IpcConnect(const std::string& path, std::string* error) {
   return -1;
 }
 
-bool IpcExchange(int fd, std::uint32_t type, const std::string& payload, std::string* answer, std::string* error,
-                 int timeoutMs) {
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+namespace {
+
+bool Send(int fd, std::uint32_t type, const std::string& payload, Clock::time_point deadline, std::string* error) {
   if (payload.size() > kIpcMaxPayload) {
     *error = "the message is too long";
     return false;
@@ -126,10 +126,13 @@ bool IpcExchange(int fd, std::uint32_t type, const std::string& payload, std::st
   std::memcpy(header, kMagic, sizeof kMagic);
   std::memcpy(header + sizeof kMagic, &length, 4);
   std::memcpy(header + sizeof kMagic + 4, &type, 4);
-  if (!WriteAll(fd, header, sizeof header, deadline, error) || !WriteAll(fd, payload.data(), payload.size(), deadline, error))
-    return false;
+  return WriteAll(fd, header, sizeof header, deadline, error) && WriteAll(fd, payload.data(), payload.size(), deadline, error);
+}
+
+bool Receive(int fd, std::uint32_t type, std::string* answer, Clock::time_point deadline, std::string* error) {
+  char header[kHeader];
   if (!ReadAll(fd, header, sizeof header, deadline, error)) return false;
-  std::uint32_t answerType = 0;
+  std::uint32_t length = 0, answerType = 0;
   std::memcpy(&length, header + sizeof kMagic, 4);
   std::memcpy(&answerType, header + sizeof kMagic + 4, 4);
   if (std::memcmp(header, kMagic, sizeof kMagic) != 0) {
@@ -146,6 +149,25 @@ bool IpcExchange(int fd, std::uint32_t type, const std::string& payload, std::st
   }
   answer->resize(length);
   return ReadAll(fd, answer->data(), length, deadline, error);
+}
+
+Clock::time_point Deadline(int timeoutMs) { return Clock::now() + std::chrono::milliseconds(timeoutMs); }
+
+}  // namespace
+
+bool IpcExchange(int fd, std::uint32_t type, const std::string& payload, std::string* answer, std::string* error,
+                 int timeoutMs) {
+  // One deadline for the message and its answer.
+  Clock::time_point deadline = Deadline(timeoutMs);
+  return Send(fd, type, payload, deadline, error) && Receive(fd, type, answer, deadline, error);
+}
+
+bool IpcSend(int fd, std::uint32_t type, const std::string& payload, std::string* error, int timeoutMs) {
+  return Send(fd, type, payload, Deadline(timeoutMs), error);
+}
+
+bool IpcReceive(int fd, std::uint32_t type, std::string* answer, std::string* error, int timeoutMs) {
+  return Receive(fd, type, answer, Deadline(timeoutMs), error);
 }
 
 std::uint32_t SocketPeerPid(int fd, std::uint32_t* uid) {

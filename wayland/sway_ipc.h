@@ -22,6 +22,11 @@ int IpcConnect(const std::string& path, std::string* error);
 // timeoutMs; false with *error set (the descriptor is then of no more use).
 bool IpcExchange(int fd, std::uint32_t type, const std::string& payload, std::string* answer, std::string* error,
                  int timeoutMs = kIpcTimeoutMs);
+// IpcExchange in its two halves, so that a message can be sent ahead of the
+// need for its answer: sends one message within timeoutMs; reads the answer
+// to a message of that type within timeoutMs. False with *error set.
+bool IpcSend(int fd, std::uint32_t type, const std::string& payload, std::string* error, int timeoutMs = kIpcTimeoutMs);
+bool IpcReceive(int fd, std::uint32_t type, std::string* answer, std::string* error, int timeoutMs = kIpcTimeoutMs);
 // The process at the other end of a Unix socket, or 0 when the system does
 // not say; *uid, when given, gets that process's user.
 std::uint32_t SocketPeerPid(int fd, std::uint32_t* uid = nullptr);

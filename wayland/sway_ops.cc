@@ -164,11 +164,6 @@ BOOL SwaySetSysModalWindow(SwayRun& run, HWND, HWND hwnd) {
   return FALSE;
 }
 
-BOOL SwaySetSysValue(WaylandRun&, HWND, LONG, LONG) {
-  RecordWaylandError(kErrWlNoSysValues);
-  return FALSE;
-}
-
 // An X11 window is asked to repaint through sway's Xwayland; a Wayland one cannot be.
 BOOL SwayInvalidateRect(SwayRun& run, HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
   SwayWindow* w = WindowOfHandle(run, hwnd);
@@ -212,11 +207,6 @@ BOOL SwayPostMsg(SwayRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   if (run.closing.insert(w->id).second) QueueCommand(run, w->id, "kill");
   return TRUE;
-}
-
-MRESULT SwaySendMsg(WaylandRun&, HWND, ULONG, MPARAM, MPARAM) {
-  RecordWaylandError(kErrWlNoMessages);
-  return 0;
 }
 
 // The box through sway's own Xwayland when DISPLAY reaches it; else none.

@@ -1,8 +1,7 @@
 // The PM operations as the Wayland backend serves them through sway's IPC,
 // gathered into its table by wayland_backend.cc. Each takes the run and has
 // the meaning and signature of pm.h; what each does on sway is said above
-// its definition. System values and sent messages are refused the same way
-// on every Wayland run.
+// its definition; those that every Wayland run serves alike are wayland_run.h's.
 #pragma once
 
 #include "pm/pm.h"
@@ -21,9 +20,7 @@ BOOL SwaySetWindowPos(SwayRun& run, HWND hwnd, HWND hwndInsertBehind, LONG x, LO
 BOOL SwaySetWindowText(SwayRun& run, HWND hwnd, PCSZ pszText);
 BOOL SwaySetActiveWindow(SwayRun& run, HWND hwndDesktop, HWND hwnd);
 BOOL SwaySetSysModalWindow(SwayRun& run, HWND hwndDesktop, HWND hwnd);
-BOOL SwaySetSysValue(WaylandRun& run, HWND hwndDesktop, LONG iSysValue, LONG lValue);
 BOOL SwayInvalidateRect(SwayRun& run, HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
 BOOL SwayFlashWindow(SwayRun& run, HWND hwnd, BOOL fFlash);
 BOOL SwayPostMsg(SwayRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT SwaySendMsg(WaylandRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 ULONG SwayMessageBox(SwayRun& run, HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);

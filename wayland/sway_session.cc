@@ -21,12 +21,15 @@ SwayRun::~SwayRun() {
   if (fd >= 0) close(fd);
 }
 
-bool OpenSway(SwayRun& s, const std::string& socket, ERRORID* id, std::string* message) {
+bool OpenSway(SwayRun& s, const std::string& socket, int connection, bool treeAsked, ERRORID* id,
+              std::string* message) {
   s.socket = socket;
   std::string error, answer;
   *id = kErrWlIpcFailed;
-  s.fd = IpcConnect(socket, &error);
-  if (s.fd < 0 || !IpcExchange(s.fd, kIpcGetTree, "", &answer, &error) || !ParseSwayTree(answer, &s.tree, &error)) {
+  s.fd = connection >= 0 ? connection : IpcConnect(socket, &error);
+  bool read = s.fd >= 0 && (connection >= 0 && treeAsked ? IpcReceive(s.fd, kIpcGetTree, &answer, &error)
+                                                          : IpcExchange(s.fd, kIpcGetTree, "", &answer, &error));
+  if (!read || !ParseSwayTree(answer, &s.tree, &error)) {
     *message = std::string(WaylandErrorMessage(kErrWlIpcFailed)) + " at \"" + socket + "\": " + error;
     CloseSway(s);
     return false;

@@ -33,8 +33,12 @@ struct SwayRun : WaylandRun {
   XwaylandLink link;
 };
 
-// Connects the run to the socket and reads the tree; false with the start error's id and message.
-bool OpenSway(SwayRun& run, const std::string& socket, ERRORID* id, std::string* message);
+// Reads the tree over connection, the probe's to the socket (-1: connects to
+// it first), where treeAsked only its answer, the probe having asked; false
+// with the start error's id and message. The connection is the run's from
+// then on, closed by CloseSway (or with the run's state).
+bool OpenSway(SwayRun& run, const std::string& socket, int connection, bool treeAsked, ERRORID* id,
+              std::string* message);
 // The window behind a PM handle; null, with the invalid-window error recorded, for none.
 SwayWindow* WindowOfHandle(SwayRun& run, HWND hwnd);
 // sway's process (the IPC socket's peer), 0 when unknown.

@@ -5,7 +5,11 @@
 
 #include "wayland_text.h"
 
+#include <locale.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -222,11 +226,28 @@ class Reader {
         }
       }
     }
-    // Any other number: only whether it is finite matters.
-    double d = 0;
-    auto [next, fault] = std::from_chars(start, at_, d);
-    if (fault == std::errc::result_out_of_range) return !TooLarge(start, at_);
-    return fault == std::errc() && next == at_;
+    // Any other number: only whether it is finite matters. strtod in the C
+    // locale, not from_chars, whose double reading would load libm for the
+    // rounding mode; the grammar above has checked the text already.
+    char copy[64];
+    std::string longer;
+    std::size_t length = (std::size_t)(at_ - start);
+    const char* text = copy;
+    if (length < sizeof copy) {
+      std::memcpy(copy, start, length);
+      copy[length] = 0;
+    } else {
+      longer.assign(start, length);
+      text = longer.c_str();
+    }
+    static const locale_t kC = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    if (!kC) return false;
+    char* stop = nullptr;
+    errno = 0;
+    strtod_l(text, &stop, kC);
+    if (stop != text + length) return false;
+    // Out of range: too large, or so small that it reads as zero.
+    return errno != ERANGE || !TooLarge(start, at_);
   }
 
   // Whether the number in [start, end), out of a double's range, is so by

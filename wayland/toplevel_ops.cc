@@ -173,3 +173,6 @@ ULONG ToplevelMessageBox(ToplevelRun&, HWND, HWND, PCSZ, PCSZ, ULONG, ULONG) {
   RecordWaylandError(kErrWlNoMessageBox);
   return 0;
 }
+
+// Delivers the run's requests; the connection goes with the run's state.
+BOOL ToplevelTerminate(ToplevelRun& run, HAB) { return FinishToplevels(run) ? TRUE : FALSE; }

@@ -1,7 +1,7 @@
 // The PM operations as the Wayland backend serves them through
 // wlr-foreign-toplevel-management, for its table in wayland_backend.cc.
 // Each has the meaning and signature of pm.h; the operations that this path
-// serves like the sway one (system values, sent messages) are sway_ops.h's.
+// serves like the sway one are wayland_run.h's.
 #pragma once
 
 #include "pm/pm.h"
@@ -20,5 +20,6 @@ BOOL ToplevelSetSysModalWindow(ToplevelRun& run, HWND hwndDesktop, HWND hwnd);
 BOOL ToplevelInvalidateRect(ToplevelRun& run, HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
 BOOL ToplevelFlashWindow(ToplevelRun& run, HWND hwnd, BOOL fFlash);
 BOOL ToplevelPostMsg(ToplevelRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL ToplevelTerminate(ToplevelRun& run, HAB hab);
 ULONG ToplevelMessageBox(ToplevelRun& run, HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                          ULONG flStyle);

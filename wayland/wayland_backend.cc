@@ -4,9 +4,10 @@
 // Wayland session (WAYLAND_DISPLAY set); Start asks the compositor what it
 // offers, connects by one of the two ways and reads the windows, or, where
 // the compositor offers neither, hands the run to the KDE backend when KWin
-// offers its scripting, else to the X11 backend (through Xwayland) when
-// DISPLAY is set, whose state and table then serve the run; WinTerminate
-// delivers the run's changes.
+// offers its scripting, else to the GNOME backend when GNOME Shell is on the
+// session bus (asked first, with KWin's name, which wins), else to the X11
+// backend (through Xwayland) when DISPLAY is set, whose state and table then
+// serve the run; WinTerminate delivers the run's changes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,10 +20,9 @@
 #include "shared_blocks.h"
 #include "sway_ops.h"
 #include "sway_session.h"
-#include "toplevel_ops.h"
-#include "toplevel_session.h"
 #include "wayland_errors.h"
 #include "wayland_run.h"
+#include "wlr_part.h"
 
 namespace {
 
@@ -37,10 +37,6 @@ std::string Lacks(const CompositorOffer& offer) {
   return std::string(WaylandErrorMessage(kErrWlNoInterface)) + ": the compositor at \"" + offer.display +
          "\" has no sway IPC and no wlr-foreign-toplevel-management";
 }
-
-// The way through wlr-foreign-toplevel-management, whose table serves the
-// runs that take it (Start names it in their state).
-extern const PmBackend kToplevelPath;
 
 // The variable's value, or null when it is unset or empty.
 const char* Setting(const char* name) {
@@ -60,14 +56,23 @@ PmRun Start(ERRORID* id, std::string* message) {
     return nullptr;
   }
   if (!offer.swaySocket.empty()) {
+    // The probe's connection is the run's from now on.
     auto run = std::make_unique<SwayRun>();
-    if (!OpenSway(*run, offer.swaySocket, id, message)) return nullptr;
+    if (!OpenSway(*run, offer.swaySocket, offer.swayConnection, offer.treeAsked, id, message)) return nullptr;
     return run;
   }
-  if (offer.foreignToplevel) {
-    auto run = std::make_unique<ToplevelRun>();
-    if (!OpenToplevels(*run, offer.display, id, message)) return nullptr;
-    run->table = &kToplevelPath;
+  // Only the part's listing of the globals finds the interface: it is loaded, and its state names its table.
+  if (const WlrPart* part = offer.foreignToplevel ? LoadedWlrPart() : nullptr) return part->Open(offer.display, id, message);
+  if (const PmBackend* gnome = FindPmBackend("gnome");
+      gnome && gnome->Claims && !Setting("TEMBRIAL_BACKEND") && gnome->Claims() == PmClaim::kNative) {
+    // GNOME Shell on the session bus, and no KWin there (whose step comes
+    // first: the GNOME backend's claim asks for both names at once, so that
+    // a GNOME session loads nothing of KDE's): the GNOME backend serves the
+    // run whole, its end included, through TEMBRIAL's extension, or through
+    // the X11 backend when the shell has none (its start chooses, and its
+    // state names the table).
+    PmRun run = gnome->Start.call(id, message);
+    if (run && !run->table) run->table = gnome;
     return run;
   }
   if (const PmBackend* kde = FindPmBackend("kde");
@@ -93,8 +98,6 @@ PmRun Start(ERRORID* id, std::string* message) {
   return nullptr;
 }
 
-HAB Initialize(WaylandRun&, ULONG) { return kAnchorBlock; }
-
 // Delivers the run's changes (closing the link to Xwayland after them);
 // the rest goes with the run's state.
 BOOL SwayTerminate(SwayRun& run, HAB) {
@@ -103,99 +106,40 @@ BOOL SwayTerminate(SwayRun& run, HAB) {
   return sent ? TRUE : FALSE;
 }
 
-BOOL ToplevelTerminate(ToplevelRun& run, HAB) { return FinishToplevels(run) ? TRUE : FALSE; }
+// Every function of the table takes the sway run (those that every Wayland run serves alike, a part of it).
+using Serve = PmServe<SwayRun>;
 
-HMQ CreateMsgQueue(WaylandRun& run, HAB, LONG) {
-  run.queueAlive = true;
-  return kMessageQueue;
-}
-
-BOOL DestroyMsgQueue(WaylandRun& run, HMQ hmq) {
-  if (hmq != kMessageQueue || !run.queueAlive) {
-    RecordOutOfRange();
-    return FALSE;
-  }
-  run.queueAlive = false;
-  return TRUE;
-}
-
-HWND GetNextWindow(WaylandRun& run, HENUM henum) { return run.enumerations.Next(henum); }
-BOOL EndEnumWindows(WaylandRun& run, HENUM henum) { return run.enumerations.End(henum); }
-
-APIRET AllocSharedMem(WaylandRun& run, PPVOID ppb, PCSZ, ULONG cb, ULONG flag) {
-  return AllocPlainBlock(&run.blocks, ppb, cb, flag);
-}
-
-APIRET GiveSharedMem(WaylandRun&, PVOID, PID, ULONG) { return NO_ERROR; }
-
-// sway's IPC has no bell.
-APIRET Beep(WaylandRun&, ULONG, ULONG) { return NO_ERROR; }
-
-// Each way's table takes its own run; the operations that both serve alike take the run of either.
-using SwayServe = PmServe<SwayRun>;
-using ToplevelServe = PmServe<ToplevelRun>;
-
-// The table registered, which serves the sway runs; its claim on a run is
-// the program's (program/wayland_claim.cc), which decides it without
-// loading this module.
+// The table registered, which serves the sway runs; the toplevel path's is
+// the libwayland part's (wlr_part.h). Its claim on a run is the program's
+// (program/wayland_claim.cc), which decides it without loading this module.
 const PmBackend kSwayPath = {
     .name = "wayland",
     .Start = Start,
-    .Initialize = SwayServe::Op<Initialize>,
-    .Terminate = SwayServe::Op<SwayTerminate>,
-    .CreateMsgQueue = SwayServe::Op<CreateMsgQueue>,
-    .DestroyMsgQueue = SwayServe::Op<DestroyMsgQueue>,
-    .BeginEnumWindows = SwayServe::Op<SwayBeginEnumWindows>,
-    .GetNextWindow = SwayServe::Op<GetNextWindow>,
-    .EndEnumWindows = SwayServe::Op<EndEnumWindows>,
-    .QueryWindowText = SwayServe::Op<SwayQueryWindowText>,
-    .QueryWindow = SwayServe::Op<SwayQueryWindow>,
-    .QueryWindowPos = SwayServe::Op<SwayQueryWindowPos>,
-    .WindowFromID = SwayServe::Op<SwayWindowFromID>,
-    .QueryWindowProcess = SwayServe::Op<SwayQueryWindowProcess>,
-    .SetWindowPos = SwayServe::Op<SwaySetWindowPos>,
-    .SetWindowText = SwayServe::Op<SwaySetWindowText>,
-    .SetActiveWindow = SwayServe::Op<SwaySetActiveWindow>,
-    .SetSysModalWindow = SwayServe::Op<SwaySetSysModalWindow>,
-    .SetSysValue = SwayServe::Op<SwaySetSysValue>,
-    .InvalidateRect = SwayServe::Op<SwayInvalidateRect>,
-    .FlashWindow = SwayServe::Op<SwayFlashWindow>,
-    .PostMsg = SwayServe::Op<SwayPostMsg>,
-    .SendMsg = SwayServe::Op<SwaySendMsg>,
-    .MessageBox = SwayServe::Op<SwayMessageBox>,
-    .AllocSharedMem = SwayServe::Op<AllocSharedMem>,
-    .GiveSharedMem = SwayServe::Op<GiveSharedMem>,
-    .Beep = SwayServe::Op<Beep>,
-};
-
-const PmBackend kToplevelPath = {
-    .name = "wayland",
-    .Start = Start,
-    .Initialize = ToplevelServe::Op<Initialize>,
-    .Terminate = ToplevelServe::Op<ToplevelTerminate>,
-    .CreateMsgQueue = ToplevelServe::Op<CreateMsgQueue>,
-    .DestroyMsgQueue = ToplevelServe::Op<DestroyMsgQueue>,
-    .BeginEnumWindows = ToplevelServe::Op<ToplevelBeginEnumWindows>,
-    .GetNextWindow = ToplevelServe::Op<GetNextWindow>,
-    .EndEnumWindows = ToplevelServe::Op<EndEnumWindows>,
-    .QueryWindowText = ToplevelServe::Op<ToplevelQueryWindowText>,
-    .QueryWindow = ToplevelServe::Op<ToplevelQueryWindow>,
-    .QueryWindowPos = ToplevelServe::Op<ToplevelQueryWindowPos>,
-    .WindowFromID = ToplevelServe::Op<ToplevelWindowFromID>,
-    .QueryWindowProcess = ToplevelServe::Op<ToplevelQueryWindowProcess>,
-    .SetWindowPos = ToplevelServe::Op<ToplevelSetWindowPos>,
-    .SetWindowText = ToplevelServe::Op<ToplevelSetWindowText>,
-    .SetActiveWindow = ToplevelServe::Op<ToplevelSetActiveWindow>,
-    .SetSysModalWindow = ToplevelServe::Op<ToplevelSetSysModalWindow>,
-    .SetSysValue = ToplevelServe::Op<SwaySetSysValue>,
-    .InvalidateRect = ToplevelServe::Op<ToplevelInvalidateRect>,
-    .FlashWindow = ToplevelServe::Op<ToplevelFlashWindow>,
-    .PostMsg = ToplevelServe::Op<ToplevelPostMsg>,
-    .SendMsg = ToplevelServe::Op<SwaySendMsg>,
-    .MessageBox = ToplevelServe::Op<ToplevelMessageBox>,
-    .AllocSharedMem = ToplevelServe::Op<AllocSharedMem>,
-    .GiveSharedMem = ToplevelServe::Op<GiveSharedMem>,
-    .Beep = ToplevelServe::Op<Beep>,
+    .Initialize = Serve::Op<WaylandInitialize>,
+    .Terminate = Serve::Op<SwayTerminate>,
+    .CreateMsgQueue = Serve::Op<WaylandCreateMsgQueue>,
+    .DestroyMsgQueue = Serve::Op<WaylandDestroyMsgQueue>,
+    .BeginEnumWindows = Serve::Op<SwayBeginEnumWindows>,
+    .GetNextWindow = Serve::Op<WaylandGetNextWindow>,
+    .EndEnumWindows = Serve::Op<WaylandEndEnumWindows>,
+    .QueryWindowText = Serve::Op<SwayQueryWindowText>,
+    .QueryWindow = Serve::Op<SwayQueryWindow>,
+    .QueryWindowPos = Serve::Op<SwayQueryWindowPos>,
+    .WindowFromID = Serve::Op<SwayWindowFromID>,
+    .QueryWindowProcess = Serve::Op<SwayQueryWindowProcess>,
+    .SetWindowPos = Serve::Op<SwaySetWindowPos>,
+    .SetWindowText = Serve::Op<SwaySetWindowText>,
+    .SetActiveWindow = Serve::Op<SwaySetActiveWindow>,
+    .SetSysModalWindow = Serve::Op<SwaySetSysModalWindow>,
+    .SetSysValue = Serve::Op<WaylandSetSysValue>,
+    .InvalidateRect = Serve::Op<SwayInvalidateRect>,
+    .FlashWindow = Serve::Op<SwayFlashWindow>,
+    .PostMsg = Serve::Op<SwayPostMsg>,
+    .SendMsg = Serve::Op<WaylandSendMsg>,
+    .MessageBox = Serve::Op<SwayMessageBox>,
+    .AllocSharedMem = Serve::Op<WaylandAllocSharedMem>,
+    .GiveSharedMem = Serve::Op<WaylandGiveSharedMem>,
+    .Beep = Serve::Op<WaylandBeep>,
 };
 
 [[maybe_unused]] const bool kRegistered = RegisterPmBackend(&kSwayPath);

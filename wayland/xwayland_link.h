@@ -14,7 +14,7 @@
 
 // A run's link to the compositor's Xwayland (held by the run's state): not
 // asked yet, open, or found to be none; once open, the X11 backend's run on
-// that display.
+// that display (through its operations of x11/reach/xwayland_peer.h).
 struct XwaylandLink {
   enum class State { kUnasked, kOpen, kNone };
   State state = State::kUnasked;
@@ -39,5 +39,5 @@ bool XwaylandReached(XwaylandLink& link, std::uint32_t compositorPid);
 BOOL XwaylandSetWindowText(XwaylandLink& link, std::uint32_t xWindow, PCSZ text);
 BOOL XwaylandInvalidateRect(XwaylandLink& link, std::uint32_t xWindow, const RECTL* rect, BOOL children);
 BOOL XwaylandPostMsg(XwaylandLink& link, std::uint32_t xWindow, ULONG msg, MPARAM mp1, MPARAM mp2);
-// Closes the connection that the questions opened (at the run's end).
+// Has the server take the changes and closes the connection that the questions opened (at the run's end).
 void CloseXwaylandLink(XwaylandLink& link);

@@ -25,7 +25,8 @@ constexpr std::uint32_t kNameLongs = 256;
 
 // One window's menu as read in this run, or why it could not be.
 struct WindowMenu {
-  xcb_window_t window = 0;
+  xcb_window_t window = 0;  // 0 for a menu adopted from another backend
+  PID pid = 0;               // the exporter of an adopted menu
   bool read = false;
   linuxmenu::MenuTree tree;
   HWND firstHandle = 0;  // the handle of level 0; level n is firstHandle + n
@@ -206,8 +207,21 @@ HWND SystemMenuOf(WindowFacts&) {
 
 bool MenuProcess(X11Run& run, HWND menu, PID* pid) {
   if (!IsMenuHandle(run, menu)) return false;
-  *pid = ProcessOf(run, Facts(run, Menus(run).levels[menu - kMenuHandleBase].first->window));
+  const WindowMenu* owner = Menus(run).levels[menu - kMenuHandleBase].first;
+  *pid = owner->window ? ProcessOf(run, Facts(run, owner->window)) : owner->pid;
   return true;
+}
+
+HWND AdoptMenu(X11Run& run, linuxmenu::MenuTree tree, PID pid) {
+  X11Menus& menus = Menus(run);
+  menus.menus.push_back(std::make_unique<WindowMenu>());
+  WindowMenu* menu = menus.menus.back().get();
+  menu->pid = pid;
+  menu->read = true;
+  menu->tree = std::move(tree);
+  menu->firstHandle = kMenuHandleBase + (HWND)menus.levels.size();
+  for (std::size_t i = 0; i < menu->tree.levels.size(); ++i) menus.levels.push_back({menu, (int)i});
+  return menu->firstHandle;
 }
 
 MRESULT AnswerMenuMessage(X11Run& run, HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2) {

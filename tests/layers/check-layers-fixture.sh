@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# The layer check on a tree made to break it (fixture/): it must fail and
-# name exactly the includes that run up or beside and the folder without a
-# layer, and leave alone the includes of a folder's own and lower layers.
+# A layer check on a tree made to break it: it must fail and name exactly
+# the includes that break its rules (and, for check-layers.sh, the folder
+# without a layer), and leave alone the includes that keep them.
+#
+#   check-layers-fixture.sh [CHECK FIXTURE EXPECTED]
+#
+# (default: check-layers.sh on fixture/, expected.txt; names relative to this folder)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-output="$(bash "$here/check-layers.sh" "$here/fixture")"
+check="${1:-check-layers.sh}"
+fixture="${2:-fixture}"
+expected="${3:-expected.txt}"
+output="$(bash "$here/$check" "$here/$fixture")"
 status=$?
 if [ "$status" -ne 1 ]; then
-  echo "check-layers.sh ended with $status on the fixture, not 1"
+  echo "$check ended with $status on $fixture, not 1"
   exit 1
 fi
-diff -u "$here/expected.txt" <(printf '%s\n' "$output")
+diff -u "$here/$expected" <(printf '%s\n' "$output")

@@ -92,10 +92,10 @@ TEST(BackendChoice, NamesAndMessages) {
     std::string start, end;
   };
   const Case cases[] = {
-      {"gtk", "TEMBRIAL_BACKEND=\"gtk\"", "\": no such backend (sim, x11, wayland, kde or win32)"},
-      {"sim ", "TEMBRIAL_BACKEND=\"sim \"", "\": no such backend (sim, x11, wayland, kde or win32)"},
-      {accents, "TEMBRIAL_BACKEND=\"\xC3\xA9\xC3\xA9", "\xC3\xA9\": no such backend (sim, x11, wayland, kde or win32)"},
-      {"x" + accents, "TEMBRIAL_BACKEND=\"x\xC3\xA9", "\xC3\xA9\": no such backend (sim, x11, wayland, kde or win32)"},
+      {"gtk", "TEMBRIAL_BACKEND=\"gtk\"", "\": no such backend (sim, x11, wayland, kde, gnome or win32)"},
+      {"sim ", "TEMBRIAL_BACKEND=\"sim \"", "\": no such backend (sim, x11, wayland, kde, gnome or win32)"},
+      {accents, "TEMBRIAL_BACKEND=\"\xC3\xA9\xC3\xA9", "\xC3\xA9\": no such backend (sim, x11, wayland, kde, gnome or win32)"},
+      {"x" + accents, "TEMBRIAL_BACKEND=\"x\xC3\xA9", "\xC3\xA9\": no such backend (sim, x11, wayland, kde, gnome or win32)"},
   };
   for (const Case& c : cases) {
     Choice got = Choose({{"PMSIM_DESKTOP", std::nullopt}, {"TEMBRIAL_BACKEND", c.value}});

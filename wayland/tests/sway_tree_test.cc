@@ -107,6 +107,8 @@ TEST(SwayTree, HostileAnswersGiveAReasonOrAreSkipped) {
       {"a lone surrogate in an escape", root + "[" + View(6, "con", "\"\\ud800\"") + "]}", false, 0},
       {"a number too large for any reader", root + "[],\"percent\":1e999}", false, 0},
       {"a number too small, taken as zero", root + "[],\"percent\":1e-999}", true, 0},
+      {"the largest double, and just past it", root + "[],\"a\":1.7976931348623157e308,\"b\":-1.8e308}", false, 0},
+      {"a fraction longer than a short buffer", root + "[],\"percent\":0." + std::string(100, '3') + "e-2}", true, 0},
       {"text after the object", root + "[]} {}", false, 0},
       {"a NUL byte ends the answer", root + "[" + View(5, "con", "\"ok\"") + "]}" + std::string(1, '\0') + "junk", true, 1},
       {"a byte order mark", "\xEF\xBB\xBF" + root + "[" + View(5, "con", "\"ok\"") + "]}", true, 1},

@@ -1,11 +1,11 @@
-// Reading a desktop file's JSON text into the simulated desktop, with every
+// Reading a desktop file's JSON text into the desktop model, with every
 // fault reported as one message that names the file, the place and the fault.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "sim_model.h"
+#include "desktop_model.h"
 
 // The most bytes a desktop file may have; a larger file is refused unread.
 constexpr std::size_t kMaxDesktopBytes = 32u << 20;

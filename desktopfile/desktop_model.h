@@ -1,6 +1,7 @@
-// The simulated desktop: windows, menus, faults and system values as the
-// desktop file describes them, and the walks over them that every operation
-// shares (lookups, menu searches, destruction). Menus may refer to each other
+// The desktop that a desktop file describes: windows, menus, faults and
+// system values, as the simulation serves them and a capture records them,
+// and the walks over them that the simulation's operations and the writer
+// share (lookups, menu searches, destruction). Menus may refer to each other
 // in cycles, so every walk over menus keeps a visited set.
 #pragma once
 

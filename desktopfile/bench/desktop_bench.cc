@@ -1,4 +1,4 @@
-// How long the simulated PM takes to read and to write a large desktop:
+// How long the desktop file's reader and writer take on a large desktop:
 // 10,000 windows (1,000 frames, each with a menu bar of a sub-menu and eight
 // children), the size at which the window table of the program overflows ten times.
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
-// Lookups and walks over the simulated desktop.
-#include "sim_model.h"
+// Lookups and walks over the desktop of a desktop file.
+#include "desktop_model.h"
 
 #include <algorithm>
 #include <unordered_set>

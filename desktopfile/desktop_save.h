@@ -1,10 +1,10 @@
-// Writing the simulated desktop back as a desktop file's JSON text.
+// Writing the desktop model back as a desktop file's JSON text.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "sim_model.h"
+#include "desktop_model.h"
 
 // How a desktop is written out.
 enum class SavedForm {

@@ -1,0 +1,2 @@
+// Capture's own header.
+#pragma once

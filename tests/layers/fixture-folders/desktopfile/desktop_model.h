@@ -1,0 +1,2 @@
+// The desktop file's own header.
+#pragma once

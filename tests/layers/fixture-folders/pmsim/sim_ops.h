@@ -1,0 +1,2 @@
+// The simulation's own operations: no other folder's.
+#pragma once

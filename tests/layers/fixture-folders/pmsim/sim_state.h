@@ -1,0 +1,2 @@
+// The simulation's own state: no other folder's.
+#pragma once

@@ -1,0 +1,43 @@
+// The operations that every Wayland run serves alike.
+#include "wayland_run.h"
+
+#include "error_record.h"
+#include "wayland_errors.h"
+
+HAB WaylandInitialize(WaylandRun&, ULONG) { return kAnchorBlock; }
+
+HMQ WaylandCreateMsgQueue(WaylandRun& run, HAB, LONG) {
+  run.queueAlive = true;
+  return kMessageQueue;
+}
+
+BOOL WaylandDestroyMsgQueue(WaylandRun& run, HMQ hmq) {
+  if (hmq != kMessageQueue || !run.queueAlive) {
+    RecordOutOfRange();
+    return FALSE;
+  }
+  run.queueAlive = false;
+  return TRUE;
+}
+
+HWND WaylandGetNextWindow(WaylandRun& run, HENUM henum) { return run.enumerations.Next(henum); }
+
+BOOL WaylandEndEnumWindows(WaylandRun& run, HENUM henum) { return run.enumerations.End(henum); }
+
+APIRET WaylandAllocSharedMem(WaylandRun& run, PPVOID ppb, PCSZ, ULONG cb, ULONG flag) {
+  return AllocPlainBlock(&run.blocks, ppb, cb, flag);
+}
+
+APIRET WaylandGiveSharedMem(WaylandRun&, PVOID, PID, ULONG) { return NO_ERROR; }
+
+APIRET WaylandBeep(WaylandRun&, ULONG, ULONG) { return NO_ERROR; }
+
+BOOL WaylandSetSysValue(WaylandRun&, HWND, LONG, LONG) {
+  RecordWaylandError(kErrWlNoSysValues);
+  return FALSE;
+}
+
+MRESULT WaylandSendMsg(WaylandRun&, HWND, ULONG, MPARAM, MPARAM) {
+  RecordWaylandError(kErrWlNoMessages);
+  return 0;
+}
