@@ -11,14 +11,6 @@
 #include "x11_run.h"
 #include "x11_ops.h"
 
-X11Run::X11Run() = default;
-
-X11Run::~X11Run() {
-  FreePlainBlocks(&blocks);
-  menus.reset();
-  DropDisplay(display);
-}
-
 // Connects to the display and sends the first two batches of questions.
 PmRun X11Start(ERRORID* id, std::string* message) {
   auto run = std::make_unique<X11Run>();
