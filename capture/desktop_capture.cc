@@ -410,6 +410,7 @@ void KeepRefusals(SimDesktop* desk) {
     f.fl = r.fl;
     f.hasId = r.hasId;
     f.id = r.id;
+    f.passes = r.passes;
     f.error = r.error;
     f.message = std::move(r.message);
     desk->faults.push_back(std::move(f));

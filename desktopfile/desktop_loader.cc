@@ -398,7 +398,8 @@ bool DesktopLoader::KeepFault(const std::string& path) {
   const SimFault& f = fault_;
   if (f.hasMsg && f.call != "WinPostMsg" && f.call != "WinSendMsg")
     return Refuse(Field(path, "msg"), "only WinPostMsg and WinSendMsg faults take a message");
-  if (f.fl != 0 && f.call != "WinSetWindowPos") return Refuse(Field(path, "fl"), "only WinSetWindowPos faults take flags");
+  if (f.fl != 0 && f.call != "WinSetWindowPos" && !(f.call == "WinFlashWindow" && f.fl == 1))
+    return Refuse(Field(path, "fl"), "only WinSetWindowPos faults take flags (and WinFlashWindow's 1, FLASH ON)");
   if (f.hasId && f.call != "WinWindowFromID") return Refuse(Field(path, "id"), "only WinWindowFromID faults take an id");
   d_.faults.push_back(std::move(fault_));
   return true;

@@ -9,6 +9,7 @@
 #include "error_record.h"
 #include "kde_errors.h"
 #include "kde_ops.h"
+#include "kde_refusals.h"
 #include "kde_run.h"
 #include "kwin_link.h"
 #include "shared_blocks.h"
@@ -89,6 +90,7 @@ using Serve = PmServe<KdeRun>;
 const PmBackend kKdeBackend = {
     .name = "kde",
     .Claims = Claims,
+    .Refusals = Serve::Op<KdeKnownRefusals>,
     .Start = KdeStart,
 #define PM_OPERATION(prefix, name, ...) .name = Serve::Op<Kde##name>,
 #include "pm/pm_operations.def"

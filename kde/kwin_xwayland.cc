@@ -40,6 +40,8 @@ bool KwinX11TakesClose(KwinXLink& link, std::uint32_t xWindow, std::uint32_t kwi
   return peer && peer->TakesClose(*link.x11, xWindow);
 }
 
+bool KwinXwaylandReached(KwinXLink& link, std::uint32_t kwinPid) { return Reach(link, kwinPid) != nullptr; }
+
 bool KwinXwaylandSetText(KwinXLink& link, std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text) {
   const XwaylandPeer* peer = ReachOrRecord(link, kwinPid);
   return peer && peer->SetWindowText(*link.x11, xWindow, text) != FALSE;
@@ -64,6 +66,7 @@ void CloseKwinXwayland(KwinXLink& link) {
 #else
 
 bool KwinX11TakesClose(KwinXLink&, std::uint32_t, std::uint32_t) { return false; }
+bool KwinXwaylandReached(KwinXLink&, std::uint32_t) { return false; }
 bool KwinXwaylandSetText(KwinXLink&, std::uint32_t, std::uint32_t, PCSZ) {
   RecordKdeError(kErrKdeNoNewTitle, "this program has no X11 backend");
   return false;

@@ -22,6 +22,9 @@ struct KwinXLink {
 // and when it cannot be told: no X11 backend in this build, no DISPLAY, or a
 // display that is not served by KWin (process kwinPid) or its child Xwayland.
 bool KwinX11TakesClose(KwinXLink& link, std::uint32_t xWindow, std::uint32_t kwinPid);
+// Whether DISPLAY is KWin's Xwayland, so that the calls below reach its
+// windows (opening the connection at the run's first question).
+bool KwinXwaylandReached(KwinXLink& link, std::uint32_t kwinPid);
 // Gives the X11 window the title, as the X11 backend does; false with the error recorded.
 bool KwinXwaylandSetText(KwinXLink& link, std::uint32_t xWindow, std::uint32_t kwinPid, PCSZ text);
 // Has the X11 window and its children repainted; false with the error recorded.

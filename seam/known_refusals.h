@@ -16,9 +16,12 @@ struct KnownRefusal {
   HWND hwnd = 0;     // the window argument the refusal is for; 0: every window
   bool hasMsg = false;
   ULONG msg = 0;  // WinPostMsg, WinSendMsg: only this message
-  ULONG fl = 0;   // WinSetWindowPos: only calls with any of these flags (0: any)
+  ULONG fl = 0;   // WinSetWindowPos: only calls with any of these flags; WinFlashWindow: 1, FLASH ON only (0: any)
   bool hasId = false;
   ULONG id = 0;  // WinWindowFromID: only this id
+  // The call is served: the refusals after it that name more calls spare it
+  // (every message of a window but the three of CLOSE). No error then.
+  bool passes = false;
   ERRORID error = 0;
   std::string message;
 };

@@ -124,7 +124,8 @@ bool ReadFault(const Json& j, StagedFault* f, std::string* where, std::string* w
   else if (!f->passes && !dos && hasRc) field = "rc", *why = "a PM call fails with \"error\" and \"message\", not an rc";
   else if (f->hasMsg && f->call != "WinPostMsg" && f->call != "WinSendMsg")
     field = "msg", *why = "only WinPostMsg and WinSendMsg faults take a message";
-  else if (f->fl != 0 && f->call != "WinSetWindowPos") field = "fl", *why = "only WinSetWindowPos faults take flags";
+  else if (f->fl != 0 && f->call != "WinSetWindowPos" && !(f->call == "WinFlashWindow" && f->fl == 1))
+    field = "fl", *why = "only WinSetWindowPos faults take flags (and WinFlashWindow's 1, FLASH ON)";
   else if (f->hasId && f->call != "WinWindowFromID") field = "id", *why = "only WinWindowFromID faults take an id";
   if (!field) return true;
   *where = std::string(".") + field;

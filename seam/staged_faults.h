@@ -18,7 +18,8 @@ struct StagedFault {
   ULONG hwnd = 0;  // for DosGiveSharedMem: the process id
   bool hasMsg = false;
   ULONG msg = 0;
-  // WinSetWindowPos: only calls whose fl has any of these flags (0: any call).
+  // WinSetWindowPos: only calls whose fl has any of these flags;
+  // WinFlashWindow: 1, only calls that start flashing (0: any call).
   ULONG fl = 0;
   // WinWindowFromID: only calls for this id.
   bool hasId = false;
@@ -37,8 +38,8 @@ struct StagedFault {
 typedef std::vector<StagedFault> StagedFaults;
 
 // What a fault may match of a call besides its window: the message of
-// WinPostMsg and WinSendMsg, the flags of WinSetWindowPos, the id of
-// WinWindowFromID.
+// WinPostMsg and WinSendMsg, the flags of WinSetWindowPos (1 for a
+// WinFlashWindow that starts flashing), the id of WinWindowFromID.
 struct StagedCall {
   bool hasMsg = false;
   ULONG msg = 0;

@@ -21,6 +21,7 @@
 #include "sway_ops.h"
 #include "sway_session.h"
 #include "wayland_errors.h"
+#include "wayland_refusals.h"
 #include "wayland_run.h"
 #include "wlr_part.h"
 
@@ -114,6 +115,7 @@ using Serve = PmServe<SwayRun>;
 // (program/wayland_claim.cc), which decides it without loading this module.
 const PmBackend kSwayPath = {
     .name = "wayland",
+    .Refusals = Serve::Op<SwayKnownRefusals>,
     .Start = Start,
     .Initialize = Serve::Op<WaylandInitialize>,
     .Terminate = Serve::Op<SwayTerminate>,

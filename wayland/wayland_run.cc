@@ -41,3 +41,37 @@ MRESULT WaylandSendMsg(WaylandRun&, HWND, ULONG, MPARAM, MPARAM) {
   RecordWaylandError(kErrWlNoMessages);
   return 0;
 }
+
+namespace {
+
+KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
+  KnownRefusal r;
+  r.call = call;
+  r.hwnd = hwnd;
+  r.error = error;
+  r.message = WaylandErrorMessage(error);
+  return r;
+}
+
+// A message that passes: it is no refusal, but keeps a later refusal of every window from it.
+KnownRefusal MessagePasses(HWND hwnd, bool hasMsg, ULONG msg) {
+  KnownRefusal r;
+  r.call = "WinPostMsg";
+  r.hwnd = hwnd;
+  r.hasMsg = hasMsg;
+  r.msg = msg;
+  r.passes = true;
+  return r;
+}
+
+}  // namespace
+
+void EveryWaylandWindowRefusals(std::vector<KnownRefusal>* refusals, bool xwayland) {
+  for (ULONG msg : {(ULONG)WM_CLOSE, (ULONG)WM_SAVEAPPLICATION, (ULONG)WM_QUIT})
+    refusals->push_back(MessagePasses(0, true, msg));
+  refusals->push_back(Refusal("WinPostMsg", 0, kErrWlNoMessages));
+  refusals->push_back(Refusal("WinSendMsg", 0, kErrWlNoMessages));
+  refusals->push_back(Refusal("WinSetSysValue", 0, kErrWlNoSysValues));
+  refusals->push_back(Refusal("WinWindowFromID", 0, kErrWlNoWindowIds));
+  if (!xwayland) refusals->push_back(Refusal("WinMessageBox", 0, kErrWlNoMessageBox));
+}

@@ -4,7 +4,10 @@
 // operations that every such run serves alike, for the tables of both ways.
 #pragma once
 
+#include <vector>
+
 #include "backend.h"
+#include "known_refusals.h"
 #include "shared_blocks.h"
 #include "window_enumerations.h"
 
@@ -32,3 +35,7 @@ APIRET WaylandBeep(WaylandRun& run, ULONG frequency, ULONG duration);
 // A Wayland desktop has no system values, and no window answers a sent message.
 BOOL WaylandSetSysValue(WaylandRun& run, HWND hwndDesktop, LONG iSysValue, LONG lValue);
 MRESULT WaylandSendMsg(WaylandRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// What every window of a Wayland desktop refuses, for a capture, appended
+// after a way's own: the messages and calls that no window takes, and the
+// message box unless xwayland (the compositor's Xwayland shows it).
+void EveryWaylandWindowRefusals(std::vector<KnownRefusal>* refusals, bool xwayland);

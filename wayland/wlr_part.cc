@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "toplevel_ops.h"
+#include "toplevel_refusals.h"
 #include "toplevel_session.h"
 #include "wayland_roundtrip.h"
 #include "wayland_run.h"
@@ -47,6 +48,7 @@ PmRun NotStarted(ERRORID*, std::string*) { return nullptr; }
 using Serve = PmServe<ToplevelRun>;
 const PmBackend kToplevelPath = {
     .name = "wayland",
+    .Refusals = Serve::Op<ToplevelKnownRefusals>,
     .Start = NotStarted,
     .Initialize = Serve::Op<WaylandInitialize>,
     .Terminate = Serve::Op<ToplevelTerminate>,

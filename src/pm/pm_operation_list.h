@@ -41,8 +41,10 @@
 
 // What a staged fault may match of a call besides its window, as the fields
 // hasMsg, msg, fl, hasId, id: NoMsg nothing; Msg the message of WinPostMsg
-// and WinSendMsg; Fl the flags of WinSetWindowPos; Id the id of WinWindowFromID.
+// and WinSendMsg; Fl the flags of WinSetWindowPos; Flash 1 for a WinFlashWindow
+// that starts flashing (a desktop may refuse ON and take OFF); Id the id of WinWindowFromID.
 #define PM_FAULT_DETAIL_NoMsg false, 0, 0, false, 0
 #define PM_FAULT_DETAIL_Msg true, msg, 0, false, 0
 #define PM_FAULT_DETAIL_Fl false, 0, fl, false, 0
+#define PM_FAULT_DETAIL_Flash false, 0, (fFlash ? 1u : 0u), false, 0
 #define PM_FAULT_DETAIL_Id false, 0, 0, true, id

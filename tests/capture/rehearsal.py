@@ -4,6 +4,8 @@ on one backend's desktop:
 
     rehearsal.py x11 --state DIR --wm WM --bin BIN_DIR --client CLIENT [CASE...]
     rehearsal.py wine --work DIR --prefix DIR --program DIR --helpers DIR [CASE...]
+    rehearsal.py sway|phoc --bin BIN_DIR --client CLIENT --lister LISTER [CASE...]
+    rehearsal.py kde --bin BIN_DIR --x11-client CLIENT [CASE...]
 
 x11: DIR is the state folder of the running server fixture of tests/x11 (its
 "display" file names the private server; the environment's own DISPLAY is
@@ -12,6 +14,10 @@ wine: the Windows programs of --program under Wine, each case on a desktop
 of its own (tests/win32/real/real_case.py: an Xvfb, openbox, a copy of the
 prefix); the desktop is the real-desktop tests' test program and notepad,
 and the rehearsal is the Windows program on the copy.
+sway, phoc, kde: run inside the namespace of tests/wayland or tests/kde
+(in-namespace.sh), whose /tmp and XDG_RUNTIME_DIR are the run's own; each
+case starts a headless compositor of its own with the clients of those
+tests (DESKS), and takes it down with everything that it left in them.
 
 For each case the desktop is made afresh, captured with tembrial-capture,
 the command run on the copy and then for real, and the desktop taken down.
@@ -115,16 +121,17 @@ def tried(argv, env, journal):
     return code, out, journal_calls(journal)
 
 
-def steady_capture(capture, captured, env, deadline=8.0):
+def steady_capture(capture, captured, env, deadline=8.0, warning=None):
     """Captures the desktop once two captures in a row are the same: a
     manager may still place and stack new windows after it has taken them
-    in (awesome tiles them), and the real run must meet the captured desktop."""
+    in (awesome tiles them), and the real run must meet the captured desktop.
+    The capture's standard error must be empty, or warning where one is given."""
     import time
     end = time.monotonic() + deadline
     before = None
     while True:
         code, _, err = run([capture, captured], env)
-        if code != 0 or err:
+        if code != 0 or err != (warning or b""):
             raise Fault("capture: exit %d, stderr %r" % (code, err))
         with open(captured, "rb") as f:
             now = f.read()
@@ -224,11 +231,154 @@ def wine_cases(opts, cases, folder):
     return results
 
 
+# --- the desktops of tests/wayland and tests/kde ----------------------------
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def sway_desk(opts):
+    """sway with our Wayland test client's windows (one floating, the others
+    tiled, one a child of another), with the X11 windows of the X11 tests'
+    client through sway's Xwayland where that client is built (an owned one,
+    one that takes no close request), and foot, which is focused. The real
+    run's DISPLAY is sway's Xwayland."""
+    sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+    import subprocess
+    import wayland_case
+    desk = wayland_case.Desk(os.path.join(opts.bin, "tembrial"), opts.client)
+
+    def start():
+        desk.start(xwayland=bool(opts.x11_client))
+        desk.client(("tbeditor", b"TB Editor"), ("tbfind", b"TB Find"), ("tbstatus", b"TB Status"),
+                    parents=[("tbfind", "tbeditor")])
+        desk.float("tbeditor", 100, 50, 320, 240)
+        env = desk.env
+        if opts.x11_client:
+            env = dict(desk.env, DISPLAY=desk.x_display())
+            client = subprocess.Popen([opts.x11_client, "--log", "/tmp/x11-client.log",
+                                       "M title=TB\\x20Legacy x=10 y=10 w=200 h=120",
+                                       "D owner=M title=TB\\x20Dialog x=30 y=30 w=150 h=80",
+                                       "S title=TB\\x20Stubborn delete=no x=50 y=50 w=150 h=80"],
+                                      env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            desk.processes.append(client)
+            wayland_case.wait_until("the X11 client ready", lambda: b"ready" in client.stdout.readline())
+            for title in ("TB Legacy", "TB Dialog", "TB Stubborn"):
+                wayland_case.wait_until("the window " + title, lambda: any(v["name"] == title for v in desk.views()))
+        desk.foot("tbterm", "TB Term")
+        return env, None
+    return desk, start
+
+
+def phoc_desk(opts):
+    """phoc with our Wayland test client's windows (one a child of another)
+    and foot; the protocol tells no place, which the capture says."""
+    sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+    import wayland_case
+    desk = wayland_case.PhocDesk(os.path.join(opts.bin, "tembrial"), opts.client, opts.lister)
+
+    def start():
+        desk.start()
+        desk.client(("tbeditor", b"TB Editor"), ("tbfind", b"TB Find"), parents=[("tbfind", "tbeditor")])
+        desk.foot("tbterm", "TB Term")
+        warning = (b"tembrial-capture: warning: 3 windows without a place or size (The compositor tells other "
+                   b"programs no window's place or size (error 0x00004012)): written at (0,0) of size (0,0)\n")
+        return desk.env, warning
+    return desk, start
+
+
+def kde_desk(opts):
+    """A headless KWin with Xwayland: weston-terminal, a GTK3 dialog on
+    Wayland, and our X11 test client's windows (an owned one, one that takes
+    no close request and cannot be maximized, which is the active one)."""
+    sys.path.insert(0, os.path.join(HERE, "..", "kde"))
+    import kde_case
+    desk = kde_case.Desk(os.path.join(opts.bin, "tembrial"), opts.x11_client)
+
+    def start():
+        desk.start()
+        desk.weston_terminal("TB Term")
+        desk.gtk("TB Dialog")
+        desk.x11_client("A title=TB\\x20Editor x=40 y=50 w=300 h=200", "B owner=A title=TB\\x20Find w=200 h=100",
+                        "F title=TB\\x20Stubborn delete=no fixed=yes x=600 y=400 w=100 h=60")
+        for title in ("TB Editor", "TB Find", "TB Stubborn"):
+            kde_case.wait_until("the window " + title, lambda: desk.window(title))
+        return dict(desk.env, TEMBRIAL_BACKEND="kde"), None
+    return desk, start
+
+
+# Each backend whose desktop the tests of this folder's neighbours start:
+# the function that makes its desktop for one case, (desk, start), where
+# start() brings it up and gives the real run's environment and the
+# capture's warning. One more backend is one more entry (and its PLACES).
+DESKS = {"sway": sway_desk, "phoc": phoc_desk, "kde": kde_desk}
+
+
+def in_namespace():
+    """Whether this runs in a namespace of in-namespace.sh: its runtime
+    folder in /tmp, a /tmp of its own, and a network with loopback only."""
+    try:
+        with open("/proc/self/net/dev") as f:
+            interfaces = [line.split(":")[0].strip() for line in f.read().splitlines()[2:]]
+    except OSError:
+        return False
+    return os.environ.get("XDG_RUNTIME_DIR") == "/tmp/run" and os.path.ismount("/tmp") and interfaces == ["lo"]
+
+
+def fresh_namespace():
+    """Removes what a compositor left in the namespace's own folders (its
+    sockets, an Xwayland's display and lock, phoc's settings), so that the
+    next case's compositor finds only its own."""
+    import shutil
+    if not in_namespace():
+        return  # never the folders of a desktop outside it
+    for folder in (os.environ.get("XDG_RUNTIME_DIR", "/tmp/run"), "/tmp/.X11-unix"):
+        if os.path.isdir(folder):
+            for name in os.listdir(folder):
+                path = os.path.join(folder, name)
+                shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.unlink(path)
+    for name in os.listdir("/tmp"):
+        if re.match(r"^\.X\d+-lock$", name) or name == "config":
+            path = os.path.join("/tmp", name)
+            shutil.rmtree(path) if os.path.isdir(path) else os.unlink(path)
+
+
+def desk_cases(opts, cases, folder):
+    sys.path.insert(0, os.path.join(HERE, "..", "support"))
+    import desk_case
+    if not in_namespace():
+        raise Fault("the %s cases run inside in-namespace.sh, which gives them a /tmp and a network of their own"
+                    % opts.backend)
+    tembrial = os.path.join(opts.bin, "tembrial")
+    capture = os.path.join(opts.bin, "tembrial-capture")
+    captured = os.path.join(folder, "captured.json")
+    sim_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PMSIM_DESKTOP": captured}
+    results = {}
+    for name, args in cases:
+        argv = command(args, opts.backend)
+        desk, start = DESKS[opts.backend](opts)
+        try:
+            real_env, warning = start()
+            steady_capture(capture, captured, real_env, warning=warning)
+            rehearsed = tried([tembrial] + argv, sim_env, os.path.join(folder, "rehearsed.journal"))
+            real = tried([tembrial] + argv, real_env, os.path.join(folder, "real.journal"))
+            if opts.verbose:
+                print("%s: exit %d\n%s" % (name, real[0], real[1].decode(errors="replace")), end="")
+            results[name] = compare(argv, rehearsed, real)
+        except (Fault, desk_case.Fault) as fault:
+            results[name] = [str(fault)]
+        finally:
+            desk.stop()
+            fresh_namespace()
+    return results
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
-    parser.add_argument("backend", choices=["x11", "wine"])
-    for flag in ("--state", "--wm", "--bin", "--client", "--work", "--prefix", "--program", "--helpers"):
+    parser.add_argument("backend", choices=["x11", "wine"] + sorted(DESKS))
+    for flag in ("--state", "--wm", "--bin", "--client", "--work", "--prefix", "--program", "--helpers", "--lister",
+                 "--x11-client"):
         parser.add_argument(flag)
+    parser.add_argument("--verbose", action="store_true", help="print each real run's exit code and output")
     parser.add_argument("cases", nargs="*")
     opts = parser.parse_intermixed_args(argv[1:])
     unknown = [c for c in opts.cases if c not in dict(CASES)]
@@ -238,7 +388,8 @@ def main(argv):
     cases = [c for c in CASES if not opts.cases or c[0] in opts.cases]
     with tempfile.TemporaryDirectory(prefix="tembrial-rehearsal-") as folder:
         try:
-            results = (x11_cases if opts.backend == "x11" else wine_cases)(opts, cases, folder)
+            runner = {"x11": x11_cases, "wine": wine_cases}.get(opts.backend, desk_cases)
+            results = runner(opts, cases, folder)
         except Fault as fault:
             print("rehearsal: %s" % fault, file=sys.stderr)
             return 1

@@ -53,12 +53,22 @@ CASES = [
 PLACES = {
     "x11": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
     "wine": {"main": "TB Alpha", "menu": "Untitled - Notepad", "item": "0x103"},
+    # A floating window that is not focused: MOVE and SIZE take it, FLASH OFF too.
+    "sway": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
+    "phoc": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
+    "kde": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
 }
 
 # The cases whose rehearsal still differs from the real run on a backend,
 # each with why: a capture cannot hold it. They are run and reported, and do
 # not fail the measure.
 KNOWN_DIFFERENCES = {
+    "phoc": {
+        "minimize": "phoc has no minimized state and ignores the protocol's minimize request, which the "
+                    "Wayland backend learns only by asking and waiting in vain for the state (0x4015); "
+                    "a capture asks no change",
+        "minimize-all": "as minimize",
+    },
     # Under one window manager only: "backend manager".
     "x11 fvwm": {
         "sysmodal-on": "fvwm lists _NET_WM_STATE_ABOVE but does not set it when asked, which the X11 "

@@ -432,7 +432,7 @@ def rehearsals(desk, commands):
     on_kde = dict(desk.env, TEMBRIAL_BACKEND="kde")
     sim = {k: v for k, v in desk.env.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
     desk_case.rehearsals(desk.program, commands, on_kde, desk.windows,
-                         lambda command, env: desk.run(*command, env=env), sim, on_kde)
+                         lambda command, env: desk.run(*command, env=env), sim, on_kde, refusals_known=True)
 
 @case
 def capture(desk):

@@ -53,16 +53,22 @@ def remove(*paths):
             os.unlink(path)
 
 
-def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, warning=b"", refusals_known=False):
-    """For each (command, exit on the desktop): a capture by the tembrial-capture
-    beside program (run with capture_env; its standard error must be warning),
-    then the command rehearsed on the capture and run for real, each journaled,
-    through run(command, env) with sim_env and real_env. The rehearsal exits 0
-    (with refusals_known, where the capture keeps the backend's refusals: as
-    the real run is to exit) and leaves facts() as they were; the real run exits as said; the calls of
-    the two are the same, and there are some."""
+def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, warning=b"", refusals_known=False,
+               settle=None):
+    """For each (command, exit on the desktop[, exit of the rehearsal]): a
+    capture by the tembrial-capture beside program (run with capture_env; its
+    standard error must be warning), then the command rehearsed on the
+    capture and run for real, each journaled, through run(command, env) with
+    sim_env and real_env. The rehearsal exits 0 (with refusals_known, where
+    the capture keeps the backend's refusals: as the real run is to exit,
+    unless the command names the exit of a refusal learnt only by asking) and
+    leaves facts() as they were; the real run exits as said; the calls of the
+    two are the same, and there are some. settle(), where given, waits before
+    each capture until the desktop has carried out the run before."""
     capture = os.path.join(os.path.dirname(program), "tembrial-capture")
-    for command, real_exit in commands:
+    for command, real_exit, *rehearsed_exit in commands:
+        if settle:
+            settle()
         done = subprocess.run([capture, "/tmp/captured.json"], env=capture_env, capture_output=True, timeout=60)
         if done.returncode != 0 or done.stderr != warning:
             raise Fault("capture: exit %d, stderr %r" % (done.returncode, done.stderr))
@@ -70,10 +76,10 @@ def rehearsals(program, commands, capture_env, facts, run, sim_env, real_env, wa
         before = facts()
         rehearsed = run(command, dict(sim_env, PMSIM_DESKTOP="/tmp/captured.json",
                                       PMSIM_JOURNAL="/tmp/rehearsed.journal"))
-        rehearsed_exit = real_exit if refusals_known else 0
-        if rehearsed[0] != rehearsed_exit or facts() != before:
+        expected_exit = rehearsed_exit[0] if rehearsed_exit else real_exit if refusals_known else 0
+        if rehearsed[0] != expected_exit or facts() != before:
             raise Fault("the rehearsal of %s: exit %d (expected %d) and %r, or it changed the desktop's windows" %
-                        (command, rehearsed[0], rehearsed_exit, rehearsed[1]))
+                        (command, rehearsed[0], expected_exit, rehearsed[1]))
         code = run(command, dict(real_env, PMSIM_JOURNAL="/tmp/real.journal"))[0]
         expected, got = calls("/tmp/real.journal"), calls("/tmp/rehearsed.journal")
         if code != real_exit or not expected or got != expected:

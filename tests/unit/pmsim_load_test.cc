@@ -107,8 +107,9 @@ TEST(PmsimLoad, FaultsAreReportedExactly) {
       {R"({"faults": [{"call": "WinPostMsg"}]})", "faults[0].error: missing: a failing PM call needs its error id"},
       {R"({"faults": [{"call": "DosBeep", "error": 1}]})", "faults[0].rc: missing: a failing control-program call needs its return code"},
       {R"({"faults": [{"call": "WinQueryWindowPos", "msg": 1, "error": 1}]})", "faults[0].msg: only WinPostMsg and WinSendMsg faults take a message"},
-      {R"({"faults": [{"call": "WinQueryWindowPos", "fl": 1, "error": 1}]})", "faults[0].fl: only WinSetWindowPos faults take flags"},
+      {R"({"faults": [{"call": "WinQueryWindowPos", "fl": 1, "error": 1}]})", "faults[0].fl: only WinSetWindowPos faults take flags (and WinFlashWindow's 1, FLASH ON)"},
       {R"({"faults": [{"call": "WinSetWindowPos", "fl": 0, "error": 1}]})", "faults[0].fl: expected flags other than 0: a fault's flags name the calls it takes"},
+      {R"({"faults": [{"call": "WinFlashWindow", "fl": 2, "error": 1}]})", "faults[0].fl: only WinSetWindowPos faults take flags (and WinFlashWindow's 1, FLASH ON)"},
       {R"({"faults": [{"call": "WinPostMsg", "id": 1, "error": 1}]})", "faults[0].id: only WinWindowFromID faults take an id"},
       {R"({"faults": [{"call": "WinPostMsg", "passes": true, "error": 1}]})", "faults[0].error: a fault that passes fails with nothing"},
   };

@@ -37,6 +37,7 @@ TEST(SeamFaults, FileFaultsFireAfterTheDesktopsOwnAndLastOneRun) {
     {"call": "WinPostMsg", "hwnd": "0x80000002", "msg": "0x29", "error": 5, "message": "Queue full"},
     {"call": "WinSetWindowPos", "fl": "0x1C00", "error": 7, "message": "No state changes"},
     {"call": "WinWindowFromID", "id": "0x8005", "error": 8, "message": "No menus"},
+    {"call": "WinFlashWindow", "fl": 1, "error": 9, "message": "Not the active one"},
     {"call": "WinGetErrorInfo", "error": 6, "message": "No record", "times": 1},
     {"call": "DosBeep", "rc": 395}]})");
   for (int run = 0; run < 2; ++run) {
@@ -68,6 +69,10 @@ TEST(SeamFaults, FileFaultsFireAfterTheDesktopsOwnAndLastOneRun) {
     EXPECT_EQ(TakeSimError(&id), "No menus");
     EXPECT_EQ(WinWindowFromID(0x80000002, 7), 0u);
     EXPECT_EQ(TakeSimError(&id), "");
+    // FLASH ON is refused, OFF is served.
+    EXPECT_FALSE(WinFlashWindow(0x80000002, TRUE));
+    EXPECT_EQ(TakeSimError(&id), "Not the active one");
+    EXPECT_TRUE(WinFlashWindow(0x80000002, FALSE));
     ASSERT_TRUE(sim.Stop());
     // The saved desktop keeps its own faults and gets none of the file's.
     std::string saved = sim.SavedDesktop();
@@ -100,7 +105,7 @@ TEST(SeamFaults, AnUnusableFaultsFileFailsTheStartSayingWhereAndWhy) {
        R"(, faults[0].rc: a PM call fails with "error" and "message", not an rc)"},
       {R"({"faults": [{"call": "WinSetWindowPos", "error": 1, "msg": 41}]})",
        ", faults[0].msg: only WinPostMsg and WinSendMsg faults take a message"},
-      {R"({"faults": [{"call": "WinPostMsg", "error": 1, "fl": 1}]})", ", faults[0].fl: only WinSetWindowPos faults take flags"},
+      {R"({"faults": [{"call": "WinPostMsg", "error": 1, "fl": 1}]})", ", faults[0].fl: only WinSetWindowPos faults take flags (and WinFlashWindow's 1, FLASH ON)"},
       {R"({"faults": [{"call": "WinSetWindowPos", "error": 1, "fl": 0}]})",
        ", faults[0].fl: expected flags other than 0: a fault's flags name the calls it takes"},
       {R"({"faults": [{"call": "WinQueryWindow", "error": 1, "id": 1}]})", ", faults[0].id: only WinWindowFromID faults take an id"},

@@ -546,7 +546,8 @@ def rehearsals(desk, commands, warning=b""):
     standard error must be warning) and run on it (desk_case.rehearsals); the
     rehearsal runs without WAYLAND_DISPLAY."""
     desk_case.rehearsals(desk.program, commands, desk.env, desk.facts,
-                         lambda command, env: desk.run(*command, env=env), {"WAYLAND_DISPLAY": None}, {}, warning)
+                         lambda command, env: desk.run(*command, env=env), {"WAYLAND_DISPLAY": None}, {}, warning,
+                         refusals_known=True, settle=desk.settle)
 
 @case
 def capture(desk):
@@ -730,8 +731,9 @@ def capture(desk):
     desk.foot("term", "Terminal")
     warning = (b"tembrial-capture: warning: 3 windows without a place or size (The compositor tells other "
                b"programs no window's place or size (error 0x00004012)): written at (0,0) of size (0,0)\n")
+    # phoc ignores a minimize request, which is learnt only by asking: the copy minimizes.
     rehearsals(desk, [(["!DUMP", "*"], 0), (["MAXIMIZE", "Alpha"], 0), (["!RESTORE", "*"], 0),
-                      (["MINIMIZE", "Terminal"], 100), (["SETFOCUS", "Terminal"], 0), (["!CLOSE", "*"], 0)], warning)
+                      (["MINIMIZE", "Terminal"], 100, 0), (["SETFOCUS", "Terminal"], 0), (["!CLOSE", "*"], 0)], warning)
 
 
 @phoc_case
