@@ -32,10 +32,11 @@ const char* Setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-// The link's bus and the answer it kept go.
+// The link's bus and the answer it kept go (the bus after the link, which forgets it).
 void EndLink(ShellLink* link) {
+  linuxmenu::MenuReads reads = link->reads;
   ShellForget(link);
-  linuxmenu::EndMenuReads(link->reads);
+  linuxmenu::EndMenuReads(reads);
 }
 
 PmRun GnomeStart(ERRORID* id, std::string* message) {
