@@ -21,11 +21,6 @@
 
 namespace {
 
-// The link that a claim found (the bus and the shell's name), kept for the
-// Start of the run that the claim wins, which takes it: a claim asks, and
-// the run that it starts follows at once.
-ShellLink g_claimed;
-
 // The variable's value, or null when it is unset or empty.
 const char* Setting(const char* name) {
   const char* value = std::getenv(name);
@@ -41,11 +36,7 @@ void EndLink(ShellLink* link) {
 
 PmRun GnomeStart(ERRORID* id, std::string* message) {
   auto run = std::make_unique<GnomeRun>();
-  // The shell that the claim found stays.
-  run->link = g_claimed;
-  g_claimed = ShellLink{};
-  bool kwin = false;
-  if (run->link.shell.empty() && !ShellFind(&run->link, false, &kwin, id, message)) return nullptr;
+  if (!ShellFind(&run->link, id, message)) return nullptr;
   bool noExtension = false;
   if (ShellList(&run->link, &run->desktop, &noExtension, id, message)) return run;
   const PmBackend* x11 = noExtension && !Setting("TEMBRIAL_BACKEND") && Setting("DISPLAY") ? FindPmBackend("x11") : nullptr;
@@ -63,22 +54,6 @@ PmRun GnomeStart(ERRORID* id, std::string* message) {
   // Said where a person reads it; a script's output stays as it is.
   if (isatty(2)) std::fprintf(stderr, "tembrial: %s; acting on X11 programs through Xwayland\n", without.c_str());
   return x11Run;
-}
-
-// A Wayland session whose shell is GNOME's: org.gnome.Shell on the session
-// bus, and no KWin there, whose scripting comes first. A run that names its
-// backend asks no bus. The Wayland backend's start asks this when the
-// compositor offers neither of its own interfaces.
-PmClaim Claims() {
-  if (!Setting("WAYLAND_DISPLAY") || Setting("TEMBRIAL_BACKEND")) return PmClaim::kNone;
-  ERRORID id = 0;
-  std::string message;
-  // The bus and the shell's name stay for the run's Start.
-  bool kwin = false;
-  if (ShellFind(&g_claimed, true, &kwin, &id, &message) && !kwin) return PmClaim::kNative;
-  EndLink(&g_claimed);
-  g_claimed = ShellLink{};
-  return PmClaim::kNone;
 }
 
 }  // namespace
@@ -127,7 +102,6 @@ using Serve = PmServe<GnomeRun>;
 
 const PmBackend kGnomeBackend = {
     .name = "gnome",
-    .Claims = Claims,
     .Refusals = Serve::Op<GnomeKnownRefusals>,
     .Start = GnomeStart,
 #define PM_OPERATION(prefix, name, ...) .name = Serve::Op<Gnome##name>,

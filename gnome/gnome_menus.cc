@@ -8,7 +8,7 @@
 #include "gnome_run.h"
 #include "gtk_menus.h"
 #include "journal.h"
-#include "x11_menus.h"
+#include "menu_book.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void ReadMenu(GnomeRun& run, const ShellWindow& window, GnomeMenu* menu) {
     return;
   }
   std::size_t items = tree.itemCount;
-  menu->handle = AdoptMenu(*run.menuBook, std::move(tree), window.pid);
+  menu->handle = AdoptMenu(run.menuBook, std::move(tree), window.pid);
   Journal([&] {
     return "! gnome: menu of window " + std::to_string(id) + " read through org.gtk.Menus of " + source.busName +
            " at " + source.menuBarPath + ": " + std::to_string(items) + " items";

@@ -15,7 +15,7 @@
 #include "gnome_errors.h"
 #include "gnome_menus.h"
 #include "gnome_run.h"
-#include "x11_menus.h"
+#include "menu_book.h"
 #include "xwayland_link.h"
 
 namespace {
@@ -220,7 +220,9 @@ HWND GnomeWindowFromID(GnomeRun& run, HWND hwndParent, ULONG id) {
 // The window's process as the shell knows it (a menu's: its exporter's); the thread is 0.
 BOOL GnomeQueryWindowProcess(GnomeRun& run, HWND hwnd, PPID ppid, PTID ptid) {
   PID pid = 0;
-  if (!MenuProcess(*run.menuBook, hwnd, &pid)) {
+  if (const BookedMenu* menu = BookedMenuOf(run.menuBook, hwnd)) {
+    pid = menu->pid;
+  } else {
     ShellWindow* w = WindowOf(run, hwnd);
     if (!w) return FALSE;
     pid = w->pid;
@@ -402,7 +404,7 @@ BOOL GnomePostMsg(GnomeRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 // Menus answer the menu messages from what was read; windows answer none.
 MRESULT GnomeSendMsg(GnomeRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (IsMenuHandle(*run.menuBook, hwnd)) return AnswerMenuMessage(*run.menuBook, hwnd, msg, mp1, mp2);
+  if (IsMenuHandle(run.menuBook, hwnd)) return AnswerMenuMessage(run.menuBook, hwnd, msg, mp1, mp2);
   RecordGnomeError(kErrGnomeNoMenuMessages);
   return 0;
 }
@@ -426,6 +428,34 @@ KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
   return r;
 }
 
+// A message of CLOSE's that WinPostMsg serves ahead of the window's broader refusal after it.
+KnownRefusal Served(HWND hwnd, ULONG msg) {
+  KnownRefusal r;
+  r.call = "WinPostMsg";
+  r.hwnd = hwnd;
+  r.hasMsg = true;
+  r.msg = msg;
+  r.passes = true;
+  return r;
+}
+
+// mutter's test of a demand for attention: two frames overlap when they share an inner point.
+bool Overlap(const ShellRect& a, const ShellRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Whether mutter takes the window's demand for attention: one that demands it
+// already, a minimized one, or one that a window above it (in the list's
+// stacking order, top first) overlaps; one in full view it ignores.
+bool TakesAttention(const GnomeRun& run, const ShellWindow& w) {
+  if (w.state & (kShellAttention | kShellMinimized)) return true;
+  for (const ShellWindow& above : run.desktop.windows) {
+    if (&above == &w) return false;
+    if (Overlap(above.frame, w.frame)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Read off the same facts as the operations read them, in their order.
@@ -441,6 +471,11 @@ void GnomeKnownRefusals(GnomeRun& run, const std::vector<HWND>& windows, std::ve
     if (notX11) refusals->push_back(Refusal("WinSetWindowText", hwnd, notX11));
     ERRORID noMessages = IsX11(*w) ? (reached ? 0 : kErrGnomeNoXwayland) : kErrGnomeNoMessages;
     if (noMessages) refusals->push_back(Refusal("WinInvalidateRect", hwnd, noMessages));
+    // WinPostMsg: CLOSE's other two messages are taken; WM_CLOSE is refused
+    // an X11 window that takes no close request (or whose protocols cannot be
+    // read); any other message is refused where REFRESH is.
+    refusals->push_back(Served(hwnd, WM_SAVEAPPLICATION));
+    refusals->push_back(Served(hwnd, WM_QUIT));
     if (IsX11(*w)) {
       KnownRefusal close = Refusal("WinPostMsg", hwnd, kErrGnomeX11NoClose);
       close.hasMsg = true;
@@ -451,6 +486,14 @@ void GnomeKnownRefusals(GnomeRun& run, const std::vector<HWND>& windows, std::ve
       } else if (!X11WindowTakesClose(run.xlink, w->xid, shell)) {
         refusals->push_back(close);
       }
+    } else {
+      refusals->push_back(Served(hwnd, WM_CLOSE));
+    }
+    if (noMessages) refusals->push_back(Refusal("WinPostMsg", hwnd, noMessages));
+    if (!TakesAttention(run, *w)) {
+      KnownRefusal flash = Refusal("WinFlashWindow", hwnd, kErrGnomeFlashIgnored);
+      flash.fl = 1;
+      refusals->push_back(flash);
     }
   }
   KnownRefusal hide = Refusal("WinSetWindowPos", 0, kErrGnomeNoHide);

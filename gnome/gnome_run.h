@@ -11,12 +11,12 @@
 #include <string>
 
 #include "backend.h"
+#include "menu_book.h"
 #include "pm/pm.h"
 #include "shared_blocks.h"
 #include "shell_link.h"
 #include "shell_windows.h"
 #include "window_enumerations.h"
-#include "x11_run.h"
 #include "xwayland_link.h"
 
 // A window's menu bar as the run read it, or why it has none.
@@ -41,8 +41,8 @@ struct GnomeRun : PmRunState {
   SharedBlocks blocks;
   bool queueAlive = false;
   std::map<std::uint64_t, GnomeMenu> menus;  // by window id
-  // The X11 backend's book of the menus read, served as its menus are (its display is never opened).
-  std::unique_ptr<X11Run> menuBook = std::make_unique<X11Run>();
+  // The book of the menus read, served as the X11 backend's menus are.
+  MenuBook menuBook;
   // The shell's Xwayland, reached through the X11 backend.
   XwaylandLink xlink;
 };

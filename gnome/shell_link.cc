@@ -10,12 +10,10 @@
 #include "common/utf8_cut.h"
 #include "error_record.h"
 #include "gnome_errors.h"
+#include "session_handover.h"
 
 namespace {
 
-constexpr const char* kShellName = "org.gnome.Shell";
-constexpr const char* kPath = "/org/tembrial/Windows";
-constexpr const char* kInterface = "org.tembrial.Windows";
 constexpr const char* kErrorPrefix = "org.tembrial.Windows.Error.";
 // The most of an extension's reason that a message carries (the text is the shell's, not ours).
 constexpr std::size_t kMaxReasonBytes = 300;
@@ -47,7 +45,7 @@ bool IsMissing(const sd_bus_error* e) {
 
 // A new call of the interface, auto-start off (the shell is running or not there).
 int NewCall(ShellLink* link, const char* member, const linuxmenu::Arguments& arguments, sd_bus_message** m) {
-  int r = sd_bus_message_new_method_call(link->bus, m, link->shell.c_str(), kPath, kInterface, member);
+  int r = sd_bus_message_new_method_call(link->bus, m, link->shell.c_str(), kShellPath, kShellInterface, member);
   if (r >= 0) r = sd_bus_message_set_auto_start(*m, 0);
   if (r >= 0 && arguments) r = arguments(*m);
   if (r < 0) *m = sd_bus_message_unref(*m);
@@ -209,38 +207,34 @@ bool TakeList(ShellLink* link, sd_bus_message* answer, const sd_bus_error* e, in
 
 }  // namespace
 
-bool ShellFind(ShellLink* link, bool askKwin, bool* kwin, ERRORID* id, std::string* message) {
-  *kwin = false;
-  std::string why;
-  link->bus = linuxmenu::SessionBus(link->reads, std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
-  if (!link->bus) {
-    *id = kErrGnomeNoBus;
-    *message = GnomeErrorMessage(kErrGnomeNoBus, why);
-    return false;
+bool ShellFind(ShellLink* link, ERRORID* id, std::string* message) {
+  Pending list;
+  bool sent = false;
+  HandedSession handed = TakeHandedSession();
+  if (handed.bus && linuxmenu::AdoptSessionBus(link->reads, static_cast<sd_bus*>(handed.bus))) {
+    // The bus that found the shell, and the answer (or none in its wait) to the List that it sent ahead.
+    link->bus = static_cast<sd_bus*>(handed.bus);
+    list.answer = static_cast<sd_bus_message*>(handed.firstAnswer);
+    sent = true;
+  } else {
+    sd_bus_message_unref(static_cast<sd_bus_message*>(handed.firstAnswer));
+    std::string why;
+    link->bus = linuxmenu::SessionBus(link->reads, std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
+    if (!link->bus) {
+      *id = kErrGnomeNoBus;
+      *message = GnomeErrorMessage(kErrGnomeNoBus, why);
+      return false;
+    }
+    // List goes to the shell's well-known name at once. Its answer, or the bus's word that no one owns the name,
+    // tells whether the shell is there; the run takes it.
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_method_call(link->bus, &m, kShellName, kShellPath, kShellInterface, "List");
+    if (r >= 0) r = sd_bus_message_set_auto_start(m, 0);
+    sent = r >= 0 && SendPending(link->bus, m, &list, kShellCallUsec);
+    sd_bus_message_unref(m);
+    if (sent) AwaitPending(link->bus, {&list}, NowUsec() + kShellCallUsec + 100000);
+    sd_bus_slot_unref(list.slot);
   }
-  // List goes to the shell's well-known name at once, with KWin's question beside it: one wait for both. Its
-  // answer, or the bus's word that no one owns the name, tells whether the shell is there; the run takes it.
-  Pending list, kwinAnswer;
-  sd_bus_message* m = nullptr;
-  int r = sd_bus_message_new_method_call(link->bus, &m, kShellName, kPath, kInterface, "List");
-  if (r >= 0) r = sd_bus_message_set_auto_start(m, 0);
-  bool sent = r >= 0 && SendPending(link->bus, m, &list, kShellCallUsec);
-  sd_bus_message_unref(m);
-  m = nullptr;
-  if (askKwin && sd_bus_message_new_method_call(link->bus, &m, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "NameHasOwner") >= 0 &&
-      sd_bus_message_append(m, "s", "org.kde.KWin") >= 0 && !SendPending(link->bus, m, &kwinAnswer, kShellCallUsec))
-    kwinAnswer.done = true;
-  if (!askKwin) kwinAnswer.done = true;
-  sd_bus_message_unref(m);
-  if (sent) AwaitPending(link->bus, {&list, &kwinAnswer}, NowUsec() + kShellCallUsec + 100000);
-  int has = 0;
-  if (kwinAnswer.answer && !sd_bus_message_get_error(kwinAnswer.answer) &&
-      sd_bus_message_read(kwinAnswer.answer, "b", &has) > 0)
-    *kwin = has != 0;
-  sd_bus_message_unref(kwinAnswer.answer);
-  sd_bus_slot_unref(kwinAnswer.slot);
-  sd_bus_slot_unref(list.slot);
   linuxmenu::Reply answer;
   answer.reset(list.answer);
   const sd_bus_error* e = answer.get() ? sd_bus_message_get_error(answer.get()) : nullptr;

@@ -14,6 +14,7 @@
 
 #include "pm/pm.h"
 #include "session_bus.h"
+#include "shell_interface.h"
 #include "shell_windows.h"
 
 // The interface's version that this program speaks.
@@ -30,11 +31,12 @@ struct ShellLink {
   linuxmenu::MenuReads reads;    // the bus's own: closed with linuxmenu::EndMenuReads at the run's end
 };
 
-// Opens the session bus and finds org.gnome.Shell on it by asking it for
-// List at once (the answer is kept for the first ShellList), with askKwin
-// whether org.kde.KWin has an owner too (*kwin), in the same wait; false
-// with the error's id and message (no bus, no shell).
-bool ShellFind(ShellLink* link, bool askKwin, bool* kwin, ERRORID* id, std::string* message);
+// Takes the session bus that the Wayland backend's start handed over, with
+// the shell's answer to the List that it sent ahead, else opens the bus and
+// finds org.gnome.Shell on it by asking it for List at once (the answer is
+// kept for the first ShellList); false with the error's id and message (no
+// bus, no shell).
+bool ShellFind(ShellLink* link, ERRORID* id, std::string* message);
 // Asks List and reads its answer into the desktop; false with the error's
 // id and message: the extension missing (*noExtension set), another
 // version, no answer in time, an answer that cannot be read.
@@ -55,6 +57,3 @@ void ShellCallEach(ShellLink* link, const char* member, const std::vector<linuxm
 std::uint32_t ShellProcess(ShellLink* link);
 // Forgets the link (and an answer that it kept); the bus itself is closed with linuxmenu::EndMenuReads(link->reads).
 void ShellForget(ShellLink* link);
-
-// How long an ordinary call may wait for its answer.
-constexpr std::uint64_t kShellCallUsec = 2000000;

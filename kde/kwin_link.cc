@@ -19,6 +19,7 @@
 #include "kde_errors.h"
 #include "kwin_script.h"
 #include "sd_bus_library.h"
+#include "session_handover.h"
 
 namespace {
 
@@ -110,10 +111,17 @@ int CallBus(KwinLink& link, const char* destination, const char* path, const cha
 constexpr const char* kDbus = "org.freedesktop.DBus";
 constexpr const char* kDbusPath = "/org/freedesktop/DBus";
 
-// Opens the session bus: DBUS_SESSION_BUS_ADDRESS, else the user's bus in
-// XDG_RUNTIME_DIR, with sd-bus loaded for the run first.
+// Takes the session bus that the Wayland backend's start handed over (it
+// found KWin there), else opens it: DBUS_SESSION_BUS_ADDRESS, else the
+// user's bus in XDG_RUNTIME_DIR, with sd-bus loaded for the run first.
 int OpenBus(KwinLink& link, std::string* why) {
+  HandedSession handed = TakeHandedSession();
   if (!linuxmenu::LoadSdBus(why)) return -ENOSYS;
+  sd_bus_message_unref(static_cast<sd_bus_message*>(handed.firstAnswer));
+  if (handed.bus) {
+    link.bus = static_cast<sd_bus*>(handed.bus);
+    return 0;
+  }
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string where = address && *address ? address

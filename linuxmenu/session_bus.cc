@@ -95,6 +95,21 @@ void CloseSessionBus(MenuReads& reads) {
   reads.bus = sd_bus_close_unref(reads.bus);
 }
 
+sd_bus* ReleaseSessionBus(MenuReads& reads) {
+  sd_bus* bus = reads.bus;
+  reads.bus = nullptr;
+  return bus;
+}
+
+bool AdoptSessionBus(MenuReads& reads, sd_bus* bus) {
+  std::string why;
+  // This copy of the forwarding functions is bound to the library that the opener loaded.
+  if (!LoadSdBus(&why)) return false;
+  CloseSessionBus(reads);
+  reads.bus = bus;
+  return true;
+}
+
 bool CallMethod(sd_bus* bus, const std::string& destination, const std::string& path, const char* interface,
                 const char* member, const Arguments& arguments, Deadline deadline, Reply* reply, std::string* error) {
   sd_bus_message* m = nullptr;

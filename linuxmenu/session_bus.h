@@ -36,6 +36,13 @@ struct MenuReads {
 sd_bus* SessionBus(MenuReads& reads, Deadline deadline, std::string* error);
 // Closes the run's session bus (the end of a run); the next SessionBus opens it anew.
 void CloseSessionBus(MenuReads& reads);
+// Gives the run's open session bus up without closing it: the caller owns it
+// now (the Wayland backend hands it to the backend that serves the run). Null when none is open.
+sd_bus* ReleaseSessionBus(MenuReads& reads);
+// Takes a connected and greeted session bus that another part of the program
+// opened as the run's, which CloseSessionBus closes; false, taking nothing,
+// when sd-bus cannot be loaded here.
+bool AdoptSessionBus(MenuReads& reads, sd_bus* bus);
 
 // A method call's reply, released with it.
 class Reply {

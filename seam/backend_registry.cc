@@ -2,6 +2,7 @@
 #include "backend_registry.h"
 
 #include "backend_module.h"
+#include "session_handover.h"
 
 namespace {
 
@@ -109,4 +110,20 @@ const PmBackend* FindPmBackend(const char* name, std::string* why) {
   }
   if (!e->table && why) *why = e->loadError;
   return e->table;
+}
+
+// Kept here, in a part of the seam that every program links, so that the
+// modules, which alone call it, find it in the program.
+namespace {
+
+HandedSession g_handed;
+
+}  // namespace
+
+void HandSessionOver(HandedSession session) { g_handed = session; }
+
+HandedSession TakeHandedSession() {
+  HandedSession taken = g_handed;
+  g_handed = HandedSession{};
+  return taken;
 }

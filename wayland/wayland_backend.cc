@@ -3,11 +3,11 @@
 // through wlr-foreign-toplevel-management. The backend claims every run of a
 // Wayland session (WAYLAND_DISPLAY set); Start asks the compositor what it
 // offers, connects by one of the two ways and reads the windows, or, where
-// the compositor offers neither, hands the run to the KDE backend when KWin
-// offers its scripting, else to the GNOME backend when GNOME Shell is on the
-// session bus (asked first, with KWin's name, which wins), else to the X11
-// backend (through Xwayland) when DISPLAY is set, whose state and table then
-// serve the run; WinTerminate delivers the run's changes.
+// the compositor offers neither, asks the session bus once which desktop is
+// there and hands the run to the KDE backend when KWin offers its
+// scripting, else to the GNOME backend when GNOME Shell is there, else to
+// the X11 backend (through Xwayland) when DISPLAY is set, whose state and
+// table then serve the run; WinTerminate delivers the run's changes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "shared_blocks.h"
 #include "sway_ops.h"
 #include "sway_session.h"
+#include "session_desktop.h"
 #include "wayland_errors.h"
 #include "wayland_refusals.h"
 #include "wayland_run.h"
@@ -45,6 +46,24 @@ const char* Setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
+// The backend of the desktop that the session bus names, asked once for KWin
+// and GNOME Shell (KWin wins): only its module is loaded, and the bus that
+// asked (*session) goes to its start; KWin's claim, which takes the bus,
+// then asks whether its scripting is there (on the user's bus, where no bus
+// address is set, which only KWin's claim looks for), and keeps its
+// connection for the start. Null, with the bus closed, when neither serves.
+const PmBackend* DesktopBackend(HandedSession* session) {
+  SessionDesktop desktop = AskSessionDesktop(session);
+  if (desktop == SessionDesktop::kNone) return nullptr;
+  const PmBackend* backend = FindPmBackend(desktop == SessionDesktop::kGnomeShell ? "gnome" : "kde");
+  if (backend && desktop == SessionDesktop::kGnomeShell) return backend;
+  if (backend && backend->Claims &&
+      HandSessionTo(session, [&] { return backend->Claims(); }) == PmClaim::kNative)
+    return backend;
+  DropSession(session);
+  return nullptr;
+}
+
 // Asks the compositor what it offers, and starts the run on the way that
 // it offers: the state of a sway run, of a toplevel run (with its table),
 // or of a KDE or X11 run (with that backend's table).
@@ -64,25 +83,18 @@ PmRun Start(ERRORID* id, std::string* message) {
   }
   // Only the part's listing of the globals finds the interface: it is loaded, and its state names its table.
   if (const WlrPart* part = offer.foreignToplevel ? LoadedWlrPart() : nullptr) return part->Open(offer.display, id, message);
-  if (const PmBackend* gnome = FindPmBackend("gnome");
-      gnome && gnome->Claims && !Setting("TEMBRIAL_BACKEND") && gnome->Claims() == PmClaim::kNative) {
-    // GNOME Shell on the session bus, and no KWin there (whose step comes
-    // first: the GNOME backend's claim asks for both names at once, so that
-    // a GNOME session loads nothing of KDE's): the GNOME backend serves the
-    // run whole, its end included, through TEMBRIAL's extension, or through
-    // the X11 backend when the shell has none (its start chooses, and its
-    // state names the table).
-    PmRun run = gnome->Start.call(id, message);
-    if (run && !run->table) run->table = gnome;
-    return run;
-  }
-  if (const PmBackend* kde = FindPmBackend("kde");
-      kde && kde->Claims && !Setting("TEMBRIAL_BACKEND") && kde->Claims() == PmClaim::kNative) {
-    // KWin offers neither, but its scripting (KDE Plasma): the KDE backend
-    // serves the run whole, its end included; the next run starts here again.
-    PmRun run = kde->Start.call(id, message);
-    if (run && !run->table) run->table = kde;
-    return run;
+  if (!Setting("TEMBRIAL_BACKEND")) {
+    // KWin's scripting (KDE Plasma) or GNOME Shell on the session bus: that
+    // desktop's backend serves the run whole, its end included (the GNOME
+    // backend through TEMBRIAL's extension, or through the X11 backend when
+    // the shell has none, whose state then names that table); the next run
+    // starts here again. The bus that asked is handed over to its start.
+    HandedSession session;
+    if (const PmBackend* desktop = DesktopBackend(&session)) {
+      PmRun run = HandSessionTo(&session, [&] { return desktop->Start.call(id, message); });
+      if (run && !run->table) run->table = desktop;
+      return run;
+    }
   }
   if (const PmBackend* x11 = Setting("DISPLAY") && !Setting("TEMBRIAL_BACKEND") ? FindPmBackend("x11") : nullptr) {
     // Said where a person reads it; a script's output stays as it is.

@@ -29,7 +29,7 @@ const char* X11ErrorMessage(ERRORID id) {
     case kErrX11NoExportedMenu: return "The window exports no menu bar";
     case kErrX11MenuUnreadable: return "The window's exported menu cannot be read";
     case kErrX11NoSystemMenu: return "The window manager's window menu cannot be read or changed from outside";
-    case kErrX11MenuReadOnly: return "The exported menu cannot be changed from outside";
+    case kErrX11MenuReadOnly: return kMenuReadOnlyMessage;
     default: return "X11 error";
   }
 }

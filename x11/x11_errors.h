@@ -57,6 +57,8 @@ constexpr ERRORID kErrX11MenuUnreadable = 0x2022;
 constexpr ERRORID kErrX11NoSystemMenu = 0x2023;
 // MM_DELETEITEM: an exported menu cannot be changed by another program.
 constexpr ERRORID kErrX11MenuReadOnly = 0x2024;
+// Its message, which the menu book (without the rest of the backend) records too.
+constexpr const char* kMenuReadOnlyMessage = "The exported menu cannot be changed from outside";
 
 // The fixed message of one of the ids above (kErrX11NoDisplay: its general form).
 const char* X11ErrorMessage(ERRORID id);

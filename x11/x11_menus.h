@@ -19,14 +19,7 @@ HWND MenuBarOf(X11Run& run, WindowFacts& facts);
 HWND SystemMenuOf(WindowFacts& facts);
 // The process of the program that exports the menu; false for a handle that names none.
 bool MenuProcess(X11Run& run, HWND menu, PID* pid);
-// The menu's answer to a menu message, as a PM menu window gives it; the
-// menu cannot be changed from outside, so a deletion is refused whole.
+// The menu's answer to a menu message, as a PM menu window gives it (the
+// run's menu book gives it); the menu cannot be changed from outside, so a
+// deletion is refused whole.
 MRESULT AnswerMenuMessage(X11Run& run, HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2);
-#ifdef TEMBRIAL_HAVE_LINUX_MENUS
-#include "menu_tree.h"
-// Takes a menu bar that another backend has read (GNOME's, from the paths
-// that the shell gives) into the run's menus as the menu of process pid: the
-// handle of its bar, served by AnswerMenuMessage and MenuProcess as a menu
-// read here is.
-HWND AdoptMenu(X11Run& run, linuxmenu::MenuTree tree, PID pid);
-#endif

@@ -35,7 +35,7 @@ if [ "${1:-}" != --inside ]; then
   # Linked as the program is (the C++ runtime inside), so that the start costs the same.
   g++ -O2 -std=c++20 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$out/shell_lister" "$here/shell_lister.cc" \
     $(pkg-config --cflags --libs libsystemd)
-  sh "$root/tests/gnome/in-namespace.sh" /usr/bin/python3 "$root/tests/gnome/gnome_desk.py" \
+  sh "$root/tests/support/in-namespace.sh" /usr/bin/python3 "$root/tests/gnome/gnome_desk.py" \
     --extensions "$build/gnome-shell" -- /bin/bash "$0" --inside "$build" "$sizes" "$out"
   cat "$out/report.txt"
   rm -rf "$out"

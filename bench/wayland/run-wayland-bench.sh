@@ -48,7 +48,7 @@ if [ "${BENCH_INSIDE:-}" != yes ]; then
   # Linked as the program is (the C++ runtime inside), so that the start costs the same.
   g++ -O2 -std=c++20 -Wall -Wextra -static-libstdc++ -static-libgcc -o "$work/sway_lister" "$here/sway_lister.cc"
   chown "$user" "$work"
-  sh "$root/tests/wayland/in-namespace.sh" "$user" /usr/bin/env BENCH_INSIDE=yes BENCH_WORK="$work" \
+  sh "$root/tests/support/in-namespace.sh" --user "$user" /usr/bin/env BENCH_INSIDE=yes BENCH_WORK="$work" \
     BENCH_BIN="$bin" BENCH_CLIENT="$client" BENCH_BASELINE="${BENCH_BASELINE:-}" bash "$here/run-wayland-bench.sh" "$build" "$sizes"
   cat "$work/report.md"
   exit 0

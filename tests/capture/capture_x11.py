@@ -4,8 +4,8 @@ shows what the real run shows and makes the calls that the real run makes.
 
     capture_x11.py --state DIR --wm WM --bin BIN_DIR --client CLIENT CASE
 
-DIR is the state folder of the running server fixture (tests/x11/xserver.sh):
-its "display" file names the private server; the environment's own DISPLAY
+DIR is the state folder of the case's running server (tests/x11/xserver.sh
+run, in the case's namespace): its "display" file names the private server; the environment's own DISPLAY
 is never used. CASE is one of:
 
   dump       `tembrial '!DUMP+' '*'` prints the same bytes on the server and
@@ -279,7 +279,7 @@ def main(argv):
             with open(os.path.join(opts.state, "display")) as f:
                 display = f.read().strip()
         except OSError:
-            print("capture_x11: the server fixture of %s is not running" % opts.wm, file=sys.stderr)
+            print("capture_x11: the server of %s is not running (%s)" % (opts.wm, opts.state), file=sys.stderr)
             return 1
         programs = [p for p in PROGRAMS if shutil.which(p[0])]
         if opts.case == "dump" and len(programs) < len(PROGRAMS):

@@ -6,17 +6,19 @@ on one backend's desktop:
     rehearsal.py wine --work DIR --prefix DIR --program DIR --helpers DIR [CASE...]
     rehearsal.py sway|phoc --bin BIN_DIR --client CLIENT --lister LISTER [CASE...]
     rehearsal.py kde --bin BIN_DIR --x11-client CLIENT [CASE...]
+    rehearsal.py gnome --bin BIN_DIR --extensions DIR --client CLIENT --x11-client CLIENT [CASE...]
 
-x11: DIR is the state folder of the running server fixture of tests/x11 (its
-"display" file names the private server; the environment's own DISPLAY is
-never used); the desktop is the test client's windows and a real program.
+x11: DIR is the state folder of the case's running server (tests/x11/xserver.sh
+run, in the case's namespace: its "display" file names the private server;
+the environment's own DISPLAY is never used); the desktop is the test client's windows and a real program.
 wine: the Windows programs of --program under Wine, each case on a desktop
 of its own (tests/win32/real/real_case.py: an Xvfb, openbox, a copy of the
 prefix); the desktop is the real-desktop tests' test program and notepad,
 and the rehearsal is the Windows program on the copy.
-sway, phoc, kde: run inside the namespace of tests/wayland or tests/kde
-(in-namespace.sh), whose /tmp and XDG_RUNTIME_DIR are the run's own; each
-case starts a headless compositor of its own with the clients of those
+sway, phoc, kde, gnome: run inside the tests' launcher
+(tests/support/in-namespace.sh, as tests/wayland, tests/kde and tests/gnome
+do), whose /tmp and XDG_RUNTIME_DIR are the run's own; each case starts a
+headless compositor (or GNOME Shell) of its own with the clients of those
 tests (DESKS), and takes it down with everything that it left in them.
 
 For each case the desktop is made afresh, captured with tembrial-capture,
@@ -148,7 +150,7 @@ def x11_cases(opts, cases, folder):
         with open(os.path.join(opts.state, "display")) as f:
             display = f.read().strip()
     except OSError:
-        raise Fault("the server fixture of %s is not running" % opts.wm)
+        raise Fault("the server of %s is not running (%s)" % (opts.wm, opts.state))
     tembrial = os.path.join(opts.bin, "tembrial")
     capture = os.path.join(opts.bin, "tembrial-capture")
     captured = os.path.join(folder, "captured.json")
@@ -261,7 +263,7 @@ def sway_desk(opts):
                                        "S title=TB\\x20Stubborn delete=no x=50 y=50 w=150 h=80"],
                                       env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             desk.processes.append(client)
-            wayland_case.wait_until("the X11 client ready", lambda: b"ready" in client.stdout.readline())
+            wayland_case.desk_case.wait_line(client, b"ready", "the X11 client")
             for title in ("TB Legacy", "TB Dialog", "TB Stubborn"):
                 wayland_case.wait_until("the window " + title, lambda: any(v["name"] == title for v in desk.views()))
         desk.foot("tbterm", "TB Term")
@@ -306,11 +308,35 @@ def kde_desk(opts):
     return desk, start
 
 
+def gnome_desk(opts):
+    """A headless GNOME Shell 43 with TEMBRIAL's extension and Xwayland (the
+    test bed of tests/gnome): our Wayland test client's windows (one a
+    child of another), foot, which is focused, and our X11 test client's
+    windows through Xwayland (an owned one, one that takes no close
+    request). The real run's DISPLAY is the shell's Xwayland."""
+    sys.path.insert(0, os.path.join(HERE, "..", "gnome"))
+    import gnome_desk as bed
+    desk = bed.Desk(opts.extensions, opts.client, opts.x11_client)
+
+    def start():
+        desk.start(xwayland=True)
+        desk.wayland_client(("tbeditor", "TB Editor", "tb.editor"), ("tbfind", "TB Find", "tb.editor"),
+                            ("tbstatus", "TB Status", "tb.status"), parents=[("tbfind", "tbeditor")])
+        desk.x11_client("M title=TB\\x20Legacy x=10 y=10 w=200 h=120", "D owner=M title=TB\\x20Dialog x=30 y=30 w=150 h=80",
+                        "S title=TB\\x20Stubborn delete=no x=50 y=50 w=150 h=80")
+        for title in ("TB Legacy", "TB Dialog", "TB Stubborn"):
+            bed.wait_until("the window " + title, lambda: desk.window(title))
+        desk.foot("TB Term")
+        bed.wait_until("foot's window focused", lambda: (desk.window("TB Term") or {}).get("focus"))
+        return dict(desk.env, TEMBRIAL_BACKEND="gnome"), None
+    return desk, start
+
+
 # Each backend whose desktop the tests of this folder's neighbours start:
 # the function that makes its desktop for one case, (desk, start), where
 # start() brings it up and gives the real run's environment and the
 # capture's warning. One more backend is one more entry (and its PLACES).
-DESKS = {"sway": sway_desk, "phoc": phoc_desk, "kde": kde_desk}
+DESKS = {"sway": sway_desk, "phoc": phoc_desk, "kde": kde_desk, "gnome": gnome_desk}
 
 
 def in_namespace():
@@ -326,8 +352,9 @@ def in_namespace():
 
 def fresh_namespace():
     """Removes what a compositor left in the namespace's own folders (its
-    sockets, an Xwayland's display and lock, phoc's settings), so that the
-    next case's compositor finds only its own."""
+    sockets, an Xwayland's display and lock, phoc's settings, the GNOME
+    test bed's session folder), so that the next case's compositor finds
+    only its own."""
     import shutil
     if not in_namespace():
         return  # never the folders of a desktop outside it
@@ -337,7 +364,7 @@ def fresh_namespace():
                 path = os.path.join(folder, name)
                 shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.unlink(path)
     for name in os.listdir("/tmp"):
-        if re.match(r"^\.X\d+-lock$", name) or name == "config":
+        if re.match(r"^\.X\d+-lock$", name) or name in ("config", "gnome"):
             path = os.path.join("/tmp", name)
             shutil.rmtree(path) if os.path.isdir(path) else os.unlink(path)
 
@@ -376,7 +403,7 @@ def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("backend", choices=["x11", "wine"] + sorted(DESKS))
     for flag in ("--state", "--wm", "--bin", "--client", "--work", "--prefix", "--program", "--helpers", "--lister",
-                 "--x11-client"):
+                 "--x11-client", "--extensions"):
         parser.add_argument(flag)
     parser.add_argument("--verbose", action="store_true", help="print each real run's exit code and output")
     parser.add_argument("cases", nargs="*")

@@ -57,6 +57,7 @@ PLACES = {
     "sway": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
     "phoc": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
     "kde": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
+    "gnome": {"main": "TB Editor", "menu": "TB Editor", "item": "0x8004"},
 }
 
 # The cases whose rehearsal still differs from the real run on a backend,
@@ -73,6 +74,12 @@ KNOWN_DIFFERENCES = {
     "x11 fvwm": {
         "sysmodal-on": "fvwm lists _NET_WM_STATE_ABOVE but does not set it when asked, which the X11 "
                        "backend learns only by asking (and then refuses SYSMODAL); a capture asks no change",
+    },
+    "gnome": {
+        "minimize-all": "mutter does not minimize a window that it does not take to be a normal one (the X11 "
+                        "dialog TB Dialog, which is transient for TB Legacy), and says so only by leaving it "
+                        "as it was (0x600D); the extension's List does not tell whether a window can be "
+                        "minimized, so a capture cannot keep the refusal",
     },
     "wine": {
         "setsysvalue-other": "Win32 sets four of PM's system values and refuses the others by their "

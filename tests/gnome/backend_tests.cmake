@@ -1,7 +1,6 @@
 # The GNOME backend's tests (included by CMakeLists.txt): the built program with its GNOME backend against
 # a stand-in for GNOME Shell with TEMBRIAL's extension (fake_shell.py) on a
-# private session bus, in a mount and network namespace of its own
-# (in-namespace.sh). The stand-in logs the calls it takes; the cases check
+# private session bus, in namespaces of its own (TEMBRIAL_IN_NAMESPACE). The stand-in logs the calls it takes; the cases check
 # them beside the program's output and exit code.
 if(NOT TARGET pmgnome)
   message(STATUS "GNOME backend tests: left out (the GNOME backend is not built)")
@@ -24,7 +23,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_S
 tembrial_list_cases(GNOME_CASE_LIST "GNOME tests" ${GNOME_TEST_SYSTEM_PYTHON} ${GNOME_CASE_RUNNER})
 foreach(name IN LISTS GNOME_CASE_LIST)
   add_test(NAME gnome.${name}
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/in-namespace.sh
+           COMMAND ${TEMBRIAL_IN_NAMESPACE}
                    ${GNOME_TEST_SYSTEM_PYTHON} ${GNOME_CASE_RUNNER} --program $<TARGET_FILE:tembrial> ${name})
   set_tests_properties(gnome.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 endforeach()
@@ -38,13 +37,21 @@ if(TARGET wayland_test_client AND TARGET x11_test_client AND DEFINED TEMBRIAL_GN
   tembrial_list_cases(GNOME_SHELL_CASE_LIST "GNOME Shell tests" ${GNOME_TEST_SYSTEM_PYTHON} ${GNOME_SHELL_RUNNER})
   foreach(name IN LISTS GNOME_SHELL_CASE_LIST)
     add_test(NAME gnome.${name}
-             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/in-namespace.sh
+             COMMAND ${TEMBRIAL_IN_NAMESPACE}
                      ${GNOME_TEST_SYSTEM_PYTHON} ${GNOME_SHELL_RUNNER} --program $<TARGET_FILE:tembrial>
                      --extensions ${TEMBRIAL_GNOME_EXTENSION_DIR}
                      --wayland-client $<TARGET_FILE:wayland_test_client> --x11-client $<TARGET_FILE:x11_test_client>
                      ${name})
     set_tests_properties(gnome.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   endforeach()
+  # The rehearsal's measure (tests/capture/rehearsal_cases.py) on GNOME Shell:
+  # every case of the table on a capture and for real, each case on a shell
+  # of its own (with Xwayland), in one namespace.
+  add_test(NAME capture.rehearsal.gnome
+           COMMAND ${TEMBRIAL_IN_NAMESPACE} ${GNOME_TEST_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tests/capture/rehearsal.py gnome
+                   --bin $<TARGET_FILE_DIR:tembrial> --extensions ${TEMBRIAL_GNOME_EXTENSION_DIR}
+                   --client $<TARGET_FILE:wayland_test_client> --x11-client $<TARGET_FILE:x11_test_client>)
+  set_tests_properties(capture.rehearsal.gnome PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
 else()
   message(STATUS "GNOME backend tests on GNOME Shell: left out (they need the Wayland and X11 test clients and the extension's build)")
 endif()

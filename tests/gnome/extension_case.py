@@ -8,7 +8,7 @@ the extension).
     extension_case.py --list                 the case names
     extension_case.py --extensions BUILD/gnome-shell --wayland-client CLIENT --x11-client CLIENT CASE
 
-Run inside in-namespace.sh. Exit 0 when the case holds, 1 with the fault on
+Run inside tests/support/in-namespace.sh. Exit 0 when the case holds, 1 with the fault on
 stderr, 77 when the machine lacks a program that the case needs.
 """
 

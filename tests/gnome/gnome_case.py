@@ -10,7 +10,7 @@ that log beside the program's output and exit code.
     gnome_case.py --list                               the case names
     gnome_case.py --program TEMBRIAL CASE
 
-Run inside in-namespace.sh: /tmp and XDG_RUNTIME_DIR are the case's own.
+Run inside tests/support/in-namespace.sh: /tmp and XDG_RUNTIME_DIR are the case's own.
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when the machine
 lacks a program that the case needs.
 """
@@ -59,7 +59,7 @@ class Desk:
         self.shell = None
         self.env = {k: os.environ[k] for k in ("PATH", "HOME", "XDG_RUNTIME_DIR", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS")
                     if k in os.environ}
-        # in-namespace.sh passes neither: the case's own, in its private /tmp.
+        # The launcher passes both, in the case's private /tmp; else these, there too.
         self.env.setdefault("XDG_RUNTIME_DIR", RUNTIME)
         self.env.setdefault("HOME", "/tmp")
         self.env["TEMBRIAL_BACKEND"] = "gnome"
@@ -75,7 +75,7 @@ class Desk:
                     '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n' % RUNTIME)
         bus = self.spawn(["dbus-daemon", "--nofork", "--config-file=" + config, "--print-address"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        address = bus.stdout.readline().decode().strip()
+        address = desk_case.read_line(bus.stdout, "the private bus").decode().strip()
         if not address:
             raise Fault("the private bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -89,7 +89,7 @@ class Desk:
             os.unlink(LOG)
         self.shell = self.spawn([sys.executable, os.path.join(HERE, "fake_shell.py"), mode, LOG],
                                 env=dict(self.env, **extra), stdout=subprocess.PIPE)
-        if self.shell.stdout.readline().decode().strip() != "ready":
+        if desk_case.read_line(self.shell.stdout, "the stand-in shell").decode().strip() != "ready":
             raise Fault("the stand-in shell did not start")
 
     def spawn(self, argv, env=None, **kw):
@@ -289,7 +289,7 @@ def menu(program):
     try:
         exporter = desk.spawn(["/usr/bin/python3", os.path.join(HERE, "..", "linuxmenu", "hostile_exporter.py")],
                               stdout=subprocess.PIPE)
-        ready = exporter.stdout.readline().decode().split()
+        ready = desk_case.read_line(exporter.stdout, "the menu exporter").decode().split()
         if len(ready) != 2 or ready[0] != "ready":
             raise Fault("the menu exporter did not start")
         desk.start_shell("windows", FAKE_MENU_OWNER=ready[1], FAKE_MENU_PATH="/gtk/states")
@@ -315,7 +315,7 @@ def rule(program):
     try:
         fake = desk.spawn([sys.executable, os.path.join(HERE, "..", "wayland", "fake_compositor.py"), socket_path],
                           stdout=subprocess.PIPE)
-        if fake.stdout.readline().decode().strip() != "listening":
+        if desk_case.read_line(fake.stdout, "the fake compositor").decode().strip() != "listening":
             raise Fault("the fake compositor did not start")
         env = dict(desk.env, WAYLAND_DISPLAY="wl-gnome")
         del env["TEMBRIAL_BACKEND"]
@@ -353,7 +353,7 @@ def x11_fallback(program):
         socket_path = os.path.join(RUNTIME, "wl-gnome")
         fake = desk.spawn([sys.executable, os.path.join(HERE, "..", "wayland", "fake_compositor.py"), socket_path],
                           stdout=subprocess.PIPE)
-        fake.stdout.readline()
+        desk_case.read_line(fake.stdout, "the fake compositor")
         env = dict(desk.env, WAYLAND_DISPLAY="wl-gnome", DISPLAY=":" + number)
         del env["TEMBRIAL_BACKEND"]
         code, out, err, _ = desk.run("!DUMP", "*", env=env)

@@ -6,12 +6,12 @@ through gsettings before the start. The test bed's extension shares no code
 with ours: it leaves the overview and turns the shell's unsafe mode on, so
 that the tests read every result back through org.gnome.Shell.Eval.
 
-Run inside in-namespace.sh (a mount, network and PID namespace with a
+Run inside tests/support/in-namespace.sh (mount, network and PID namespaces with a
 private /tmp). Two ways to use it:
 
 1. As the launcher of a command, which runs inside the session:
 
-    in-namespace.sh python3 gnome_desk.py --extensions BUILD/gnome-shell [--xwayland]
+    tests/support/in-namespace.sh python3 gnome_desk.py --extensions BUILD/gnome-shell [--xwayland]
         [--without-ours] [--wayland-client CLIENT] -- COMMAND [ARGS...]
 
    COMMAND runs with WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS,
@@ -43,7 +43,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from desk_case import Fault, Skip, wait_until  # noqa: E402
+from desk_case import Fault, Skip, read_line, wait_line, wait_until  # noqa: E402
 
 OURS = "tembrial-windows@tembrial.org"
 TEST_BED = "tembrial-test-bed@tembrial.org"
@@ -225,7 +225,7 @@ class Desk:
                                stdout=subprocess.PIPE, stderr=open(os.path.join(ROOT, kind + "-bus.log"), "w"),
                                env=self.env)
         self.buses.append(bus.pid)
-        address = bus.stdout.readline().decode().strip()
+        address = read_line(bus.stdout, "the private %s bus" % kind).decode().strip()
         if not address:
             raise Fault("the private %s bus did not start" % kind)
         return address
@@ -337,15 +337,8 @@ class Desk:
         return p
 
     def wait_ready(self, proc, what):
-        """Reads proc's stdout until its "ready" line (our test clients)."""
-        end = time.monotonic() + 20
-        while time.monotonic() < end:
-            line = proc.stdout.readline()
-            if not line:
-                raise Fault("%s ended: %s" % (what, proc.stderr.read().decode(errors="replace")))
-            if line.strip() == b"ready":
-                return
-        raise Fault("%s was not ready in 20 s" % what)
+        """Reads proc's stdout until its "ready" line (our test clients), bounded."""
+        wait_line(proc, b"ready", what)
 
     def wayland_client(self, *windows, parents=(), log="/tmp/gnome/client.log"):
         """Our Wayland test client with (name, title, app id) windows, each

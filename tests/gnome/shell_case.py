@@ -10,7 +10,7 @@ through our extension.
     shell_case.py --list
     shell_case.py --program TEMBRIAL --extensions BUILD/gnome-shell --wayland-client C --x11-client C CASE
 
-Run inside in-namespace.sh. Exit 0 when the case holds, 1 with the faults on
+Run inside tests/support/in-namespace.sh. Exit 0 when the case holds, 1 with the faults on
 stderr, 77 when the machine lacks a program that the case needs.
 """
 

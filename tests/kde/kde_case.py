@@ -9,7 +9,7 @@ windows' facts into KWin's log, and by getWindowInfo through gdbus.
     kde_case.py --list                               the case names
     kde_case.py --program TEMBRIAL --x11-client CLIENT CASE
 
-Run inside in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
+Run inside tests/support/in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when the machine
 lacks a program that the case needs.
 """
@@ -79,7 +79,7 @@ class Desk:
                     '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
         self.bus = subprocess.Popen(["dbus-daemon", "--nofork", "--config-file=" + config, "--print-address"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
-        address = self.bus.stdout.readline().decode().strip()
+        address = desk_case.read_line(self.bus.stdout, "the private bus").decode().strip()
         if not address:
             raise Fault("the private bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -218,13 +218,7 @@ class Desk:
         """Our X11 test client through Xwayland; lines as its descriptions."""
         p = self.spawn([self.x11_client_program, "--log", log] + list(lines), stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE)
-        end = time.monotonic() + 20
-        while time.monotonic() < end:
-            text = p.stdout.readline()
-            if not text:
-                raise Fault("the X11 test client ended: " + p.stderr.read().decode(errors="replace"))
-            if text.strip() == b"ready":
-                break
+        desk_case.wait_line(p, b"ready", "the X11 test client")
         return p
 
     # --- the program ---------------------------------------------------------

@@ -6,6 +6,7 @@ fault and the ends of the logs on stderr), 77 the machine lacks a program.
 """
 
 import os
+import select
 import subprocess
 import sys
 import time
@@ -44,6 +45,49 @@ def wait_until(what, probe, deadline=DEADLINE):
         if time.monotonic() >= end:
             raise Fault("waited %.0f s in vain for %s" % (deadline, what))
         time.sleep(0.05)
+
+
+def read_line(stream, what, deadline=20.0):
+    """One line of a child's output pipe (its end included), within deadline
+    seconds: b"" when the child closed the pipe first, a Fault naming what
+    when the line does not come in time (a child that hangs before its
+    "ready"). It reads the pipe byte by byte, past Python's buffer, so that
+    what follows the line stays in the pipe for the next reader."""
+    fd = stream.fileno()
+    end = time.monotonic() + deadline
+    line = b""
+    while not line.endswith(b"\n"):
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise Fault("%s said no whole line within %.0f s (so far %r)" % (what, deadline, line))
+        byte = os.read(fd, 1)
+        if not byte:
+            break
+        line += byte
+    return line
+
+
+def wait_line(proc, wanted, what, deadline=20.0):
+    """Reads proc's stdout until the line wanted (our test clients' b"ready"),
+    all of it within deadline seconds; a Fault naming what when the process
+    ends first (with its stderr, where that is a pipe) or the line does not
+    come in time."""
+    end = time.monotonic() + deadline
+    while True:
+        try:
+            line = read_line(proc.stdout, what, end - time.monotonic())
+        except Fault:
+            raise Fault("%s did not say %r within %.0f s" % (what, wanted, deadline))
+        if not line:
+            said = b""
+            if proc.stderr is not None:
+                try:
+                    said = read_line(proc.stderr, what + "'s standard error", 2)
+                except Fault:
+                    pass
+            raise Fault("%s ended before it said %r: %s" % (what, wanted, said.decode(errors="replace")))
+        if line.strip() == wanted:
+            return
 
 
 def remove(*paths):

@@ -8,7 +8,7 @@ foreign toplevels on phoc.
     wayland_case.py --list                          the case names, COMPOSITOR.CASE
     wayland_case.py --program TEMBRIAL --client CLIENT --lister LISTER [--fake-compositor FAKE] COMPOSITOR.CASE
 
-Run inside in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
+Run inside tests/support/in-namespace.sh: the /tmp and XDG_RUNTIME_DIR are the case's own.
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when the machine
 lacks a program that the case needs.
 """
@@ -156,15 +156,7 @@ class Desk:
         proc = subprocess.Popen([os.fsencode(a) for a in argv], env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         self.processes.append(proc)
-        end = time.monotonic() + 20
-        lines = []
-        while time.monotonic() < end:
-            line = proc.stdout.readline()
-            if not line:
-                raise Fault("the test client ended: %s" % proc.stderr.read().decode(errors="replace"))
-            lines.append(line.strip())
-            if line.strip() == b"ready":
-                break
+        desk_case.wait_line(proc, b"ready", "the test client")
         for app_id, _ in windows:
             wait_until("the window " + app_id, lambda: self.view(app_id))
         self.settle()
@@ -508,7 +500,7 @@ def rules(desk):
     fake_display = "/tmp/run/fake-0"
     server = subprocess.Popen([sys.executable, desk.fake, fake_display], stdout=subprocess.PIPE)
     desk.processes.append(server)
-    if server.stdout.readline().strip() != b"listening":
+    if desk_case.read_line(server.stdout, "the fake compositor").strip() != b"listening":
         raise Fault("the fake compositor did not start")
     lacks = (b"(0x4002)The Wayland compositor lets no program see other programs' windows: the compositor at \"%s\" "
              b"has no sway IPC and no wlr-foreign-toplevel-management" % fake_display.encode())
@@ -586,7 +578,7 @@ def x11_programs(desk):
                                "S title=Stubborn delete=no x=50 y=50 w=150 h=80"],
                               env=dict(desk.env, DISPLAY=display), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     desk.processes.append(client)
-    wait_until("the X11 client ready", lambda: b"ready" in client.stdout.readline())
+    desk_case.wait_line(client, b"ready", "the X11 client")
     for title in ("Main", "Dialog", "Stubborn"):
         wait_until("the window " + title, lambda: any(v["name"] == title for v in desk.views()))
     term, _ = desk.launch(["xterm", "-T", "XTerm", "-e", "sleep", "600"], {"DISPLAY": display})

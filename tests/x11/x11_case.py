@@ -4,11 +4,12 @@
     x11_case.py --list                                  the "case wm" pairs
     x11_case.py --state DIR --wm WM --program TEMBRIAL --client CLIENT CASE
 
-DIR is the state folder of the running server fixture (xserver.sh): its
-"display" file names the private server. The environment's own DISPLAY is
-never used. Every result is read back from the server with xprop and
-xwininfo, not through the program; a check of an effect that the window
-manager carries out after the program has ended is retried until its deadline.
+DIR is the state folder of the case's running server (xserver.sh run, in
+the case's namespace): its "display" file names the private server. The
+environment's own DISPLAY is never used. Every result is read back from the
+server with xprop and xwininfo, not through the program; a check of an effect
+that the window manager carries out after the program has ended is retried
+until its deadline.
 Exit 0 when the case holds, 1 with the faults on stderr, 77 when the case
 needs something the machine lacks (a program that is not installed).
 """
@@ -26,7 +27,7 @@ import time
 import x11_cases as table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCREEN_HEIGHT = 1024  # the fixture's Xvfb screen is 1280x1024
+SCREEN_HEIGHT = 1024  # xserver.sh's Xvfb screen is 1280x1024
 DEADLINE = 8.0        # seconds that a window manager gets to carry a request out
 PER_WINDOW = 0.03     # seconds more for each window that a client makes or a manager lists
 
@@ -36,7 +37,7 @@ class CaseError(Exception):
 
 
 class Server:
-    """Questions to the fixture's server, through xprop and xwininfo only."""
+    """Questions to the case's server, through xprop and xwininfo only."""
 
     def __init__(self, display, wm):
         self.display = display
@@ -295,12 +296,6 @@ class Run:
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
-        # The next case on this server starts from a desktop without them.
-        deadline = time.monotonic() + DEADLINE
-        while time.monotonic() < deadline:
-            if all(self.server.geometry(w) is None for w in self.windows.values()):
-                return
-            time.sleep(0.05)
 
     # --- expected text ------------------------------------------------
     def expand(self, template):
@@ -430,7 +425,7 @@ class Run:
         except subprocess.TimeoutExpired:
             raise CaseError("%s: the run did not end in 60 seconds" % where)
         finally:
-            # A run that a fault left waiting must not hold the server for the next case.
+            # A run that a fault left waiting must not outlive its step.
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
@@ -536,7 +531,7 @@ class Run:
         except subprocess.TimeoutExpired as timeout:
             raise CaseError("step %d: a run of %s did not end in 60 seconds" % (number, " ".join(timeout.cmd[1:])))
         finally:
-            # Runs that a fault left waiting must not hold the server for the next case.
+            # Runs that a fault left waiting must not outlive their step.
             for proc in procs:
                 if proc.poll() is None:
                     proc.kill()
@@ -693,7 +688,7 @@ def main(argv):
         with open(os.path.join(opts.state, "display")) as f:
             display = f.read().strip()
     except OSError:
-        print("x11_case: the server fixture of %s is not running (%s)" % (opts.wm, opts.state), file=sys.stderr)
+        print("x11_case: the server of %s is not running (%s)" % (opts.wm, opts.state), file=sys.stderr)
         return 1
     with tempfile.TemporaryDirectory(prefix="tembrial-x11-") as folder:
         own = os.path.join(folder, "server")

@@ -330,23 +330,11 @@ def asked_about(record, asked, never):
     """The run's requests, as our proxy recorded them (a step's proxy
     {"record_windows": record}), name each window of asked and none of
     never."""
-    # The mark that a window on our root lists carries is asked of every
-    # listed window: the lists are ours, and a list left by another case may
-    # name an id that the server has given again to one of this case's
-    # windows. That question is not about the window table.
-    GET_PROPERTY = 20
-
+    # Every request counts, the marks of our root lists' windows too: a case
+    # has a server of its own, where no list of another case names a window.
     def test(r, j):
-        marks = {r.server.atom_number(name) for name in ("_TEMBRIAL_HIDDEN", "_TEMBRIAL_SYSMODAL")}
-        named = set()
         with open(os.path.join(r.folder, record)) as f:
-            for line in f:
-                fields = line.split()
-                if not fields:
-                    continue
-                opcode, window, second = int(fields[0]), int(fields[1], 16), int(fields[2], 16)
-                if opcode != GET_PROPERTY or second not in marks:
-                    named.add(window)
+            named = {int(line.split()[1], 16) for line in f if line.strip()}
         found = {n: r.windows[n] in named for n in asked + never}
         return all(found[n] for n in asked) and not any(found[n] for n in never), found
     return Check("the run asks about %s and never about %s" % (asked, never), test, at_once=True)

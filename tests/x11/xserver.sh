@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
-# A private X server for the X11 tests: an Xvfb on a free display, with a
-# window manager or none, started and stopped by CTest fixtures.
+# A private X server for an X11 case: an Xvfb on a free display, with a
+# window manager or none. A case runs in a namespace of its own
+# (tests/support/in-namespace.sh), where "run" starts its server, runs it and
+# stops the server again.
 #
 #   xserver.sh start STATE_DIR WM CLIENT   WM: openbox, icewm, twm, fvwm,
 #                                          awesome, i3, metacity or none;
 #                                          CLIENT: the test client, which
 #                                          tells when the manager has started
 #   xserver.sh stop STATE_DIR
+#   xserver.sh run STATE_DIR WM CLIENT COMMAND [ARGS...]
+#                                          start, COMMAND, stop; the exit
+#                                          code is COMMAND's
 #
 # STATE_DIR receives "display" (":N"), the pids and the logs. The display
 # comes from Xvfb itself (-displayfd), so no number is guessed and the
 # environment's own DISPLAY is never looked at. The server and the manager
 # run in sessions of their own with every descriptor redirected, so that
-# CTest does not wait for them.
+# nothing waits for them that should not.
 set -euo pipefail
 
-action=${1:?usage: xserver.sh start|stop STATE_DIR [WM CLIENT]}
-state=${2:?usage: xserver.sh start|stop STATE_DIR [WM CLIENT]}
+usage="usage: xserver.sh start|stop|run STATE_DIR [WM CLIENT [COMMAND...]]"
+action=${1:?$usage}
+state=${2:?$usage}
 
-# Ends a process that this fixture started, by its recorded pid, and waits for it.
+# Ends a process that this script started, by its recorded pid, and waits for it.
 stop_pid() {
   local file=$1 pid
   [ -f "$file" ] || return 0
@@ -40,6 +46,17 @@ stop)
   exit 0
   ;;
 start) ;;
+run)
+  wm=${3:?$usage}
+  client=${4:?$usage}
+  shift 4
+  [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
+  "$0" start "$state" "$wm" "$client" || exit 1
+  status=0
+  "$@" || status=$?
+  "$0" stop "$state"
+  exit "$status"
+  ;;
 *)
   echo "xserver.sh: unknown action $action" >&2
   exit 2
@@ -54,7 +71,7 @@ case $wm in openbox | icewm | twm | fvwm | awesome | i3 | metacity | none) ;; *)
   ;;
 esac
 
-# A fixture left over from an interrupted run is stopped first.
+# A server left over from an interrupted start in this folder is stopped first.
 "$0" stop "$state"
 rm -rf "$state"
 mkdir -p "$state/home"
@@ -113,10 +130,22 @@ if [ "$wm" != none ]; then
   HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config" DISPLAY="$display" \
     setsid "$wm" "${args[@]}" >"$state/wm.log" 2>&1 </dev/null &
   echo $! >"$state/wm.pid"
-  # Ready when the manager takes a newly mapped window into its frame.
-  # A generous deadline: under a loaded CI machine a manager's start can take long.
-  if ! DISPLAY="$display" "$client" --wait-manager 60; then
-    echo "xserver.sh: $wm did not start managing windows; its log:" >&2
+  # Ready when the manager takes a newly mapped window into its frame. A
+  # probe mapped while the manager starts may slip past its start, so a fresh
+  # one comes every 5 seconds, while the manager runs, up to a generous
+  # deadline: under a loaded CI machine a manager's start can take long.
+  managed=no
+  for _ in $(seq 12); do
+    if DISPLAY="$display" "$client" --wait-manager 5; then
+      managed=yes
+      break
+    fi
+    kill -0 "$(cat "$state/wm.pid")" 2>/dev/null || break
+  done
+  if [ "$managed" != yes ]; then
+    running="it ended"
+    kill -0 "$(cat "$state/wm.pid")" 2>/dev/null && running="it runs on"
+    echo "xserver.sh: $wm did not start managing windows ($running); its log:" >&2
     cat "$state/wm.log" >&2
     "$0" stop "$state"
     exit 1

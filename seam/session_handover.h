@@ -1,0 +1,17 @@
+// The session bus that one backend's start opened to find out which desktop
+// serves the run, handed to the backend that it hands the run to, with the
+// answer that it asked ahead for that backend, so that the run has one
+// connection and asks nothing twice. Both are sd-bus objects, opaque here.
+#pragma once
+
+struct HandedSession {
+  void* bus = nullptr;          // a connected, greeted sd_bus
+  void* firstAnswer = nullptr;  // a ref'd sd_bus_message for the taker, or null
+};
+
+// Leaves the session for the one call to the next backend (its claim or its
+// start) that takes it into its run's state; the caller takes back and
+// closes what that call left, so that the slot holds nothing after it.
+void HandSessionOver(HandedSession session);
+// The session left for this start, which the caller owns from now on; empty when none was left.
+HandedSession TakeHandedSession();
