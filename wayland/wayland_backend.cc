@@ -47,11 +47,11 @@ const char* Setting(const char* name) {
 }
 
 // The backend of the desktop that the session bus names, asked once for KWin
-// and GNOME Shell (KWin wins): only its module is loaded, and the bus that
-// asked (*session) goes to its start; KWin's claim, which takes the bus,
-// then asks whether its scripting is there (on the user's bus, where no bus
-// address is set, which only KWin's claim looks for), and keeps its
-// connection for the start. Null, with the bus closed, when neither serves.
+// and GNOME Shell (KWin wins): only its module is loaded. The bus that
+// asked (*session) is left for GNOME's start, or goes to KWin's claim, which
+// asks on it whether KWin's scripting is there (on the user's bus, where no
+// bus address is set, which only KWin's claim looks for) and keeps the
+// connection for its start. Null, with the bus closed, when neither serves.
 const PmBackend* DesktopBackend(HandedSession* session) {
   SessionDesktop desktop = AskSessionDesktop(session);
   if (desktop == SessionDesktop::kNone) return nullptr;
