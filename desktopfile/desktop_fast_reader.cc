@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace desktop_read {
 
 namespace {
@@ -22,6 +26,10 @@ constexpr ByteClasses kClasses{};
 class FastReader {
  public:
   FastReader(const char* text, std::size_t size, DesktopLoader& loader) : p_(text), end_(text + size), l_(loader) {}
+  // A reader of the text that pieces gives; the first piece is taken at once.
+  FastReader(TextPieces& pieces, DesktopLoader& loader) : p_(nullptr), end_(nullptr), l_(loader), pieces_(&pieces) {
+    NextPiece();
+  }
 
   // Whether the whole text was read and the reader accepted it.
   bool Read() {
@@ -84,8 +92,60 @@ class FastReader {
   }
 
  private:
+  // The blanks at p_, across pieces: a piece ends only after a line break,
+  // so only here does the reader pass from one piece to the next.
   void Space() {
+    for (;;) {
+      SpaceInPiece();
+      if (p_ != end_ || !NextPiece()) return;
+    }
+  }
+
+  // Moves on to the next piece that is not empty; false when there is none
+  // (or the text was given whole).
+  bool NextPiece() {
+    if (!pieces_) return false;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    do {
+      if (!pieces_->Next(&data, &size)) return false;
+    } while (size == 0);
+    p_ = data;
+    end_ = data + size;
+    return true;
+  }
+
+  void SpaceInPiece() {
+#ifdef __SSE2__
+    // Sixteen bytes at a time while that many are left: a line break and
+    // the indentation after it are mostly passed in one step.
+    while (end_ - p_ >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+      unsigned other = ~(unsigned)_mm_movemask_epi8(blank) & 0xFFFFu;
+      if (other != 0) { p_ += __builtin_ctz(other); return; }
+      p_ += 16;
+    }
+#endif
     while (p_ < end_ && kClasses.blank[(unsigned char)*p_]) ++p_;
+  }
+
+  // Passes the bytes at p_ that stand for themselves inside a string.
+  void PlainRun() {
+#ifdef __SSE2__
+    while (end_ - p_ >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      // Signed bytes: below 0x20 takes in the control bytes and, as
+      // negative numbers, every byte from 0x80 on.
+      __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+      unsigned at = (unsigned)_mm_movemask_epi8(stop);
+      if (at != 0) { p_ += __builtin_ctz(at); return; }
+      p_ += 16;
+    }
+#endif
+    while (p_ < end_ && kClasses.plain[(unsigned char)*p_]) ++p_;
   }
 
   // A member's name and its colon; the value follows.
@@ -160,7 +220,7 @@ class FastReader {
     bool escaped = false;
     for (;;) {
       // The common run: bytes that stand for themselves.
-      while (p_ < end_ && kClasses.plain[(unsigned char)*p_]) ++p_;
+      PlainRun();
       if (p_ == end_) return false;
       unsigned char c = (unsigned char)*p_;
       if (c == '"') break;
@@ -246,10 +306,13 @@ class FastReader {
   DesktopLoader& l_;
   std::string nest_;  // the open objects and arrays: '{' or '['
   std::string buf_;   // the decoded bytes of a string with escapes
+  TextPieces* pieces_ = nullptr;  // where the text after end_ comes from, if anywhere
 };
 
 }  // namespace
 
 bool ReadFast(const char* text, std::size_t size, DesktopLoader& loader) { return FastReader(text, size, loader).Read(); }
+
+bool ReadFastPieces(TextPieces& pieces, DesktopLoader& loader) { return FastReader(pieces, loader).Read(); }
 
 }  // namespace desktop_read

@@ -11,11 +11,16 @@
 #include <cstddef>
 
 #include "desktop_loader.h"
+#include "desktop_text_pieces.h"
 
 namespace desktop_read {
 
 // Reads size bytes of text into loader: true when the whole text was read
 // and the loader accepted it, false when this reader or the loader gave up.
 bool ReadFast(const char* text, std::size_t size, DesktopLoader& loader);
+
+// ReadFast over the text that pieces gives, one piece after another; the
+// same events and the same answer as ReadFast of the pieces joined.
+bool ReadFastPieces(TextPieces& pieces, DesktopLoader& loader);
 
 }  // namespace desktop_read

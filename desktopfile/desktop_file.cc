@@ -35,6 +35,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@
 #include <xxhash.h>
 
 #include "desktop_load.h"
+#include "desktop_model.h"
+#include "desktop_text_pieces.h"
 #include "path_text.h"
 
 namespace {
@@ -100,6 +103,21 @@ bool WriteAll(int fd, const char* data, std::size_t len) {
   return true;
 }
 
+// Asks for transparent huge pages for the whole 2 MiB pages within the
+// len bytes at data, before they are first touched; a mere hint, whose
+// refusal changes nothing.
+void OfferHugePages(char* data, std::size_t len) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  std::uintptr_t start = ((std::uintptr_t)data + kHuge - 1) & ~(kHuge - 1);
+  std::uintptr_t end = ((std::uintptr_t)data + len) & ~(kHuge - 1);
+  if (end > start) madvise((void*)start, end - start, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)len;
+#endif
+}
+
 // Checks that the open file fd is a regular file a desktop may be, reads it
 // whole into *text and records its identity.
 bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIdentity* id, std::string* error) {
@@ -114,6 +132,11 @@ bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIde
                            std::to_string(kMaxDesktopBytes) + " a desktop file may have");
     return false;
   }
+  // The room first, untouched, so that a large file's text is given huge
+  // pages where the system offers them: thousands of page faults fewer.
+  text->clear();
+  text->reserve((std::size_t)st.st_size);
+  OfferHugePages(text->data(), (std::size_t)st.st_size);
   text->assign((std::size_t)st.st_size, '\0');
   std::size_t got = 0;
   while (got < text->size()) {
@@ -129,6 +152,78 @@ bool ReadOpenFile(int fd, const std::string& path, std::string* text, DesktopIde
   *id = DesktopIdentity{st.st_dev, st.st_ino, (off_t)got, MtimeNs(st), sum.Sum()};
   return true;
 }
+
+// The open file fd, read from its start for the fast reader through one
+// buffer: each piece ends after the last line break that the buffer holds,
+// and the bytes after it begin the next piece. Reads size bytes at most (or
+// up to the end, if the file shrank), as ReadOpenFile does, with every byte
+// given going into the checksum. A read error, or a buffer full of bytes
+// without a line break, ends the pieces with failed() set.
+class FilePieces : public desktop_read::TextPieces {
+ public:
+  // The buffer is mapped for itself rather than taken from malloc, whose
+  // threshold for mapping large blocks would otherwise rise to its size
+  // once it is freed, and change where the rest of the run's memory goes.
+  FilePieces(int fd, std::size_t size) : fd_(fd), left_(size), room_(std::min(size, kPieceBytes)) {
+    if (room_ == 0) return;
+    void* at = mmap(nullptr, room_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) { failed_ = true; room_ = 0; return; }
+    buf_ = static_cast<char*>(at);
+  }
+  ~FilePieces() override {
+    if (buf_) munmap(buf_, room_);
+  }
+  FilePieces(const FilePieces&) = delete;
+  FilePieces& operator=(const FilePieces&) = delete;
+
+  bool Next(const char** data, std::size_t* size) override {
+    if (failed_) return false;
+    std::size_t carry = filled_ - given_;
+    if (carry != 0 && given_ != 0) std::memmove(buf_, buf_ + given_, carry);
+    filled_ = carry;
+    given_ = 0;
+    while (filled_ < room_ && left_ > 0) {
+      ssize_t n = pread(fd_, buf_ + filled_, std::min(room_ - filled_, left_), at_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) { failed_ = true; return false; }
+      if (n == 0) { left_ = 0; break; }  // the file shrank while being read: take what is there
+      filled_ += (std::size_t)n;
+      left_ -= (std::size_t)n;
+      at_ += n;
+    }
+    if (filled_ == 0) return false;
+    std::size_t end = filled_;
+    if (left_ > 0) {
+      const void* nl = memrchr(buf_, '\n', filled_);
+      if (!nl) { failed_ = true; return false; }  // a line longer than the buffer: read whole instead
+      end = (std::size_t)(static_cast<const char*>(nl) - buf_) + 1;
+    }
+    given_ = end;
+    sum_.Add(buf_, end);
+    total_ += end;
+    *data = buf_;
+    *size = end;
+    return true;
+  }
+
+  bool failed() const { return failed_; }
+  // The bytes given so far, and their checksum.
+  std::size_t total() const { return total_; }
+  std::uint64_t sum() const { return sum_.Sum(); }
+
+ private:
+  // Large enough for the longest line of a plain desktop file, small enough to stay in the cache.
+  static constexpr std::size_t kPieceBytes = 1u << 20;
+  int fd_;
+  std::size_t left_;  // bytes still to read
+  off_t at_ = 0;
+  std::size_t room_;      // the buffer's size
+  char* buf_ = nullptr;
+  std::size_t filled_ = 0, given_ = 0;  // bytes in the buffer; of those, the ones given as the last piece
+  std::size_t total_ = 0;
+  Checksum sum_;
+  bool failed_ = false;
+};
 
 // The checksum of the whole file fd, of about size bytes, as it is now, read
 // in pieces (no larger than the file: a small desktop is read in one).
@@ -204,6 +299,38 @@ bool ReadDesktopFile(const std::string& path, DesktopFile* file, std::string* te
   }
   *error = Say(path, "the path leads to no file that could be saved");
   return false;
+}
+
+bool StreamDesktopFile(const std::string& path, DesktopFile* file, SimDesktop* desk) {
+  ReleaseDesktopFile(file);
+  std::string real, refused;
+  if (!RealFileOf(path, &real, &refused)) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st, at;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long long)st.st_size <= kMaxDesktopBytes;
+  std::size_t total = 0;
+  std::uint64_t sum = 0;
+  if (ok) {
+    FilePieces pieces(fd, (std::size_t)st.st_size);
+    ok = ParseDesktopPieces(pieces, desk) && !pieces.failed();
+    total = pieces.total();
+    sum = pieces.sum();
+  }
+  // The file that the path resolves to now must be the one read, as ReadDesktopFile checks.
+  ok = ok && RealFileOf(path, &real, &refused) && stat(real.c_str(), &at) == 0 && at.st_dev == st.st_dev &&
+       at.st_ino == st.st_ino;
+  if (!ok) {
+    close(fd);
+    *desk = SimDesktop();
+    return false;
+  }
+  file->fd = fd;
+  file->locked = false;
+  file->path = path;
+  file->real = real;
+  file->read = DesktopIdentity{st.st_dev, st.st_ino, (off_t)total, MtimeNs(st), sum};
+  return true;
 }
 
 LockTurn LockFileAt(const std::string& real, int* fd, struct stat* held) {

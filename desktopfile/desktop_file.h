@@ -10,6 +10,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct SimDesktop;
+
 // What the bytes of a desktop file were when they were read, so that a later
 // look can tell whether someone else has replaced, edited or deleted it.
 struct DesktopIdentity {
@@ -44,6 +46,12 @@ bool ReadDesktopFile(const std::string& path, DesktopFile* file, std::string* te
 // caller loads it before it applies the change. False with *error set when
 // the file can no longer be opened, locked or read.
 bool LockDesktopFile(DesktopFile* file, bool* reread, std::string* text, std::string* error);
+
+// ReadDesktopFile followed by ParseDesktop into *desk, without the lock:
+// where the system allows, a file is read through a small buffer that the
+// parse follows (the whole text is read only for a file that it gives up
+// on, whose fault it names). The same desktop, file and messages as the two.
+bool LoadDesktopFile(const std::string& path, DesktopFile* file, SimDesktop* desk, std::string* error);
 
 // ReadDesktopFile followed by LockDesktopFile: the file read and held.
 bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* text, std::string* error);
@@ -86,6 +94,12 @@ void ReleaseDesktopFile(DesktopFile* file);
 // path as it is, for the new file there to report. False with errno set
 // (ELOOP) when the links go on too long.
 bool RealFileOf(const std::string& path, std::string* real, std::string* refusedLink);
+
+// The read of ReadDesktopFile with ParseDesktopPieces, through a small
+// buffer: true with *file and *desk as LoadDesktopFile leaves them; false,
+// with nothing held and no message, whenever the read or the parse stops
+// short (the caller then reads the whole text, which names the fault).
+bool StreamDesktopFile(const std::string& path, DesktopFile* file, SimDesktop* desk);
 
 // How a turn at the lock of a file went (LockFileAt).
 enum class LockTurn {

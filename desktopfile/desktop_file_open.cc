@@ -3,6 +3,8 @@
 // desktop_file_win32.cc on Windows).
 #include "desktop_file.h"
 
+#include "desktop_load.h"
+
 // The text of the file as it is under the lock: read again when another run
 // saved it between the read and the lock.
 bool OpenLockedDesktop(const std::string& path, DesktopFile* file, std::string* text, std::string* error) {
@@ -24,4 +26,12 @@ bool LockForSave(DesktopFile* file, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool LoadDesktopFile(const std::string& path, DesktopFile* file, SimDesktop* desk, std::string* error) {
+#ifndef _WIN32
+  if (StreamDesktopFile(path, file, desk)) return true;
+#endif
+  std::string text;
+  return ReadDesktopFile(path, file, &text, error) && ParseDesktop(text.data(), text.size(), path, desk, error, &text);
 }

@@ -69,6 +69,25 @@ bool ParseDesktop(const char* text, std::size_t size, const std::string& fileNam
   return ParseDesktopWith(DesktopReader::kFast, text, size, fileName, desk, error, release);
 }
 
+bool ParseDesktopPieces(desktop_read::TextPieces& pieces, SimDesktop* desk) {
+  *desk = SimDesktop();
+  {
+    DesktopLoader loader(*desk);
+    bool ok = false;
+    try {
+      ok = desktop_read::ReadFastPieces(pieces, loader);
+    } catch (const std::exception&) {  // out of memory: the whole text's parse names the fault
+      ok = false;
+    }
+    if (ok) {
+      loader.Link();
+      return true;
+    }
+  }
+  *desk = SimDesktop();
+  return false;
+}
+
 bool ParseDesktopWith(DesktopReader reader, const char* text, std::size_t size, const std::string& fileName,
                       SimDesktop* desk, std::string* error, std::string* release) {
   *desk = SimDesktop();

@@ -27,6 +27,15 @@ enum class DesktopReader { kFast, kFull };
 bool ParseDesktopWith(DesktopReader reader, const char* text, std::size_t size, const std::string& fileName,
                       SimDesktop* desk, std::string* error, std::string* release = nullptr);
 
+namespace desktop_read {
+class TextPieces;
+}
+
+// Reads the text that pieces gives into desk with the fast reader alone:
+// true when it read it all; false, desk left empty, when it gave up (a
+// fault included: ParseDesktop of the whole text then names it).
+bool ParseDesktopPieces(desktop_read::TextPieces& pieces, SimDesktop* desk);
+
 // Shortens a JSON path for a message: a very deep place keeps its head and tail.
 std::string ShortPath(const std::string& path);
 

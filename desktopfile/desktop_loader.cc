@@ -33,6 +33,38 @@ constexpr int FieldBit(const std::string_view* fields, std::string_view key) {
 // The bit of a field that the list has, found when compiling.
 consteval int Bit(const std::string_view* fields, std::string_view name) { return FieldBit(fields, name); }
 
+// A key's slot in a field table: its length and its first and last bytes,
+// which tell every field of each kind apart (checked when compiling), so
+// that a key is compared with one field at most.
+constexpr std::size_t kFieldSlots = 64;
+constexpr std::size_t FieldSlot(std::string_view key) {
+  return (key.size() * 9 + (unsigned char)key.front() + (unsigned char)key.back()) % kFieldSlots;
+}
+
+// Per slot, the bit of the field there plus one, or 0 for none.
+struct FieldTable {
+  unsigned char bit[kFieldSlots] = {};
+  bool distinct = true;  // no two fields share a slot
+  constexpr explicit FieldTable(const std::string_view* fields) {
+    for (int i = 0; !fields[i].empty(); ++i) {
+      unsigned char& at = bit[FieldSlot(fields[i])];
+      distinct = distinct && at == 0;
+      at = (unsigned char)(i + 1);
+    }
+  }
+};
+constexpr FieldTable kTopTable{kTopFields}, kWindowTable{kWindowFields}, kItemTable{kItemFields},
+    kFaultTable{kFaultFields};
+static_assert(kTopTable.distinct && kWindowTable.distinct && kItemTable.distinct && kFaultTable.distinct,
+              "two fields of a kind share a slot: change FieldSlot");
+
+// FieldBit through the kind's table.
+int LookUpField(const std::string_view* fields, const FieldTable& table, std::string_view key) {
+  if (key.empty()) return -1;
+  int bit = table.bit[FieldSlot(key)] - 1;
+  return bit >= 0 && fields[bit] == key ? bit : -1;
+}
+
 }  // namespace
 
 bool DesktopLoader::value(const JValue& v) {
@@ -139,7 +171,9 @@ bool DesktopLoader::key(std::string_view k) {
     return SysValueIndex(f);
   }
   // A known field is named by its bit: its text is kept only when unknown.
-  f.bit = FieldBit(fields, k);
+  const FieldTable& table = fields == kWindowFields ? kWindowTable : fields == kItemFields ? kItemTable
+                             : fields == kTopFields ? kTopTable : kFaultTable;
+  f.bit = LookUpField(fields, table, k);
   if (f.bit < 0) {
     f.key.assign(k);
     return Refuse(Here(stack_.size()), "unknown field");

@@ -16,9 +16,12 @@
 // else, so that a desktop that loaded always fits the nesting limit again.
 #include "desktop_save.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,19 +135,46 @@ class Writer {
   HWND Live(HWND h) { return h && FindLiveWindow(d_, h) ? h : 0; }
 
   // Starts a member of the object being written: its comma and key.
-  void Key(const char* key) {
-    if (!first_) Comma();
-    if (depth_ == 0 && !shortest_) out_.push_back('\n');  // the top level's members each on a line
+  // The bytes are gathered first and appended at once: a large desktop has
+  // several members per window.
+  void Key(std::string_view key) {
+    char buf[48];
+    if (key.size() > sizeof buf - 6) {  // no field name is that long; written the slow way
+      if (!first_) Comma();
+      if (depth_ == 0 && !shortest_) out_.push_back('\n');
+      first_ = false;
+      out_.append("\"").append(key).append(shortest_ ? "\":" : "\": ");
+      return;
+    }
+    char* p = buf;
+    if (!first_) {
+      *p++ = ',';
+      if (!shortest_ && depth_ != 0) *p++ = ' ';
+    }
+    if (depth_ == 0 && !shortest_) *p++ = '\n';  // the top level's members each on a line
     first_ = false;
-    out_.append("\"").append(key).append(shortest_ ? "\":" : "\": ");
+    *p++ = '"';
+    p = std::copy(key.begin(), key.end(), p);
+    *p++ = '"';
+    *p++ = ':';
+    if (!shortest_) *p++ = ' ';
+    out_.append(buf, (std::size_t)(p - buf));
   }
 
   // Separates the members of an object or the elements of an array; the
   // readable form puts a blank after the comma below the top level.
   void Comma() { out_.append(shortest_ || depth_ == 0 ? "," : ", "); }
 
-  void Number(std::uint64_t v) { out_.append(std::to_string(v)); }
-  void Signed(LONG v) { out_.append(std::to_string(v)); }
+  void Number(std::uint64_t v) { Decimal(v); }
+  void Signed(LONG v) { Decimal(v); }
+
+  // v in decimal, as std::to_string writes it, without a string of its own.
+  template <typename T>
+  void Decimal(T v) {
+    char buf[24];
+    auto done = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, (std::size_t)(done.ptr - buf));
+  }
 
   // A handle, message value or error id: "0x%08X" when readable.
   void Handle(std::uint64_t v) {

@@ -8,7 +8,9 @@
 // - a desktop that loads, and that the run changed, is saved as a file that
 //   loads again;
 // - the fast reader and the full parser agree: both load the same desktop, or
-//   both refuse the file with the same message.
+//   both refuse the file with the same message;
+// - the fast reader makes the same of the text given line by line as of the
+//   text given whole, as the desktop file's buffered read gives it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 
 #include "desktop_load.h"
 #include "desktop_save.h"
+#include "desktop_text_pieces.h"
 #include "pm/pm.h"
 
 namespace {
@@ -103,6 +106,17 @@ std::string ReadWith(DesktopReader reader, const std::string& input) {
   return text;
 }
 
+// What the fast reader alone makes of input given in pieces (by line, or
+// whole): the desktop written back, or "gave up".
+std::string ReadInPieces(const std::string& input, bool byLine) {
+  SimDesktop desk;
+  std::string error, text;
+  desktop_read::LinePieces pieces(input.data(), input.size(), byLine);
+  if (!ParseDesktopPieces(pieces, &desk)) return "gave up";
+  if (!RenderDesktopAs(desk, SavedForm::kReadable, kMaxDesktopBytes, &text, &error)) return "unsaved: " + error;
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -117,8 +131,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
-  if (ReadWith(DesktopReader::kFast, input) != ReadWith(DesktopReader::kFull, input))
-    Fail("the fast reader and the full parser disagree");
+  std::string fast = ReadWith(DesktopReader::kFast, input);
+  if (fast != ReadWith(DesktopReader::kFull, input)) Fail("the fast reader and the full parser disagree");
+  std::string whole = ReadInPieces(input, false);
+  if (ReadInPieces(input, true) != whole) Fail("the fast reader reads the text line by line otherwise than whole");
+  if (whole != "gave up" && whole != fast) Fail("the fast reader alone and the readers together disagree");
   {
     std::ofstream out(g_desktopPath, std::ios::binary | std::ios::trunc);
     out << input;

@@ -29,15 +29,13 @@ PmRun SimStart(ERRORID* id, std::string* message) {
     *id = kErrDesktopFile;
     return nullptr;
   }
-  std::string text;
   bool ok;
   if (!path || !*path) {
     ok = ParseDesktop(SampleDesktopText(), SampleDesktopSize(), "(sample desktop)", &s.desk, message);
   } else {
     s.fromFile = true;
     // Read without the lock: runs that change nothing never wait for each other.
-    ok = ReadDesktopFile(path, &s.file, &text, message) &&
-         ParseDesktop(text.data(), text.size(), path, &s.desk, message, &text);
+    ok = LoadDesktopFile(path, &s.file, &s.desk, message);
   }
   if (!ok) {
     // Nothing is held and nothing will be saved: the file is left exactly as it was (the state's end releases it).

@@ -12,6 +12,7 @@
 
 #include "desktop_load.h"
 #include "desktop_save.h"
+#include "desktop_text_pieces.h"
 #include "sample_desktop.h"
 
 namespace {
@@ -34,11 +35,32 @@ Result Parse(DesktopReader reader, const std::string& text) {
   return r;
 }
 
+// What the fast reader alone made of text given line by line, or whole.
+Result ParsePieces(const std::string& text, bool byLine) {
+  SimDesktop desk;
+  Result r;
+  desktop_read::LinePieces pieces(text.data(), text.size(), byLine);
+  r.ok = ParseDesktopPieces(pieces, &desk);
+  if (r.ok) {
+    std::string error;
+    EXPECT_TRUE(RenderDesktopAs(desk, SavedForm::kReadable, kMaxDesktopBytes, &r.saved, &error)) << error;
+  }
+  return r;
+}
+
 void ExpectSame(const std::string& text) {
   Result fast = Parse(DesktopReader::kFast, text), full = Parse(DesktopReader::kFull, text);
   EXPECT_EQ(fast.ok, full.ok) << text;
   EXPECT_EQ(fast.error, full.error) << text;
   EXPECT_EQ(fast.saved, full.saved) << text;
+  // The fast reader given the text line by line, as a desktop file's
+  // buffered read gives it, makes what it makes of the text whole.
+  Result byLine = ParsePieces(text, true), whole = ParsePieces(text, false);
+  EXPECT_EQ(byLine.ok, whole.ok) << text;
+  EXPECT_EQ(byLine.saved, whole.saved) << text;
+  if (whole.ok) {
+    EXPECT_EQ(whole.saved, fast.saved) << text;
+  }
 }
 
 // Files at the edges of what JSON allows and of what the fast reader takes
@@ -78,6 +100,9 @@ TEST(PmsimReaders, AgreeOnEdgesOfJson) {
                       {"items": [{"submenu": 256}]}, {"owner": 256, "frameOwner": 0}], "active": 256,
           "sysValues": {"7": 1, "12": -3}, "faults": [{"call": "DosBeep", "rc": 5, "times": 2}]})",
       R"({"windows": [{"owner": "0x80000009"}]})", R"({"sysValues": {"7": 1, "7": 2}})",
+      // Line breaks between tokens, and where no token may hold one.
+      "{\n\"windows\":\n[\n{\"text\":\n\"A\"\n,\"x\":\n-5}\n]\n}\n", "{\"comment\": \"a\nb\"}", "{\"windows\": [{\"x\": 1\n2}]}",
+      "{\"windows\": [{\"flashing\": tr\nue}]}", "{\"comment\": \"a\\\nb\"}",
   };
   for (const char* c : cases) ExpectSame(c);
   // Strings and lists whose NUL bytes are part of the text.

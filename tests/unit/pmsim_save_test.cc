@@ -441,6 +441,49 @@ TEST(PmsimSave, NewFilesLeftByKilledRunsAreRemovedAtTheNextSave) {
   for (const char* name : kept) EXPECT_EQ(FileText(dir / name), "not the save's") << name;
 }
 
+// A large desktop file is read through a buffer, a piece at a time: the
+// desktop, what is kept of the file for the save and every message are
+// those of the whole text read and parsed, whether its lines fit the buffer
+// or not (one line of several MiB, a fault past the first buffer).
+TEST(PmsimSave, ALargeFileReadInPiecesLoadsAsReadWhole) {
+  std::string lines = "{\"windows\": [\n", oneLine = "{\"windows\": [";
+  for (int i = 0; i < 60000; ++i) {
+    std::string w = std::string(i ? "," : "") + "{\"text\": \"Window " + std::to_string(i) + "\", \"x\": " + std::to_string(i) + "}";
+    lines += w + "\n";
+    oneLine += w;
+  }
+  lines += "]}\n";
+  oneLine += "]}";
+  ASSERT_GT(lines.size(), 2u << 20);
+  std::string broken = lines;
+  broken.replace(broken.rfind("\"x\""), 3, "\"q\"");
+  Folder dir;
+  const std::string path = dir / "desk.json";
+  for (const std::string* text : {&lines, &oneLine, &broken}) {
+    WriteWholeFile(path, *text);
+    DesktopFile file, whole;
+    SimDesktop desk, wholeDesk;
+    std::string error, wholeError, read;
+    bool ok = LoadDesktopFile(path, &file, &desk, &error);
+    ASSERT_TRUE(ReadDesktopFile(path, &whole, &read, &wholeError)) << wholeError;
+    bool wholeOk = ParseDesktop(read.data(), read.size(), path, &wholeDesk, &wholeError);
+    EXPECT_EQ(ok, wholeOk);
+    EXPECT_EQ(error, wholeError);
+    EXPECT_EQ(ok, text != &broken) << error;
+    if (ok) {
+      EXPECT_EQ(file.read.size, whole.read.size);
+      EXPECT_EQ(file.read.sum, whole.read.sum);
+      EXPECT_EQ(file.real, whole.real);
+      std::string saved, wholeSaved;
+      ASSERT_TRUE(RenderDesktopAs(desk, SavedForm::kReadable, kMaxDesktopBytes, &saved, &error)) << error;
+      ASSERT_TRUE(RenderDesktopAs(wholeDesk, SavedForm::kReadable, kMaxDesktopBytes, &wholeSaved, &error)) << error;
+      EXPECT_EQ(saved, wholeSaved);
+    }
+    ReleaseDesktopFile(&file);
+    ReleaseDesktopFile(&whole);
+  }
+}
+
 TEST(PmsimSave, ATextLargerThanADesktopFileMayBeIsNotWritten) {
   Folder dir;
   WriteWholeFile(dir / "desk.json", kOld);
