@@ -107,6 +107,25 @@ int CallBus(KwinLink& link, const char* destination, const char* path, const cha
   return r;
 }
 
+// An answer that was asked ahead, as CallBus gives its reply: taken into
+// *reply when it is one, an error one's name and text into *error, none in
+// its wait a timeout.
+int AnsweredAhead(void* answer, sd_bus_message** reply, sd_bus_error* error) {
+  sd_bus_message* m = static_cast<sd_bus_message*>(answer);
+  // The words sd_bus_call gives a call that timed out.
+  if (!m) {
+    sd_bus_error_set(error, SD_BUS_ERROR_TIMEOUT, std::strerror(ETIMEDOUT));
+    return -ETIMEDOUT;
+  }
+  if (const sd_bus_error* e = sd_bus_message_get_error(m)) {
+    int r = sd_bus_error_set(error, e->name, e->message);
+    sd_bus_message_unref(m);
+    return r < 0 ? r : -EIO;
+  }
+  *reply = m;
+  return 0;
+}
+
 // The bus's own methods.
 constexpr const char* kDbus = "org.freedesktop.DBus";
 constexpr const char* kDbusPath = "/org/freedesktop/DBus";
@@ -114,12 +133,15 @@ constexpr const char* kDbusPath = "/org/freedesktop/DBus";
 // Takes the session bus that the Wayland backend's start handed over (it
 // found KWin there), else opens it: DBUS_SESSION_BUS_ADDRESS, else the
 // user's bus in XDG_RUNTIME_DIR, with sd-bus loaded for the run first.
-int OpenBus(KwinLink& link, std::string* why) {
-  HandedSession handed = TakeHandedSession();
+// The answers that the start asked ahead (HandedSession's kwin ones) are
+// left in *handed.
+int OpenBus(KwinLink& link, HandedSession* handed, std::string* why) {
+  *handed = TakeHandedSession();
   if (!linuxmenu::LoadSdBus(why)) return -ENOSYS;
-  sd_bus_message_unref(static_cast<sd_bus_message*>(handed.firstAnswer));
-  if (handed.bus) {
-    link.bus = static_cast<sd_bus*>(handed.bus);
+  sd_bus_message_unref(static_cast<sd_bus_message*>(handed->firstAnswer));
+  handed->firstAnswer = nullptr;
+  if (handed->bus) {
+    link.bus = static_cast<sd_bus*>(handed->bus);
     return 0;
   }
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -208,8 +230,16 @@ bool KwinConnect(KwinLink& link, bool askScripting, ERRORID* id, std::string* me
   if (link.bus) return true;
   link = KwinLink{};
   std::string why;
-  int r = OpenBus(link, &why);
+  HandedSession handed;
+  int r = OpenBus(link, &handed, &why);
+  // What was asked ahead is this run's unless the bus is not.
+  auto dropAhead = [&] {
+    sd_bus_message_unref(static_cast<sd_bus_message*>(handed.kwinOwner));
+    sd_bus_message_unref(static_cast<sd_bus_message*>(handed.kwinScripting));
+    handed.kwinOwner = handed.kwinScripting = nullptr;
+  };
   if (r < 0) {
+    dropAhead();
     *id = kErrKdeNoBus;
     *message = std::string(KdeErrorMessage(kErrKdeNoBus)) + " (" + why + ")";
     KwinDisconnect(link);
@@ -217,6 +247,7 @@ bool KwinConnect(KwinLink& link, bool askScripting, ERRORID* id, std::string* me
   }
   // The greeting, bounded: sd-bus's own calls would wait for it without end.
   if (!Pump(link, Now() + kGreetingUsec, [&] { return sd_bus_is_ready(link.bus) > 0; })) {
+    dropAhead();
     *id = kErrKdeNoBus;
     *message = std::string(KdeErrorMessage(kErrKdeNoBus)) + " (it did not greet within 1 s)";
     KwinDisconnect(link);
@@ -225,12 +256,17 @@ bool KwinConnect(KwinLink& link, bool askScripting, ERRORID* id, std::string* me
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   const char* owner = nullptr;
-  r = CallBus(link, kDbus, kDbusPath, kDbus, "GetNameOwner", &reply, &error, "s", "org.kde.KWin");
+  // The start that handed the bus over asked both questions ahead.
+  bool ahead = handed.kwinAsked;
+  if (ahead) r = AnsweredAhead(handed.kwinOwner, &reply, &error);
+  else r = CallBus(link, kDbus, kDbusPath, kDbus, "GetNameOwner", &reply, &error, "s", "org.kde.KWin");
+  handed.kwinOwner = nullptr;
   if (r >= 0) r = sd_bus_message_read(reply, "s", &owner);
   if (r >= 0 && owner) link.kwin = owner;
   sd_bus_message_unref(reply);
   reply = nullptr;
   if (r < 0 || link.kwin.empty()) {
+    dropAhead();
     *id = kErrKdeNoKWin;
     *message = std::string(KdeErrorMessage(kErrKdeNoKWin)) + " (no org.kde.KWin: " + Why(&error, r) + ")";
     sd_bus_error_free(&error);
@@ -239,10 +275,15 @@ bool KwinConnect(KwinLink& link, bool askScripting, ERRORID* id, std::string* me
   }
   sd_bus_error_free(&error);
   // A run that was asked for KWin finds out from loadScript itself.
-  if (!askScripting) return true;
+  if (!askScripting) {
+    dropAhead();
+    return true;
+  }
   // Scripting is there when KWin's /Scripting object says it has the interface.
   const char* xml = nullptr;
-  r = CallBus(link, link.kwin.c_str(), "/Scripting", "org.freedesktop.DBus.Introspectable", "Introspect", &reply, &error, nullptr);
+  if (ahead) r = AnsweredAhead(handed.kwinScripting, &reply, &error);
+  else r = CallBus(link, link.kwin.c_str(), "/Scripting", "org.freedesktop.DBus.Introspectable", "Introspect", &reply, &error, nullptr);
+  handed.kwinScripting = nullptr;
   if (r >= 0) r = sd_bus_message_read(reply, "s", &xml);
   bool offers = r >= 0 && xml && std::strstr(xml, "\"org.kde.kwin.Scripting\"");
   sd_bus_message_unref(reply);

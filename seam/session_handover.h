@@ -7,6 +7,14 @@
 struct HandedSession {
   void* bus = nullptr;          // a connected, greeted sd_bus
   void* firstAnswer = nullptr;  // a ref'd sd_bus_message for the taker, or null
+  // For KWin's backend, the two questions it would ask next, sent with the
+  // first: the bus's answer to GetNameOwner of org.kde.KWin, and KWin's to
+  // Introspect of its /Scripting (each a ref'd sd_bus_message, an error one
+  // included; null when it did not come within that question's wait), and
+  // whether they were asked at all.
+  bool kwinAsked = false;
+  void* kwinOwner = nullptr;
+  void* kwinScripting = nullptr;
 };
 
 // Leaves the session for the one call to the next backend (its claim or its

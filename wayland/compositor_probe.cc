@@ -1,7 +1,8 @@
 // The connection is made as libwayland-client makes it, without it: a run on
-// sway needs no more than the compositor's process, and libwayland (the part
-// of the backend in wlr_part.h) is loaded only to list the globals of a
-// compositor without sway's IPC, on this same connection.
+// sway needs no more than the compositor's process, the globals of a
+// compositor without sway's IPC are read on this same connection
+// (registry_wire.h), and libwayland (the part of the backend in wlr_part.h)
+// is loaded only when the compositor offers wlr-foreign-toplevel-management.
 #include "compositor_probe.h"
 
 #include <fcntl.h>
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "registry_wire.h"
 #include "sway_ipc.h"
+#include "wayland_roundtrip.h"
 #include "wlr_part.h"
 
 namespace {
@@ -139,10 +142,7 @@ bool ProbeCompositor(CompositorOffer* offer, std::string* reason) {
     close(fd);
     return true;
   }
-  const WlrPart* part = LoadWlrPart(reason);
-  if (!part) {
-    close(fd);
-    return false;
-  }
-  return part->ListGlobals(fd, &offer->foreignToplevel, reason);
+  if (!ReadRegistry(fd, kRoundtripTimeoutMs, &offer->foreignToplevel, reason)) return false;
+  // Only the wlr-foreign-toplevel path speaks through libwayland: its part is loaded for it alone.
+  return !offer->foreignToplevel || LoadWlrPart(reason) != nullptr;
 }

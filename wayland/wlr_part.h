@@ -1,8 +1,8 @@
 // The part of the Wayland backend that speaks the Wayland protocol itself,
-// through libwayland-client: the listing of a compositor's globals and the
-// whole wlr-foreign-toplevel-management path. Where backends are modules it
-// is a module of its own, tembrial-wayland-wlr.so beside the backend's, which
-// the backend loads only for a compositor without sway's IPC: a run on sway
+// through libwayland-client: the whole wlr-foreign-toplevel-management path.
+// Where backends are modules it is a module of its own,
+// tembrial-wayland-wlr.so beside the backend's, which the backend loads only
+// for a compositor that offers that interface: a run on sway, KWin or GNOME
 // loads no libwayland.
 #pragma once
 
@@ -11,11 +11,6 @@
 #include "backend.h"
 
 struct WlrPart {
-  // Lists the globals of the compositor connected at fd (taken, and closed
-  // in every case) with a bounded round trip: *foreignToplevel says whether
-  // it offers zwlr_foreign_toplevel_manager_v1. False with *reason set when
-  // it does not answer in time or the connection broke.
-  bool (*ListGlobals)(int fd, bool* foreignToplevel, std::string* reason);
   // Connects to the compositor at display and lists its toplevels: the
   // run's state (toplevel_session.h), whose table is the path's, made of
   // toplevel_ops.h's operations and those that every Wayland run serves

@@ -6,12 +6,21 @@
 #   bench/kde/run-kde-bench.sh [BUILD_DIR] [SIZES]   (default: build, "10 100")
 #
 # For each size it makes that many X11 windows (the X11 test client, through
-# KWin's Xwayland) and times side by side in one hyperfine run:
-#   dump       tembrial '!DUMP+' '*'
+# KWin's Xwayland) and times side by side in one hyperfine run, with the
+# backend named (TEMBRIAL_BACKEND=kde):
+#   forced     tembrial '!DUMP+' '*'
 #   lister     the minimal client of bench/kde: one script run with the same
 #              facts and one pipelined pass of getWindowInfo
 #   minimize   tembrial MINIMIZE 'bench*'   (one script run for all windows)
-# The report is a table of the mean times and the ratio dump / lister.
+# and in a second one, as a user runs the program (no backend named: the
+# Wayland backend's start finds KWin and hands the session over):
+#   default    tembrial '!DUMP+' '*'
+#   lister     as above
+# With TEMBRIAL_BENCH_BASELINE set to another build's tembrial, its dump runs
+# in each of the two beside ours (a before and after in one run);
+# TEMBRIAL_BENCH_RUNS sets the runs of each command (default 20).
+# The report is a table of the medians, each with its range (min-max), and
+# the ratios to the lister of the same run.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,8 +70,10 @@ for _ in $(seq 200); do
 done
 for _ in $(seq 200); do ls /tmp/.X11-unix | grep -q '^X' && break; sleep 0.05; done
 export WAYLAND_DISPLAY=wl-bench DISPLAY=:$(ls /tmp/.X11-unix | sed -n 's/^X//p' | head -1)
-export TEMBRIAL_BACKEND=kde
-printf '%-8s %12s %12s %12s %8s\n' windows dump lister minimize ratio >"$out/report.txt"
+baseline=${TEMBRIAL_BENCH_BASELINE:-}
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "run-kde-bench: no $baseline" >&2; exit 2; }
+: >"$out/report.txt"
+runs=${TEMBRIAL_BENCH_RUNS:-20}
 for n in $sizes; do
   python3 - "$n" >/tmp/windows.txt <<'PY'
 import sys
@@ -76,14 +87,17 @@ PY
     [ "$("$out/kwin_lister" | tail -1)" = "$n windows" ] && break
     sleep 0.05
   done
-  [ -n "${TEMBRIAL_KDE_BENCH_EXTRA:-}" ] && hyperfine -i -N -w 3 -r 20 "$bin DUMP nomatch" "$bin !DUMP *" "$bin !DUMP+ *" "$out/kwin_lister" >&2
-  hyperfine -N -w 3 -r 20 --export-json "/tmp/h$n.json" "$bin !DUMP+ *" "$out/kwin_lister" "$bin MINIMIZE bench*" \
-    >/dev/null 2>&1
-  python3 - "$n" "/tmp/h$n.json" >>"$out/report.txt" <<'PY'
-import json, sys
-r = [x["mean"] * 1000 for x in json.load(open(sys.argv[2]))["results"]]
-print("%-8s %10.2fms %10.2fms %10.2fms %8.2f" % (sys.argv[1], r[0], r[1], r[2], r[0] / r[1]))
-PY
+  [ -n "${TEMBRIAL_KDE_BENCH_EXTRA:-}" ] && TEMBRIAL_BACKEND=kde hyperfine -i -N -w 3 -r 20 "$bin DUMP nomatch" \
+    "$bin !DUMP *" "$bin !DUMP+ *" "$out/kwin_lister" >&2
+  # The baseline's dump, when one is given, comes last in each run.
+  extra=()
+  [ -n "$baseline" ] && extra=("$baseline !DUMP+ *")
+  TEMBRIAL_BACKEND=kde hyperfine -N -w 3 -r "$runs" --export-json "/tmp/f$n.json" "$bin !DUMP+ *" "$out/kwin_lister" \
+    "$bin MINIMIZE bench*" "${extra[@]}" >/dev/null 2>&1
+  env -u TEMBRIAL_BACKEND hyperfine -N -w 3 -r "$runs" --export-json "/tmp/d$n.json" "$bin !DUMP+ *" "$out/kwin_lister" \
+    "${extra[@]}" >/dev/null 2>&1
+  TEMBRIAL_BENCH_BASELINE=$baseline python3 "$root/bench/desktop-report.py" "$n" "named (TEMBRIAL_BACKEND=kde)=/tmp/f$n.json" \
+    "default (no backend named)=/tmp/d$n.json" >>"$out/report.txt"
   kill "$cpid" 2>/dev/null || true
   wait "$cpid" 2>/dev/null || true
 done
