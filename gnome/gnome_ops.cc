@@ -20,6 +20,10 @@
 
 namespace {
 
+// The details of a minimize and a maximize that mutter refuses, the same whether known ahead or told.
+constexpr const char* kNotMinimized = "the window was not minimized";
+constexpr const char* kNotMaximizable = "the window cannot be maximized";
+
 // How long a move or a size may take to land, which the extension waits for.
 constexpr std::uint32_t kLandingMs = 2000;
 // How long an activation may take to show in the list, and the pause between two looks.
@@ -235,6 +239,8 @@ BOOL GnomeQueryWindowProcess(GnomeRun& run, HWND hwnd, PPID ppid, PTID ptid) {
 // Minimize, maximize (both directions), restore (from minimized, else from
 // maximized), size (the bottom left corner stays) and move (the size
 // stays), each read back; the shell hides no window for another program.
+// A minimize or maximize that the window's state bits say mutter would not
+// carry out is refused without a call, as a capture knows it ahead.
 BOOL GnomeSetWindowPos(GnomeRun& run, HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return FALSE;
@@ -244,13 +250,24 @@ BOOL GnomeSetWindowPos(GnomeRun& run, HWND hwnd, HWND, LONG x, LONG y, LONG cx, 
   }
   const std::uint64_t id = w->id;
   constexpr std::uint32_t kBoth = kShellMaximizedH | kShellMaximizedV;
-  if (fl & SWP_MINIMIZE)
-    return ChangeState(run, w, "Minimize", IdOnly(id), kShellMinimized, kShellMinimized, "the window was not minimized");
+  if (fl & SWP_MINIMIZE) {
+    // mutter would leave the window as it was (an X11 dialog, say): refused without asking.
+    if (w->state & kShellNoMinimize) {
+      RecordGnomeError(kErrGnomeRefused, kNotMinimized);
+      return FALSE;
+    }
+    return ChangeState(run, w, "Minimize", IdOnly(id), kShellMinimized, kShellMinimized, kNotMinimized);
+  }
   if (fl & SWP_MAXIMIZE) {
+    // Refused before a minimized window is shown, so that the refusal changes nothing.
+    if (w->state & kShellNoMaximize) {
+      RecordGnomeError(kErrGnomeRefused, kNotMaximizable);
+      return FALSE;
+    }
     if ((w->state & kShellMinimized) &&
         !ChangeState(run, w, "Unminimize", IdOnly(id), kShellMinimized, 0, "the window stayed minimized"))
       return FALSE;
-    return ChangeState(run, w, "Maximize", IdOnly(id), kBoth, kBoth, "the window cannot be maximized");
+    return ChangeState(run, w, "Maximize", IdOnly(id), kBoth, kBoth, kNotMaximizable);
   }
   if (fl & SWP_RESTORE) {
     if (w->state & kShellMinimized)
@@ -466,6 +483,19 @@ void GnomeKnownRefusals(GnomeRun& run, const std::vector<HWND>& windows, std::ve
     for (const ShellWindow& each : run.desktop.windows)
       if (each.handle == hwnd) w = &each;
     if (!w) continue;
+    // WinSetWindowPos tests MINIMIZE before MAXIMIZE.
+    if (w->state & kShellNoMinimize) {
+      KnownRefusal r = Refusal("WinSetWindowPos", hwnd, kErrGnomeRefused);
+      r.fl = SWP_MINIMIZE;
+      r.message = GnomeErrorMessage(kErrGnomeRefused, kNotMinimized);
+      refusals->push_back(r);
+    }
+    if (w->state & kShellNoMaximize) {
+      KnownRefusal r = Refusal("WinSetWindowPos", hwnd, kErrGnomeRefused);
+      r.fl = SWP_MAXIMIZE;
+      r.message = GnomeErrorMessage(kErrGnomeRefused, kNotMaximizable);
+      refusals->push_back(r);
+    }
     bool reached = IsX11(*w) && w->xid != 0 && XwaylandReached(run.xlink, shell);
     ERRORID notX11 = IsX11(*w) ? (reached ? 0 : kErrGnomeNoXwayland) : kErrGnomeNoNewTitle;
     if (notX11) refusals->push_back(Refusal("WinSetWindowText", hwnd, notX11));

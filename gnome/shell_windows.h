@@ -24,6 +24,9 @@ constexpr std::uint32_t kShellAbove = 16;
 constexpr std::uint32_t kShellFullscreen = 32;
 constexpr std::uint32_t kShellX11 = 64;
 constexpr std::uint32_t kShellAttention = 128;
+// What mutter would refuse the window (!can_minimize(), !can_maximize()): known ahead, so a capture keeps it.
+constexpr std::uint32_t kShellNoMinimize = 256;
+constexpr std::uint32_t kShellNoMaximize = 512;
 
 // One window that the shell lists.
 struct ShellWindow {

@@ -11,6 +11,11 @@
 // the build appends an export line for the GNOME 45 and later form.
 
 // The interface's version: a caller that meets another stops and says so.
+// A window's state word (List's last field, the answer of a state change)
+// holds these bits: 1 minimized, 2 maximized horizontally, 4 vertically,
+// 8 focused, 16 kept above, 32 full screen, 64 an X11 client, 128 demands
+// attention, 256 cannot be minimized, 512 cannot be maximized. Bits added
+// later keep the version: a caller ignores the bits that it does not know.
 var TEMBRIAL_WINDOWS_VERSION = 1;
 
 var TEMBRIAL_WINDOWS_XML = `<node>
@@ -79,6 +84,8 @@ function createTembrialWindows(gi, shell) {
     const STATE = {
         MINIMIZED: 1, MAX_HORIZONTAL: 2, MAX_VERTICAL: 4, FOCUSED: 8,
         ABOVE: 16, FULLSCREEN: 32, X11: 64, ATTENTION: 128,
+        // What mutter would refuse the window, so that a caller can tell ahead.
+        NO_MINIMIZE: 256, NO_MAXIMIZE: 512,
     };
     const LISTED_TYPES = [Meta.WindowType.NORMAL, Meta.WindowType.DIALOG, Meta.WindowType.MODAL_DIALOG];
 
@@ -145,7 +152,8 @@ function createTembrialWindows(gi, shell) {
         return (window.minimized ? STATE.MINIMIZED : 0) | maximizedBits(window) |
             (window.has_focus() ? STATE.FOCUSED : 0) | (window.is_above() ? STATE.ABOVE : 0) |
             (window.is_fullscreen() ? STATE.FULLSCREEN : 0) | (isX11(window) ? STATE.X11 : 0) |
-            (window.demands_attention || window.urgent ? STATE.ATTENTION : 0);
+            (window.demands_attention || window.urgent ? STATE.ATTENTION : 0) |
+            (window.can_minimize() ? 0 : STATE.NO_MINIMIZE) | (window.can_maximize() ? 0 : STATE.NO_MAXIMIZE);
     }
 
     // The X window id of an X11 client, which mutter describes as "0x...".

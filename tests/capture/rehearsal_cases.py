@@ -75,12 +75,6 @@ KNOWN_DIFFERENCES = {
         "sysmodal-on": "fvwm lists _NET_WM_STATE_ABOVE but does not set it when asked, which the X11 "
                        "backend learns only by asking (and then refuses SYSMODAL); a capture asks no change",
     },
-    "gnome": {
-        "minimize-all": "mutter does not minimize a window that it does not take to be a normal one (the X11 "
-                        "dialog TB Dialog, which is transient for TB Legacy), and says so only by leaving it "
-                        "as it was (0x600D); the extension's List does not tell whether a window can be "
-                        "minimized, so a capture cannot keep the refusal",
-    },
     "wine": {
         "setsysvalue-other": "Win32 sets four of PM's system values and refuses the others by their "
                              "index, which a fault cannot name, so the copy sets every one",

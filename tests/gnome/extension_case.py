@@ -64,11 +64,12 @@ def busctl(desk, method, signature, *args):
     return done.returncode, done.stderr.decode(errors="replace")
 
 
-def state_bits(w):
+def bits_of(w):
     """The state bits of the interface, from the test bed's reading of a window."""
     return ((1 if w["minimized"] else 0) | (2 if w["maximized"] & 1 else 0) | (4 if w["maximized"] & 2 else 0) |
             (8 if w["focus"] else 0) | (16 if w["above"] else 0) | (32 if w["fullscreen"] else 0) |
-            (64 if w["x11"] else 0) | (128 if w["attention"] or w["urgent"] else 0))
+            (64 if w["x11"] else 0) | (128 if w["attention"] or w["urgent"] else 0) |
+            (0 if w["can_minimize"] else 256) | (0 if w["can_maximize"] else 512))
 
 
 def expected_list(desk):
@@ -79,7 +80,7 @@ def expected_list(desk):
             continue
         xid = int(w["description"], 16) if w["x11"] else 0
         out.append((int(w["id"]), w["title"] or "", w["wm_class"] or "", max(w["pid"], 0), int(w["owner"]), xid,
-                    w["x"], w["y"], w["w"], w["h"], state_bits(w)))
+                    w["x"], w["y"], w["w"], w["h"], bits_of(w)))
     return out
 
 
@@ -157,8 +158,34 @@ def states(desk):
             # bits that the call itself set are there already.
             mask = {"Minimize": 1, "Unminimize": 1, "Maximize": 6, "Unmaximize": 6, "Activate": 0,
                     "SetAbove": 16}[method]
-            expect("%s%r's state bits" % (method, args), state & mask, state_bits(w) & mask)
+            expect("%s%r's state bits" % (method, args), state & mask, bits_of(w) & mask)
             expect("the X11 bit of %r" % title, bool(state & 64), title.startswith("X11"))
+
+
+@case
+def state_bits(desk):
+    """The bits of what mutter would refuse, in List and in a state change's
+    answer, as the shell's can_minimize() and can_maximize() say: an X11
+    dialog (transient for another window) can be neither minimized nor
+    maximized, a window of a fixed size cannot be maximized, a Wayland
+    window and an X11 main window can be both; and
+    mutter leaves the dialog as it was when asked to minimize it."""
+    desk.start(xwayland=True)
+    desk.wayland_client(("a", "Wayland Bits", "bits"))
+    desk.x11_client("M title=X11\\x20Main x=10 y=10 w=200 h=120", "D owner=M title=X11\\x20Dialog x=30 y=30 w=150 h=80",
+                    "F title=X11\\x20Fixed fixed=yes x=300 y=300 w=100 h=60")
+    wait_until("the X11 windows", lambda: desk.window("X11 Dialog") and desk.window("X11 Fixed"))
+    wanted = {"Wayland Bits": 0, "X11 Main": 0, "X11 Dialog": 256 | 512, "X11 Fixed": 512}
+    facts = {w["title"]: w for w in desk.windows()}
+    # The test bed's own reading first: the desktop is the one that the case means.
+    expect("what the shell says it can do", {t: bits_of(facts[t]) & 768 for t in wanted}, wanted)
+    got = {w[1]: w[10] & 768 for w in listed(desk)}
+    expect("List's bits of what mutter would refuse", {t: got.get(t) for t in wanted}, wanted)
+    for title, bits in wanted.items():
+        (state,) = ok(desk, "Unminimize", facts[title]["id"])
+        expect("the answer's bits of %r" % title, state & 768, bits)
+    (state,) = ok(desk, "Minimize", facts["X11 Dialog"]["id"])
+    expect("the X11 dialog after Minimize", (state & 1, by_title(desk, "X11 Dialog")["minimized"]), (0, False))
 
 
 @case

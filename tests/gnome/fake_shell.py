@@ -43,6 +43,7 @@ XML = """<node><interface name="org.tembrial.Windows">
 W, H = 1280, 1024
 BASE = 0x100000000
 MINIMIZED, MAX_H, MAX_V, FOCUS, ABOVE, FULL, X11, ATTENTION = 1, 2, 4, 8, 16, 32, 64, 128
+NO_MINIMIZE, NO_MAXIMIZE = 256, 512
 
 
 def window(n, title, wm_class, pid, owner, xid, rect, state):
@@ -61,7 +62,7 @@ def desktop(mode):
                 window(3, "far", "c", 2 ** 32 - 1, 2 ** 64 - 1, 2 ** 40, (-2 ** 31, 2 ** 31 - 1, 2 ** 31 - 1, 0),
                        0xFFFFFFFF)]
     return [window(3, "Notes - Editor", "mousepad", 4242, 0, 0, (100, 50, 640, 480), FOCUS),
-            window(4, "Save changes?", "mousepad", 4242, BASE + 3, 0, (300, 200, 320, 160), 0),
+            window(4, "Save changes?", "mousepad", 4242, BASE + 3, 0, (300, 200, 320, 160), NO_MINIMIZE | NO_MAXIMIZE),
             window(7, "xterm", "XTerm", 4343, 0, 0x600007, (700, 400, 484, 316), X11)]
 
 
@@ -114,11 +115,12 @@ class Shell:
             if not w:
                 return
             s = w["state"]
-            if method == "Minimize":
+            # As mutter: a window that cannot be minimized or maximized stays as it was.
+            if method == "Minimize" and not s & NO_MINIMIZE:
                 s |= MINIMIZED
             elif method == "Unminimize":
                 s &= ~MINIMIZED
-            elif method == "Maximize":
+            elif method == "Maximize" and not s & NO_MAXIMIZE:
                 s |= MAX_H | MAX_V
             elif method == "Unmaximize":
                 s &= ~(MAX_H | MAX_V)

@@ -159,6 +159,13 @@ ACTIONS = [
     (["MINIMIZE", "Notes*"], 'MINIMIZE sent to "Notes - Editor"\n', 0, ["Minimize %d" % N]),
     (["MAXIMIZE", "Notes*"], 'MAXIMIZE sent to "Notes - Editor"\n', 0, ["Maximize %d" % N]),
     (["RESTORE", "Notes*"], 'RESTORE sent to "Notes - Editor"\n', 0, []),
+    # The dialog's state bits say that mutter would refuse both: refused without a call.
+    (["!MINIMIZE", "Save*"],
+     'MINIMIZE sent to "Save changes?", FAILED ((0x600D)GNOME Shell did not carry the change out: the window was not '
+     'minimized)\n', 100, []),
+    (["!MAXIMIZE", "Save*"],
+     'MAXIMIZE sent to "Save changes?", FAILED ((0x600D)GNOME Shell did not carry the change out: the window cannot '
+     'be maximized)\n', 100, []),
     (["MOVE", "Notes*", "10", "20"], 'MOVE sent to "Notes - Editor"\n', 0, ["MoveResize %d 10 524 640 480 2000" % N]),
     (["SIZE", "Notes*", "300", "200"], 'SIZE sent to "Notes - Editor"\n', 0, ["MoveResize %d 100 330 300 200 2000" % N]),
     (["SIZE", "xterm", "300", "200"],
@@ -248,8 +255,9 @@ def faults(program):
         expect("a shell that stops answering", (code, out.splitlines()),
                (100, ['MINIMIZE sent to "Notes - Editor", FAILED ((0x6005)GNOME Shell did not answer in time: Minimize '
                       'was not answered within its wait)',
-                      'MINIMIZE sent to "Save changes?", FAILED ((0x6005)GNOME Shell did not answer in time: it stopped '
-                      'answering earlier in this run)',
+                      # The dialog's refusal is known from its state bits: no call.
+                      'MINIMIZE sent to "Save changes?", FAILED ((0x600D)GNOME Shell did not carry the change out: '
+                      'the window was not minimized)',
                       'MINIMIZE sent to "xterm", FAILED ((0x6005)GNOME Shell did not answer in time: it stopped '
                       'answering earlier in this run)']))
         if seconds > 5:
@@ -384,7 +392,7 @@ def capture(program):
         commands = [(["!DUMP+", "*"], 0), (["MOVE", "Notes*", "40", "30"], 0), (["HIDE", "Notes*"], 100),
                     (["NEWTITLE", "*", "x"], 100), (["!REFRESH", "*"], 100), (["CLOSE", "xterm"], 100),
                     (["DUMPMENU", "xterm"], 198), (["SETSYSVALUE", "xterm", "1", "5"], 100),
-                    (["MINIMIZE", "Notes*"], 0)]
+                    (["!MINIMIZE", "*"], 100), (["!MAXIMIZE", "Save*"], 100), (["MINIMIZE", "Notes*"], 0)]
         desk_case.rehearsals(program, commands, desk.env, lambda: len(desk.calls()), run, sim, desk.env, refusals_known=True)
     finally:
         desk.stop()

@@ -84,6 +84,7 @@ READER = r"""
             owner: owner ? String(owner.get_id()) : "0", x: r.x, y: r.y, w: r.width, h: r.height,
             minimized: w.minimized, maximized: w.get_maximized(), focus: w.has_focus(), above: w.is_above(),
             fullscreen: w.is_fullscreen(), attention: w.demands_attention, urgent: w.urgent,
+            can_minimize: w.can_minimize(), can_maximize: w.can_maximize(),
             x11: w.get_client_type() === Meta.WindowClientType.X11, description: w.get_description()};
   });
 })()
