@@ -2,8 +2,8 @@
 // session bus, through TEMBRIAL's extension in it. Start finds the shell and
 // takes the extension's List; a shell without the extension hands the run to
 // the X11 backend (its Xwayland's programs only, said on a terminal) where
-// DISPLAY is set and no backend was named. WinTerminate gives everything back,
-// so that a process can run again.
+// DISPLAY is set and no backend was named (that run is the X11 backend's,
+// with its state and table). The run's state is gnome_run.h's.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,12 +17,9 @@
 #include "gnome_run.h"
 #include "session_bus.h"
 #include "window_menu.h"
-#include "menu_book.h"
 #include "xwayland_link.h"
 
 namespace {
-
-GnomeRun g_run;
 
 // The variable's value, or null when it is unset or empty.
 const char* Setting(const char* name) {
@@ -30,90 +27,87 @@ const char* Setting(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-bool GnomeStart(ERRORID* id, std::string* message);
-extern const PmBackend kGnomeBackend;
-extern PmBackend g_table;
+// The link's bus and the answer it kept go (the bus after the link, which forgets it).
+void EndLink(ShellLink* link) {
+  linuxmenu::MenuReads reads = link->reads;
+  ShellForget(link);
+  linuxmenu::EndMenuReads(reads);
+}
 
-bool GnomeStart(ERRORID* id, std::string* message) {
-  g_table = kGnomeBackend;
-  // What an earlier run left was given back at its end.
-  g_run = GnomeRun{};
-  if (g_run.link.shell.empty() && !ShellFind(&g_run.link, id, message)) return false;
+PmRun GnomeStart(ERRORID* id, std::string* message) {
+  auto run = std::make_unique<GnomeRun>();
+  if (!ShellFind(&run->link, id, message)) return nullptr;
   bool noExtension = false;
-  if (ShellList(&g_run.link, &g_run.desktop, &noExtension, id, message)) return true;
+  if (ShellList(&run->link, &run->desktop, &noExtension, id, message)) return run;
   const PmBackend* x11 = noExtension && !Setting("TEMBRIAL_BACKEND") && Setting("DISPLAY") ? FindPmBackend("x11") : nullptr;
-  if (!x11) return false;
+  if (!x11) return nullptr;
   std::string without = *message;
-  ForgetGnomeRun();
+  run.reset();
   // The X11 backend serves the run whole, its end included; the next run starts here again.
-  g_table = *x11;
-  g_table.name = "gnome";
-  g_table.Start = GnomeStart;
-  if (!x11->Start.call(id, message)) {
+  PmRun x11Run = x11->Start.call(id, message);
+  if (!x11Run) {
     *id = kErrGnomeNoExtension;
     *message = without + "; DISPLAY: " + *message;
-    return false;
+    return nullptr;
   }
+  if (!x11Run->table) x11Run->table = x11;
   // Said where a person reads it; a script's output stays as it is.
   if (isatty(2)) std::fprintf(stderr, "tembrial: %s; acting on X11 programs through Xwayland\n", without.c_str());
-  return true;
+  return x11Run;
 }
 
 }  // namespace
 
-GnomeRun& TheGnomeRun() { return g_run; }
-
-void ForgetGnomeRun() {
-  ShellForget(&g_run.link);
-  // The book of the menus read, and the session bus with it.
-  ForgetMenuBook();
-  linuxmenu::EndMenuReads();
-  CloseXwaylandLink();
-  FreePlainBlocks(&g_run.blocks);
-  g_run = GnomeRun{};
+GnomeRun::~GnomeRun() {
+  CloseXwaylandLink(xlink);
+  EndLink(&link);
+  FreePlainBlocks(&blocks);
 }
 
-HAB GnomeInitialize(ULONG) { return kAnchorBlock; }
+HAB GnomeInitialize(GnomeRun&, ULONG) { return kAnchorBlock; }
 
-BOOL GnomeTerminate(HAB) {
-  ForgetGnomeRun();
+// Gives back what the run took (the Xwayland connection first, whose changes the server takes then).
+BOOL GnomeTerminate(GnomeRun& run, HAB) {
+  CloseXwaylandLink(run.xlink);
+  EndLink(&run.link);
   return TRUE;
 }
 
-HMQ GnomeCreateMsgQueue(HAB, LONG) {
-  g_run.queueAlive = true;
+HMQ GnomeCreateMsgQueue(GnomeRun& run, HAB, LONG) {
+  run.queueAlive = true;
   return kMessageQueue;
 }
 
-BOOL GnomeDestroyMsgQueue(HMQ hmq) {
-  if (hmq != kMessageQueue || !g_run.queueAlive) {
+BOOL GnomeDestroyMsgQueue(GnomeRun& run, HMQ hmq) {
+  if (hmq != kMessageQueue || !run.queueAlive) {
     RecordOutOfRange();
     return FALSE;
   }
-  g_run.queueAlive = false;
+  run.queueAlive = false;
   return TRUE;
 }
 
-APIRET GnomeAllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) { return AllocPlainBlock(&g_run.blocks, ppb, cb, flag); }
+APIRET GnomeAllocSharedMem(GnomeRun& run, PPVOID ppb, PCSZ, ULONG cb, ULONG flag) {
+  return AllocPlainBlock(&run.blocks, ppb, cb, flag);
+}
 
-APIRET GnomeGiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
+APIRET GnomeGiveSharedMem(GnomeRun&, PVOID, PID, ULONG) { return NO_ERROR; }
 
 // The shell has no speaker to sound for TEMBRIAL; the program ignores the result.
-APIRET GnomeBeep(ULONG, ULONG) { return NO_ERROR; }
+APIRET GnomeBeep(GnomeRun&, ULONG, ULONG) { return NO_ERROR; }
 
 namespace {
 
+using Serve = PmServe<GnomeRun>;
+
 const PmBackend kGnomeBackend = {
     .name = "gnome",
-    .Refusals = GnomeKnownRefusals,
+    .Refusals = Serve::Op<GnomeKnownRefusals>,
     .Start = GnomeStart,
-#define PM_OPERATION(prefix, name, ...) .name = Gnome##name,
+#define PM_OPERATION(prefix, name, ...) .name = Serve::Op<Gnome##name>,
 #include "pm/pm_operations.def"
 };
 
-// The table that the seam calls: the extension's until a Start hands the run to X11. It is the one registered.
-PmBackend g_table = kGnomeBackend;
-
-[[maybe_unused]] const bool kRegistered = RegisterPmBackend(&g_table);
+[[maybe_unused]] const bool kRegistered = RegisterPmBackend(&kGnomeBackend);
 
 }  // namespace

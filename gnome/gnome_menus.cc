@@ -13,8 +13,7 @@
 namespace {
 
 // Reads the window's menu into menu, or why it has none.
-void ReadMenu(const ShellWindow& window, GnomeMenu* menu) {
-  GnomeRun& run = TheGnomeRun();
+void ReadMenu(GnomeRun& run, const ShellWindow& window, GnomeMenu* menu) {
   linuxmenu::Reply reply;
   const std::uint64_t id = window.id;
   if (!ShellCall(&run.link, "MenuPaths", [id](sd_bus_message* m) { return sd_bus_message_append(m, "t", id); },
@@ -47,7 +46,7 @@ void ReadMenu(const ShellWindow& window, GnomeMenu* menu) {
     return;
   }
   std::size_t items = tree.itemCount;
-  menu->handle = AdoptMenu(std::move(tree), window.pid);
+  menu->handle = AdoptMenu(run.menuBook, std::move(tree), window.pid);
   Journal([&] {
     return "! gnome: menu of window " + std::to_string(id) + " read through org.gtk.Menus of " + source.busName +
            " at " + source.menuBarPath + ": " + std::to_string(items) + " items";
@@ -56,10 +55,10 @@ void ReadMenu(const ShellWindow& window, GnomeMenu* menu) {
 
 }  // namespace
 
-HWND GnomeMenuBarOf(const ShellWindow& window) {
-  auto [entry, fresh] = TheGnomeRun().menus.try_emplace(window.id);
+HWND GnomeMenuBarOf(GnomeRun& run, const ShellWindow& window) {
+  auto [entry, fresh] = run.menus.try_emplace(window.id);
   GnomeMenu& menu = entry->second;
-  if (fresh) ReadMenu(window, &menu);
+  if (fresh) ReadMenu(run, window, &menu);
   if (menu.handle == 0) {
     RecordPmError(menu.error, menu.message);
     return 0;

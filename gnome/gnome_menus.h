@@ -5,10 +5,11 @@
 // menus' reader and served as PM menu windows by the X11 backend's menus.
 #pragma once
 
+#include "gnome_run.h"
 #include "pm/pm.h"
 #include "shell_windows.h"
 
 // The handle of the window's menu bar, read on first use in the run; 0,
 // with the PM error recorded (no exported menu, one that cannot be read, a
 // shell that does not answer), otherwise.
-HWND GnomeMenuBarOf(const ShellWindow& window);
+HWND GnomeMenuBarOf(GnomeRun& run, const ShellWindow& window);

@@ -30,11 +30,10 @@ constexpr std::uint32_t kLandingMs = 2000;
 constexpr int kFocusWaitMs = 1000;
 constexpr long kLookPauseNs = 20 * 1000 * 1000;
 
-GnomeRun& R() { return TheGnomeRun(); }
 
 // The window behind the handle; null, with the invalid-window error, for one that the run does not know.
-ShellWindow* WindowOf(HWND hwnd) {
-  for (ShellWindow& w : R().desktop.windows)
+ShellWindow* WindowOf(GnomeRun& run, HWND hwnd) {
+  for (ShellWindow& w : run.desktop.windows)
     if (w.handle == hwnd) return &w;
   RecordInvalidWindow();
   return nullptr;
@@ -63,10 +62,10 @@ bool TakeState(ShellWindow* w, const linuxmenu::Reply& reply) {
 }
 
 // A state change: the call, then the state it left, which must hold `wanted` under `mask`.
-bool ChangeState(ShellWindow* w, const char* member, const linuxmenu::Arguments& arguments, std::uint32_t mask,
+bool ChangeState(GnomeRun& run, ShellWindow* w, const char* member, const linuxmenu::Arguments& arguments, std::uint32_t mask,
                  std::uint32_t wanted, const char* refusal) {
   linuxmenu::Reply reply;
-  if (!ShellCall(&R().link, member, arguments, kShellCallUsec, &reply) || !TakeState(w, reply)) return false;
+  if (!ShellCall(&run.link, member, arguments, kShellCallUsec, &reply) || !TakeState(w, reply)) return false;
   if ((w->state & mask) != wanted) {
     RecordGnomeError(kErrGnomeRefused, refusal);
     return false;
@@ -74,13 +73,13 @@ bool ChangeState(ShellWindow* w, const char* member, const linuxmenu::Arguments&
   return true;
 }
 
-std::string PmRectText(const ShellRect& r) {
-  SWP p = PmPlaceOf(r, R().desktop.height);
+std::string PmRectText(GnomeRun& run, const ShellRect& r) {
+  SWP p = PmPlaceOf(r, run.desktop.height);
   return std::to_string(p.x) + "," + std::to_string(p.y) + " " + std::to_string(p.cx) + "x" + std::to_string(p.cy);
 }
 
 // Sets the frame and reads back where it landed, which must be what was asked.
-bool PlaceFrame(ShellWindow* w, const ShellRect& frame) {
+bool PlaceFrame(GnomeRun& run, ShellWindow* w, const ShellRect& frame) {
   linuxmenu::Reply reply;
   const std::uint64_t id = w->id;
   auto arguments = [&](sd_bus_message* m) {
@@ -88,7 +87,7 @@ bool PlaceFrame(ShellWindow* w, const ShellRect& frame) {
                                  (std::int32_t)frame.width, (std::int32_t)frame.height, kLandingMs);
   };
   // The extension waits for the move to land, up to kLandingMs, before it answers.
-  if (!ShellCall(&R().link, "MoveResize", arguments, kShellCallUsec + kLandingMs * 1000u, &reply)) return false;
+  if (!ShellCall(&run.link, "MoveResize", arguments, kShellCallUsec + kLandingMs * 1000u, &reply)) return false;
   std::int32_t x = 0, y = 0, cx = 0, cy = 0;
   if (sd_bus_message_read(reply.get(), "iiii", &x, &y, &cx, &cy) <= 0) {
     RecordGnomeError(kErrGnomeNoAnswer, "the extension's answer cannot be read");
@@ -99,7 +98,7 @@ bool PlaceFrame(ShellWindow* w, const ShellRect& frame) {
   w->state &= ~(kShellMaximizedH | kShellMaximizedV | kShellFullscreen);
   if (w->frame.x != frame.x || w->frame.y != frame.y || w->frame.width != frame.width ||
       w->frame.height != frame.height) {
-    RecordGnomeError(kErrGnomeRefused, "the window took " + PmRectText(w->frame) + " for " + PmRectText(frame) +
+    RecordGnomeError(kErrGnomeRefused, "the window took " + PmRectText(run, w->frame) + " for " + PmRectText(run, frame) +
                                            " within 2 s");
     return false;
   }
@@ -112,12 +111,12 @@ void Pause() {
 }
 
 // Looks at the shell's list again for the window's state now; false with the error recorded.
-bool LookAgain(ShellWindow* w) {
+bool LookAgain(GnomeRun& run, ShellWindow* w) {
   ShellDesktop now;
   bool noExtension = false;
   ERRORID id = 0;
   std::string message;
-  if (!ShellList(&R().link, &now, &noExtension, &id, &message)) {
+  if (!ShellList(&run.link, &now, &noExtension, &id, &message)) {
     RecordPmError(id, message);
     return false;
   }
@@ -132,8 +131,8 @@ bool LookAgain(ShellWindow* w) {
 }
 
 // The X11 window's Xwayland is reached (DISPLAY is the shell's); false with the error recorded.
-bool ReachXwayland(const ShellWindow& w) {
-  if (w.xid != 0 && XwaylandReached(ShellProcess(&R().link))) return true;
+bool ReachXwayland(GnomeRun& run, const ShellWindow& w) {
+  if (w.xid != 0 && XwaylandReached(run.xlink, ShellProcess(&run.link))) return true;
   RecordGnomeError(kErrGnomeNoXwayland);
   return false;
 }
@@ -142,29 +141,29 @@ bool ReachXwayland(const ShellWindow& w) {
 
 // The desktop's children are the shell's normal windows and dialogs, top
 // first; the windows themselves have no children that PM could see.
-HENUM GnomeBeginEnumWindows(HWND hwnd) {
+HENUM GnomeBeginEnumWindows(GnomeRun& run, HWND hwnd) {
   std::vector<HWND> windows;
   if (hwnd == HWND_DESKTOP) {
-    for (const ShellWindow& w : R().desktop.windows) windows.push_back(w.handle);
-  } else if (!WindowOf(hwnd)) {
+    for (const ShellWindow& w : run.desktop.windows) windows.push_back(w.handle);
+  } else if (!WindowOf(run, hwnd)) {
     return 0;
   }
-  return R().enums.Begin(std::move(windows));
+  return run.enums.Begin(std::move(windows));
 }
 
-HWND GnomeGetNextWindow(HENUM henum) { return R().enums.Next(henum); }
+HWND GnomeGetNextWindow(GnomeRun& run, HENUM henum) { return run.enums.Next(henum); }
 
-BOOL GnomeEndEnumWindows(HENUM henum) { return R().enums.End(henum); }
+BOOL GnomeEndEnumWindows(GnomeRun& run, HENUM henum) { return run.enums.End(henum); }
 
 // The title, cut to the buffer on a character boundary; the desktop has no text.
-LONG GnomeQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+LONG GnomeQueryWindowText(GnomeRun& run, HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) {
     RecordOutOfRange();
     return 0;
   }
   pchBuffer[0] = 0;
   if (hwnd == HWND_DESKTOP) return 0;
-  ShellWindow* w = WindowOf(hwnd);
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return 0;
   std::size_t n = Utf8CutLength(w->title, (std::size_t)cchBufferMax - 1);
   std::memcpy(pchBuffer, w->title.data(), n);
@@ -174,36 +173,36 @@ LONG GnomeQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 
 // Owner and frame owner: the window that this one is transient for, when
 // the shell lists it; parent: the desktop.
-HWND GnomeQueryWindow(HWND hwnd, LONG cmd) {
+HWND GnomeQueryWindow(GnomeRun& run, HWND hwnd, LONG cmd) {
   if (cmd != QW_OWNER && cmd != QW_FRAMEOWNER && cmd != QW_PARENT) {
     RecordGnomeError(kErrGnomeNoRelation);
     return 0;
   }
   if (hwnd == HWND_DESKTOP) return 0;
-  ShellWindow* w = WindowOf(hwnd);
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return 0;
   if (cmd == QW_PARENT) return HWND_DESKTOP;
   if (w->owner == 0) return 0;
-  for (const ShellWindow& o : R().desktop.windows)
+  for (const ShellWindow& o : run.desktop.windows)
     if (o.id == w->owner) return o.handle;
   return 0;
 }
 
 // The frame in PM's coordinates, with the minimized, maximized (both
 // directions) and focused states of the list.
-BOOL GnomeQueryWindowPos(HWND hwnd, PSWP pswp) {
+BOOL GnomeQueryWindowPos(GnomeRun& run, HWND hwnd, PSWP pswp) {
   if (!pswp) {
     RecordOutOfRange();
     return FALSE;
   }
   if (hwnd == HWND_DESKTOP) {
-    *pswp = PmPlaceOf({0, 0, R().desktop.width, R().desktop.height}, R().desktop.height);
+    *pswp = PmPlaceOf({0, 0, run.desktop.width, run.desktop.height}, run.desktop.height);
     pswp->hwnd = hwnd;
     return TRUE;
   }
-  ShellWindow* w = WindowOf(hwnd);
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return FALSE;
-  SWP swp = PmPlaceOf(w->frame, R().desktop.height);
+  SWP swp = PmPlaceOf(w->frame, run.desktop.height);
   swp.hwnd = hwnd;
   if (w->state & kShellMinimized) swp.fl |= SWP_MINIMIZE;
   if ((w->state & (kShellMaximizedH | kShellMaximizedV)) == (kShellMaximizedH | kShellMaximizedV)) swp.fl |= SWP_MAXIMIZE;
@@ -214,21 +213,21 @@ BOOL GnomeQueryWindowPos(HWND hwnd, PSWP pswp) {
 
 // The menu bar that the window exports (read through the paths that the
 // shell knows); GNOME's windows have no other child ids.
-HWND GnomeWindowFromID(HWND hwndParent, ULONG id) {
-  ShellWindow* w = hwndParent == HWND_DESKTOP ? nullptr : WindowOf(hwndParent);
+HWND GnomeWindowFromID(GnomeRun& run, HWND hwndParent, ULONG id) {
+  ShellWindow* w = hwndParent == HWND_DESKTOP ? nullptr : WindowOf(run, hwndParent);
   if (hwndParent != HWND_DESKTOP && !w) return 0;
-  if (w && id == FID_MENU) return GnomeMenuBarOf(*w);
+  if (w && id == FID_MENU) return GnomeMenuBarOf(run, *w);
   RecordGnomeError(id == FID_SYSMENU ? kErrGnomeNoSystemMenu : kErrGnomeNoWindowIds);
   return 0;
 }
 
 // The window's process as the shell knows it (a menu's: its exporter's); the thread is 0.
-BOOL GnomeQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
+BOOL GnomeQueryWindowProcess(GnomeRun& run, HWND hwnd, PPID ppid, PTID ptid) {
   PID pid = 0;
-  if (const BookedMenu* menu = BookedMenuOf(hwnd)) {
+  if (const BookedMenu* menu = BookedMenuOf(run.menuBook, hwnd)) {
     pid = menu->pid;
   } else {
-    ShellWindow* w = WindowOf(hwnd);
+    ShellWindow* w = WindowOf(run, hwnd);
     if (!w) return FALSE;
     pid = w->pid;
   }
@@ -242,8 +241,8 @@ BOOL GnomeQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
 // stays), each read back; the shell hides no window for another program.
 // A minimize or maximize that the window's state bits say mutter would not
 // carry out is refused without a call, as a capture knows it ahead.
-BOOL GnomeSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-  ShellWindow* w = WindowOf(hwnd);
+BOOL GnomeSetWindowPos(GnomeRun& run, HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return FALSE;
   if (fl & (SWP_HIDE | SWP_SHOW)) {
     RecordGnomeError(kErrGnomeNoHide);
@@ -257,7 +256,7 @@ BOOL GnomeSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG 
       RecordGnomeError(kErrGnomeRefused, kNotMinimized);
       return FALSE;
     }
-    return ChangeState(w, "Minimize", IdOnly(id), kShellMinimized, kShellMinimized, kNotMinimized);
+    return ChangeState(run, w, "Minimize", IdOnly(id), kShellMinimized, kShellMinimized, kNotMinimized);
   }
   if (fl & SWP_MAXIMIZE) {
     // Refused before a minimized window is shown, so that the refusal changes nothing.
@@ -266,77 +265,77 @@ BOOL GnomeSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG 
       return FALSE;
     }
     if ((w->state & kShellMinimized) &&
-        !ChangeState(w, "Unminimize", IdOnly(id), kShellMinimized, 0, "the window stayed minimized"))
+        !ChangeState(run, w, "Unminimize", IdOnly(id), kShellMinimized, 0, "the window stayed minimized"))
       return FALSE;
-    return ChangeState(w, "Maximize", IdOnly(id), kBoth, kBoth, kNotMaximizable);
+    return ChangeState(run, w, "Maximize", IdOnly(id), kBoth, kBoth, kNotMaximizable);
   }
   if (fl & SWP_RESTORE) {
     if (w->state & kShellMinimized)
-      return ChangeState(w, "Unminimize", IdOnly(id), kShellMinimized, 0, "the window stayed minimized");
+      return ChangeState(run, w, "Unminimize", IdOnly(id), kShellMinimized, 0, "the window stayed minimized");
     if (!(w->state & kBoth)) return TRUE;
-    return ChangeState(w, "Unmaximize", IdOnly(id), kBoth, 0, "the window stayed maximized");
+    return ChangeState(run, w, "Unmaximize", IdOnly(id), kBoth, 0, "the window stayed maximized");
   }
   if (fl & SWP_SIZE) {
     if (cx <= 0 || cy <= 0) {
       RecordOutOfRange();
       return FALSE;
     }
-    if (!PlaceFrame(w, FrameForSize(w->frame, cx, cy))) return FALSE;
+    if (!PlaceFrame(run, w, FrameForSize(w->frame, cx, cy))) return FALSE;
   }
-  if (fl & SWP_MOVE) return PlaceFrame(w, FrameForMove(w->frame, R().desktop.height, x, y));
+  if (fl & SWP_MOVE) return PlaceFrame(run, w, FrameForMove(w->frame, run.desktop.height, x, y));
   return TRUE;
 }
 
 // A Wayland window's title is its program's own; an X11 window's is set on the shell's Xwayland.
-BOOL GnomeSetWindowText(HWND hwnd, PCSZ pszText) {
-  ShellWindow* w = WindowOf(hwnd);
+BOOL GnomeSetWindowText(GnomeRun& run, HWND hwnd, PCSZ pszText) {
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return FALSE;
   if (!IsX11(*w)) {
     RecordGnomeError(kErrGnomeNoNewTitle);
     return FALSE;
   }
-  return ReachXwayland(*w) ? XwaylandSetWindowText(w->xid, pszText) : FALSE;
+  return ReachXwayland(run, *w) ? XwaylandSetWindowText(run.xlink, w->xid, pszText) : FALSE;
 }
 
 // The shell activates the window; its state must then say it has the focus
 // (an X11 window takes it a moment later: the list is looked at again, bounded).
-BOOL GnomeSetActiveWindow(HWND, HWND hwnd) {
-  ShellWindow* w = WindowOf(hwnd);
+BOOL GnomeSetActiveWindow(GnomeRun& run, HWND, HWND hwnd) {
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return FALSE;
   linuxmenu::Reply reply;
-  if (!ShellCall(&R().link, "Activate", IdOnly(w->id), kShellCallUsec, &reply) || !TakeState(w, reply)) return FALSE;
+  if (!ShellCall(&run.link, "Activate", IdOnly(w->id), kShellCallUsec, &reply) || !TakeState(w, reply)) return FALSE;
   for (int waited = 0; !(w->state & kShellFocused); waited += 20) {
     if (waited >= kFocusWaitMs) {
       RecordGnomeError(kErrGnomeRefused, "the window did not take the focus within 1 s");
       return FALSE;
     }
     Pause();
-    if (!LookAgain(w)) return FALSE;
+    if (!LookAgain(run, w)) return FALSE;
   }
   return TRUE;
 }
 
 // ON keeps the window above the others; OFF ends keep-above on every window
 // that has it (the calls sent at once), as the shell keeps no mark of who set it.
-BOOL GnomeSetSysModalWindow(HWND, HWND hwnd) {
+BOOL GnomeSetSysModalWindow(GnomeRun& run, HWND, HWND hwnd) {
   if (hwnd != NULLHANDLE) {
-    ShellWindow* w = WindowOf(hwnd);
+    ShellWindow* w = WindowOf(run, hwnd);
     if (!w) return FALSE;
-    return ChangeState(w, "SetAbove", IdAndFlag(w->id, true), kShellAbove, kShellAbove,
+    return ChangeState(run, w, "SetAbove", IdAndFlag(w->id, true), kShellAbove, kShellAbove,
                        "the shell did not keep the window above")
                ? TRUE
                : FALSE;
   }
   std::vector<ShellWindow*> above;
   std::vector<linuxmenu::Arguments> calls;
-  for (ShellWindow& w : R().desktop.windows)
+  for (ShellWindow& w : run.desktop.windows)
     if (w.state & kShellAbove) {
       above.push_back(&w);
       calls.push_back(IdAndFlag(w.id, false));
     }
   std::vector<linuxmenu::Reply> replies;
   std::vector<bool> ok;
-  ShellCallEach(&R().link, "SetAbove", calls, kShellCallUsec, &replies, &ok);
+  ShellCallEach(&run.link, "SetAbove", calls, kShellCallUsec, &replies, &ok);
   bool all = true;
   for (std::size_t i = 0; i < above.size(); ++i) {
     if (!ok[i]) {
@@ -352,30 +351,30 @@ BOOL GnomeSetSysModalWindow(HWND, HWND hwnd) {
   return all ? TRUE : FALSE;
 }
 
-BOOL GnomeSetSysValue(HWND, LONG, LONG) {
+BOOL GnomeSetSysValue(GnomeRun&, HWND, LONG, LONG) {
   RecordGnomeError(kErrGnomeNoSysValues);
   return FALSE;
 }
 
 // The shell cannot have a Wayland window repainted; an X11 window is, on its Xwayland.
-BOOL GnomeInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
-  ShellWindow* w = WindowOf(hwnd);
+BOOL GnomeInvalidateRect(GnomeRun& run, HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return FALSE;
   if (!IsX11(*w)) {
     RecordGnomeError(kErrGnomeNoMessages);
     return FALSE;
   }
-  return ReachXwayland(*w) ? XwaylandInvalidateRect(w->xid, prcl, fIncludeChildren) : FALSE;
+  return ReachXwayland(run, *w) ? XwaylandInvalidateRect(run.xlink, w->xid, prcl, fIncludeChildren) : FALSE;
 }
 
 // ON: the window demands attention, read back (mutter takes no demand of a
 // window that no other covers); OFF: it no longer does.
-BOOL GnomeFlashWindow(HWND hwnd, BOOL fFlash) {
-  ShellWindow* w = WindowOf(hwnd);
+BOOL GnomeFlashWindow(GnomeRun& run, HWND hwnd, BOOL fFlash) {
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return FALSE;
   linuxmenu::Reply reply;
   int took = 0;
-  if (!ShellCall(&R().link, "DemandAttention", IdAndFlag(w->id, fFlash != FALSE), kShellCallUsec, &reply)) return FALSE;
+  if (!ShellCall(&run.link, "DemandAttention", IdAndFlag(w->id, fFlash != FALSE), kShellCallUsec, &reply)) return FALSE;
   if (sd_bus_message_read(reply.get(), "b", &took) <= 0) {
     RecordGnomeError(kErrGnomeNoAnswer, "the extension's answer cannot be read");
     return FALSE;
@@ -394,8 +393,8 @@ BOOL GnomeFlashWindow(HWND hwnd, BOOL fFlash) {
 // mutter would kill one that does not); WM_SAVEAPPLICATION and WM_QUIT, the
 // other two of CLOSE, are taken and do nothing more. Other messages reach
 // X11 windows on the shell's Xwayland only.
-BOOL GnomePostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  ShellWindow* w = WindowOf(hwnd);
+BOOL GnomePostMsg(GnomeRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  ShellWindow* w = WindowOf(run, hwnd);
   if (!w) return FALSE;
   if (msg == WM_SAVEAPPLICATION || msg == WM_QUIT) return TRUE;
   if (msg != WM_CLOSE) {
@@ -403,34 +402,34 @@ BOOL GnomePostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       RecordGnomeError(kErrGnomeNoMessages);
       return FALSE;
     }
-    return ReachXwayland(*w) ? XwaylandPostMsg(w->xid, msg, mp1, mp2) : FALSE;
+    return ReachXwayland(run, *w) ? XwaylandPostMsg(run.xlink, w->xid, msg, mp1, mp2) : FALSE;
   }
   if (IsX11(*w)) {
-    std::uint32_t shell = ShellProcess(&R().link);
-    if (w->xid == 0 || !XwaylandReached(shell)) {
+    std::uint32_t shell = ShellProcess(&run.link);
+    if (w->xid == 0 || !XwaylandReached(run.xlink, shell)) {
       RecordGnomeError(kErrGnomeX11NoClose, "its protocols cannot be read: DISPLAY is not the shell's Xwayland");
       return FALSE;
     }
-    if (!X11WindowTakesClose(w->xid, shell)) {
+    if (!X11WindowTakesClose(run.xlink, w->xid, shell)) {
       RecordGnomeError(kErrGnomeX11NoClose);
       return FALSE;
     }
   }
   linuxmenu::Reply reply;
-  return ShellCall(&R().link, "Close", IdAndFlag(w->id, IsX11(*w)), kShellCallUsec, &reply) ? TRUE : FALSE;
+  return ShellCall(&run.link, "Close", IdAndFlag(w->id, IsX11(*w)), kShellCallUsec, &reply) ? TRUE : FALSE;
 }
 
 // Menus answer the menu messages from what was read; windows answer none.
-MRESULT GnomeSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (IsMenuHandle(hwnd)) return AnswerMenuMessage(hwnd, msg, mp1, mp2);
+MRESULT GnomeSendMsg(GnomeRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsMenuHandle(run.menuBook, hwnd)) return AnswerMenuMessage(run.menuBook, hwnd, msg, mp1, mp2);
   RecordGnomeError(kErrGnomeNoMenuMessages);
   return 0;
 }
 
 // PM's message box on the shell's Xwayland, where DISPLAY reaches it.
-ULONG GnomeMessageBox(HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+ULONG GnomeMessageBox(GnomeRun& run, HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
   ULONG answer = 0;
-  if (ShowX11MessageBox(ShellProcess(&R().link), pszText, pszCaption, idWindow, flStyle, &answer)) return answer;
+  if (ShowX11MessageBox(run.xlink, ShellProcess(&run.link), pszText, pszCaption, idWindow, flStyle, &answer)) return answer;
   RecordGnomeError(kErrGnomeNoMessageBox);
   return 0;
 }
@@ -465,9 +464,9 @@ bool Overlap(const ShellRect& a, const ShellRect& b) {
 // Whether mutter takes the window's demand for attention: one that demands it
 // already, a minimized one, or one that a window above it (in the list's
 // stacking order, top first) overlaps; one in full view it ignores.
-bool TakesAttention(const ShellWindow& w) {
+bool TakesAttention(const GnomeRun& run, const ShellWindow& w) {
   if (w.state & (kShellAttention | kShellMinimized)) return true;
-  for (const ShellWindow& above : R().desktop.windows) {
+  for (const ShellWindow& above : run.desktop.windows) {
     if (&above == &w) return false;
     if (Overlap(above.frame, w.frame)) return true;
   }
@@ -477,11 +476,11 @@ bool TakesAttention(const ShellWindow& w) {
 }  // namespace
 
 // Read off the same facts as the operations read them, in their order.
-void GnomeKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
-  std::uint32_t shell = ShellProcess(&R().link);
+void GnomeKnownRefusals(GnomeRun& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
+  std::uint32_t shell = ShellProcess(&run.link);
   for (HWND hwnd : windows) {
     const ShellWindow* w = nullptr;
-    for (const ShellWindow& each : R().desktop.windows)
+    for (const ShellWindow& each : run.desktop.windows)
       if (each.handle == hwnd) w = &each;
     if (!w) continue;
     // WinSetWindowPos tests MINIMIZE before MAXIMIZE.
@@ -497,7 +496,7 @@ void GnomeKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefus
       r.message = GnomeErrorMessage(kErrGnomeRefused, kNotMaximizable);
       refusals->push_back(r);
     }
-    bool reached = IsX11(*w) && w->xid != 0 && XwaylandReached(shell);
+    bool reached = IsX11(*w) && w->xid != 0 && XwaylandReached(run.xlink, shell);
     ERRORID notX11 = IsX11(*w) ? (reached ? 0 : kErrGnomeNoXwayland) : kErrGnomeNoNewTitle;
     if (notX11) refusals->push_back(Refusal("WinSetWindowText", hwnd, notX11));
     ERRORID noMessages = IsX11(*w) ? (reached ? 0 : kErrGnomeNoXwayland) : kErrGnomeNoMessages;
@@ -514,14 +513,14 @@ void GnomeKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefus
       if (!reached) {
         close.message = GnomeErrorMessage(kErrGnomeX11NoClose, "its protocols cannot be read: DISPLAY is not the shell's Xwayland");
         refusals->push_back(close);
-      } else if (!X11WindowTakesClose(w->xid, shell)) {
+      } else if (!X11WindowTakesClose(run.xlink, w->xid, shell)) {
         refusals->push_back(close);
       }
     } else {
       refusals->push_back(Served(hwnd, WM_CLOSE));
     }
     if (noMessages) refusals->push_back(Refusal("WinPostMsg", hwnd, noMessages));
-    if (!TakesAttention(*w)) {
+    if (!TakesAttention(run, *w)) {
       KnownRefusal flash = Refusal("WinFlashWindow", hwnd, kErrGnomeFlashIgnored);
       flash.fl = 1;
       refusals->push_back(flash);

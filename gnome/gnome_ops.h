@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "known_refusals.h"
+#include "gnome_run.h"
 #include "pm/pm.h"
 
 // GnomeInitialize ... GnomeBeep: one function for each operation of
 // pm_operations.def, with its PM signature: the run's start and end, its
 // queue and its memory in gnome_backend.cc, the rest in gnome_ops.cc.
 #define PM_OPERATION(prefix, name, type, shown, refusal, window, message, ...) \
-  type Gnome##name(PM_PARAMETERS(__VA_ARGS__));
+  type Gnome##name(GnomeRun& run, PM_PARAMETERS(__VA_ARGS__));
 #include "pm/pm_operations.def"
 
 // The calls that the backend refuses on these windows or on any, for what
 // they are, as the operations test for them (for a capture).
-void GnomeKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
+void GnomeKnownRefusals(GnomeRun& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);

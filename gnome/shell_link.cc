@@ -211,7 +211,7 @@ bool ShellFind(ShellLink* link, ERRORID* id, std::string* message) {
   Pending list;
   bool sent = false;
   HandedSession handed = TakeHandedSession();
-  if (handed.bus && linuxmenu::AdoptSessionBus(static_cast<sd_bus*>(handed.bus))) {
+  if (handed.bus && linuxmenu::AdoptSessionBus(link->reads, static_cast<sd_bus*>(handed.bus))) {
     // The bus that found the shell, and the answer (or none in its wait) to the List that it sent ahead.
     link->bus = static_cast<sd_bus*>(handed.bus);
     list.answer = static_cast<sd_bus_message*>(handed.firstAnswer);
@@ -219,7 +219,7 @@ bool ShellFind(ShellLink* link, ERRORID* id, std::string* message) {
   } else {
     sd_bus_message_unref(static_cast<sd_bus_message*>(handed.firstAnswer));
     std::string why;
-    link->bus = linuxmenu::SessionBus(std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
+    link->bus = linuxmenu::SessionBus(link->reads, std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
     if (!link->bus) {
       *id = kErrGnomeNoBus;
       *message = GnomeErrorMessage(kErrGnomeNoBus, why);

@@ -28,6 +28,7 @@ struct ShellLink {
   bool dead = false;             // a call went unanswered: the rest of the run fails at once
   sd_bus_message* firstList = nullptr;  // List's answer as ShellFind took it (ref'd), for the run's first ShellList
   bool firstListLate = false;    // ShellFind's List went unanswered
+  linuxmenu::MenuReads reads;    // the bus's own: closed with linuxmenu::EndMenuReads at the run's end
 };
 
 // Takes the session bus that the Wayland backend's start handed over, with
@@ -54,5 +55,5 @@ void ShellCallEach(ShellLink* link, const char* member, const std::vector<linuxm
                    std::uint64_t waitUsec, std::vector<linuxmenu::Reply>* replies, std::vector<bool>* ok);
 // The shell's process id (asked of the bus once), 0 when it is not known.
 std::uint32_t ShellProcess(ShellLink* link);
-// Forgets the link (and an answer that it kept); the bus itself is closed with the run's menus (linuxmenu::EndMenuReads).
+// Forgets the link (and an answer that it kept); the bus itself is closed with linuxmenu::EndMenuReads(link->reads).
 void ShellForget(ShellLink* link);

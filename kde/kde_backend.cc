@@ -1,7 +1,7 @@
 // The KDE backend's table: a run on the windows of the KWin that the session
 // bus offers. Start connects, has KWin run the run's script and takes its
-// report; WinTerminate ends the script in KWin and closes the connection,
-// so that a process can run again.
+// report into the run's state (kde_run.h); WinTerminate ends the script in
+// KWin and closes the connections.
 #include <cstdlib>
 
 #include "backend.h"
@@ -10,61 +10,64 @@
 #include "kde_errors.h"
 #include "kde_ops.h"
 #include "kde_refusals.h"
+#include "kde_run.h"
 #include "kwin_link.h"
 #include "shared_blocks.h"
 
 namespace {
 
-// The shared-memory blocks of the run: plain memory, since no menu owner ever writes into it on KWin.
-SharedBlocks g_blocks;
-bool g_queueAlive = false;
+// The connection that a claim opened (a Wayland session's question whether
+// KWin is there), kept for the Start of the run that the claim wins, which
+// takes it: a claim asks, and the run that it starts follows at once.
+std::unique_ptr<KwinLink> g_claimed;
 
-bool KdeStart(ERRORID* id, std::string* message) {
-  KdeForgetDesktop();
+PmRun KdeStart(ERRORID* id, std::string* message) {
+  auto run = std::make_unique<KdeRun>();
+  if (g_claimed) run->link = std::move(g_claimed);
   std::string report, reason;
-  if (!KwinConnect(false, id, message) || !KwinStartScript(&report, id, message)) {
-    KwinDisconnect();
-    return false;
+  if (!KwinConnect(*run->link, false, id, message) || !KwinStartScript(*run->link, &report, id, message)) {
+    KwinDisconnect(*run->link);
+    return nullptr;
   }
-  if (!KdeTakeReport(report, &reason)) {
+  if (!KdeTakeReport(*run, report, &reason)) {
     *id = kErrKdeScriptFailed;
     *message = std::string(KdeErrorMessage(kErrKdeScriptFailed)) + " (" + reason + ")";
-    KwinDisconnect();
-    return false;
+    KwinDisconnect(*run->link);
+    return nullptr;
   }
-  return true;
+  return run;
 }
 
-HAB KdeInitialize(ULONG) { return kAnchorBlock; }
+HAB KdeInitialize(KdeRun&, ULONG) { return kAnchorBlock; }
 
-BOOL KdeTerminate(HAB) {
-  KwinDisconnect();
-  KdeForgetDesktop();
-  FreePlainBlocks(&g_blocks);
-  g_queueAlive = false;
+BOOL KdeTerminate(KdeRun& run, HAB) {
+  KwinDisconnect(*run.link);
+  CloseKwinXwayland(run.xlink);
   return TRUE;
 }
 
-HMQ KdeCreateMsgQueue(HAB, LONG) {
-  g_queueAlive = true;
+HMQ KdeCreateMsgQueue(KdeRun& run, HAB, LONG) {
+  run.queueAlive = true;
   return kMessageQueue;
 }
 
-BOOL KdeDestroyMsgQueue(HMQ hmq) {
-  if (hmq != kMessageQueue || !g_queueAlive) {
+BOOL KdeDestroyMsgQueue(KdeRun& run, HMQ hmq) {
+  if (hmq != kMessageQueue || !run.queueAlive) {
     RecordOutOfRange();
     return FALSE;
   }
-  g_queueAlive = false;
+  run.queueAlive = false;
   return TRUE;
 }
 
-APIRET KdeAllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) { return AllocPlainBlock(&g_blocks, ppb, cb, flag); }
+APIRET KdeAllocSharedMem(KdeRun& run, PPVOID ppb, PCSZ, ULONG cb, ULONG flag) {
+  return AllocPlainBlock(&run.blocks, ppb, cb, flag);
+}
 
-APIRET KdeGiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
+APIRET KdeGiveSharedMem(KdeRun&, PVOID, PID, ULONG) { return NO_ERROR; }
 
 // KWin has no speaker to sound; the program ignores the result.
-APIRET KdeBeep(ULONG, ULONG) { return NO_ERROR; }
+APIRET KdeBeep(KdeRun&, ULONG, ULONG) { return NO_ERROR; }
 
 // A Wayland session whose compositor is KWin: its scripting sees every
 // window, Xwayland's too. KDE registers before X11, so that its claim wins
@@ -78,15 +81,18 @@ PmClaim Claims() {
   ERRORID id = 0;
   std::string message;
   // The connection stays open for the run's Start.
-  return KwinConnect(true, &id, &message) ? PmClaim::kNative : PmClaim::kNone;
+  if (!g_claimed) g_claimed = std::make_unique<KwinLink>();
+  return KwinConnect(*g_claimed, true, &id, &message) ? PmClaim::kNative : PmClaim::kNone;
 }
+
+using Serve = PmServe<KdeRun>;
 
 const PmBackend kKdeBackend = {
     .name = "kde",
     .Claims = Claims,
-    .Refusals = KdeKnownRefusals,
+    .Refusals = Serve::Op<KdeKnownRefusals>,
     .Start = KdeStart,
-#define PM_OPERATION(prefix, name, ...) .name = Kde##name,
+#define PM_OPERATION(prefix, name, ...) .name = Serve::Op<Kde##name>,
 #include "pm/pm_operations.def"
 };
 
@@ -94,3 +100,7 @@ const PmBackend kKdeBackend = {
 
 }  // namespace
 
+KdeRun::~KdeRun() {
+  KwinDisconnect(*link);
+  FreePlainBlocks(&blocks);
+}

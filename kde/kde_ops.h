@@ -5,19 +5,15 @@
 
 #include <string>
 
-#include "kde_windows.h"
+#include "kde_run.h"
 #include "pm/pm.h"
 
 // Takes the windows' report of the run's script as the run's desktop; false with the reason.
-bool KdeTakeReport(const std::string& report, std::string* reason);
-// Forgets the run's windows and enumerations.
-void KdeForgetDesktop();
-// The run's windows as the report gave them, for the capture's questions (kde_refusals.cc).
-const KwinDesktop& KdeRunDesktop();
+bool KdeTakeReport(KdeRun& run, const std::string& report, std::string* reason);
 
 // KdeInitialize ... KdeBeep: one function for each operation of
-// pm_operations.def, with its PM signature: the run's start and end, its
+// pm_operations.def, with the run and its PM signature: the run's start and end, its
 // queue and its memory in kde_backend.cc, the rest in kde_ops.cc.
 #define PM_OPERATION(prefix, name, type, shown, refusal, window, message, ...) \
-  type Kde##name(PM_PARAMETERS(__VA_ARGS__));
+  type Kde##name(KdeRun& run, PM_PARAMETERS(__VA_ARGS__));
 #include "pm/pm_operations.def"

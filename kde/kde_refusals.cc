@@ -9,7 +9,7 @@
 #include "kde_refusals.h"
 
 #include "kde_errors.h"
-#include "kde_ops.h"
+#include "kde_run.h"
 #include "kde_windows.h"
 #include "kwin_link.h"
 #include "kwin_xwayland.h"
@@ -46,9 +46,9 @@ KnownRefusal MessagePasses(HWND hwnd, ULONG msg) {
 
 }  // namespace
 
-void KdeKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
-  const KwinDesktop& desktop = KdeRunDesktop();
-  const bool reached = KwinXwaylandReached(KwinProcess());
+void KdeKnownRefusals(KdeRun& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
+  const KwinDesktop& desktop = run.desktop;
+  const bool reached = KwinXwaylandReached(run.xlink, KwinProcess(*run.link));
   for (HWND hwnd : windows) {
     const KwinWindow* w = nullptr;
     for (const KwinWindow& each : desktop.windows)
@@ -78,7 +78,7 @@ void KdeKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal
     refusals->push_back(MessagePasses(hwnd, WM_QUIT));
     if (w->x11Window) {
       // KWin would kill an X11 window that takes no close request.
-      if (!KwinX11TakesClose(w->x11Window, KwinProcess()))
+      if (!KwinX11TakesClose(run.xlink, w->x11Window, KwinProcess(*run.link)))
         refusals->push_back(MessageRefusal(hwnd, WM_CLOSE, kErrKdeX11NoClose));
       if (!reached) refusals->push_back(Refusal("WinPostMsg", hwnd, kErrKdeNoXwayland));
     } else {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "known_refusals.h"
+#include "kde_run.h"
 #include "pm/pm.h"
 
 // The refusals of the run, from the script's report read at the start.
-void KdeKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
+void KdeKnownRefusals(KdeRun& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);

@@ -30,33 +30,6 @@ constexpr std::uint64_t kCallUsec = 1000000;
 constexpr std::uint64_t kFirstAnswerUsec = 3000000;
 constexpr std::uint64_t kAnswerUsec = 2000000;
 
-// One window's maximized state, asked ahead of its use.
-struct MaxState {
-  bool done = false, failed = false, horizontal = false, vertical = false;
-  std::string why;
-  sd_bus_slot* slot = nullptr;
-};
-
-struct Link {
-  sd_bus* bus = nullptr;
-  sd_bus_slot* object = nullptr;
-  std::string kwin;        // KWin's unique name: the only sender the run listens to
-  std::uint32_t kwinPid = 0;
-  std::uint64_t token = 0;
-  std::string plugin;      // the script's name in KWin, the run's own
-  bool loadAsked = false;  // loadScript was sent: unload on the way out
-  std::string folder, file;
-  sd_bus_message* pending = nullptr;  // the script's Work call, answered with the next request
-  std::uint64_t expectedStep = 0;
-  bool answered = false;
-  std::string answer;
-  bool dead = false;       // an answer did not come: no more requests in this run
-  bool pidAsked = false;
-  // Maximized states asked ahead for a dump, each taken once (std::map: its entries stay where they are).
-  std::map<std::string, MaxState> ahead;
-};
-
-Link g;
 
 std::uint64_t Now() {
   timespec ts{};
@@ -66,15 +39,15 @@ std::uint64_t Now() {
 
 // Runs the bus until done() holds or the deadline passes; false at the deadline or when the connection broke.
 template <typename Done>
-bool Pump(std::uint64_t deadline, Done done) {
+bool Pump(KwinLink& link, std::uint64_t deadline, Done done) {
   for (;;) {
     if (done()) return true;
-    int r = sd_bus_process(g.bus, nullptr);
+    int r = sd_bus_process(link.bus, nullptr);
     if (r < 0) return false;
     if (r > 0) continue;
     std::uint64_t now = Now();
     if (now >= deadline) return done();
-    r = sd_bus_wait(g.bus, deadline - now);
+    r = sd_bus_wait(link.bus, deadline - now);
     if (r < 0 && r != -EINTR) return false;
   }
 }
@@ -98,37 +71,38 @@ bool StepOf(const char* text, std::uint64_t* step) {
 }
 
 // The script's Work call: its answer to the last request, and its wait for the next.
-int OnRunCall(sd_bus_message* m, void*, sd_bus_error* error) {
+int OnRunCall(sd_bus_message* m, void* userdata, sd_bus_error* error) {
+  KwinLink& link = *static_cast<KwinLink*>(userdata);
   if (!sd_bus_message_is_method_call(m, kRunInterface, "Work")) return 0;
   const char* sender = sd_bus_message_get_sender(m);
   // Only KWin may call: any other program on the bus is told no.
-  if (!sender || g.kwin != sender) return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "not KWin");
+  if (!sender || link.kwin != sender) return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "not KWin");
   const char *token = nullptr, *stepText = nullptr, *answer = nullptr;
   if (sd_bus_message_read(m, "sss", &token, &stepText, &answer) < 0)
     return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "Work takes three texts");
   std::uint64_t step = 0;
-  if (std::to_string(g.token) != token || !StepOf(stepText, &step))
+  if (std::to_string(link.token) != token || !StepOf(stepText, &step))
     return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "not this run's script");
   // A late answer to a request given up on is never taken for the next one's.
-  if (step != g.expectedStep || g.answered || g.dead) return sd_bus_reply_method_return(m, "s", "end");
-  g.answer = answer;
-  g.answered = true;
-  g.pending = sd_bus_message_ref(m);
+  if (step != link.expectedStep || link.answered || link.dead) return sd_bus_reply_method_return(m, "s", "end");
+  link.answer = answer;
+  link.answered = true;
+  link.pending = sd_bus_message_ref(m);
   return 1;
 }
 
 // Calls a method with a bounded wait; the reply in *reply (unref'd by the caller).
-int CallBus(const char* destination, const char* path, const char* interface, const char* member,
+int CallBus(KwinLink& link, const char* destination, const char* path, const char* interface, const char* member,
             sd_bus_message** reply, sd_bus_error* error, const char* types, ...) {
   sd_bus_message* m = nullptr;
-  int r = sd_bus_message_new_method_call(g.bus, &m, destination, path, interface, member);
+  int r = sd_bus_message_new_method_call(link.bus, &m, destination, path, interface, member);
   if (r >= 0 && types) {
     va_list ap;
     va_start(ap, types);
     r = sd_bus_message_appendv(m, types, ap);
     va_end(ap);
   }
-  if (r >= 0) r = sd_bus_call(g.bus, m, kCallUsec, error, reply);
+  if (r >= 0) r = sd_bus_call(link.bus, m, kCallUsec, error, reply);
   sd_bus_message_unref(m);
   return r;
 }
@@ -161,13 +135,13 @@ constexpr const char* kDbusPath = "/org/freedesktop/DBus";
 // user's bus in XDG_RUNTIME_DIR, with sd-bus loaded for the run first.
 // The answers that the start asked ahead (HandedSession's kwin ones) are
 // left in *handed.
-int OpenBus(HandedSession* handed, std::string* why) {
+int OpenBus(KwinLink& link, HandedSession* handed, std::string* why) {
   *handed = TakeHandedSession();
   if (!linuxmenu::LoadSdBus(why)) return -ENOSYS;
   sd_bus_message_unref(static_cast<sd_bus_message*>(handed->firstAnswer));
   handed->firstAnswer = nullptr;
   if (handed->bus) {
-    g.bus = static_cast<sd_bus*>(handed->bus);
+    link.bus = static_cast<sd_bus*>(handed->bus);
     return 0;
   }
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -179,25 +153,25 @@ int OpenBus(HandedSession* handed, std::string* why) {
     *why = "DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR are not set";
     return -ENOENT;
   }
-  int r = sd_bus_new(&g.bus);
-  if (r >= 0) r = sd_bus_set_address(g.bus, where.c_str());
-  if (r >= 0) r = sd_bus_set_bus_client(g.bus, 1);
-  if (r >= 0) r = sd_bus_set_method_call_timeout(g.bus, kCallUsec);
-  if (r >= 0) r = sd_bus_start(g.bus);
+  int r = sd_bus_new(&link.bus);
+  if (r >= 0) r = sd_bus_set_address(link.bus, where.c_str());
+  if (r >= 0) r = sd_bus_set_bus_client(link.bus, 1);
+  if (r >= 0) r = sd_bus_set_method_call_timeout(link.bus, kCallUsec);
+  if (r >= 0) r = sd_bus_start(link.bus);
   if (r < 0) *why = std::strerror(-r);
   return r;
 }
 
 // Removes the script's file and folder.
-void RemoveFiles() {
-  if (!g.file.empty()) unlink(g.file.c_str());
-  if (!g.folder.empty()) rmdir(g.folder.c_str());
-  g.file.clear();
-  g.folder.clear();
+void RemoveFiles(KwinLink& link) {
+  if (!link.file.empty()) unlink(link.file.c_str());
+  if (!link.folder.empty()) rmdir(link.folder.c_str());
+  link.file.clear();
+  link.folder.clear();
 }
 
 // Writes the script into a new folder that only this user can enter, with a name no one can take first.
-bool WriteScript(const std::string& source, std::string* why) {
+bool WriteScript(KwinLink& link, const std::string& source, std::string* why) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string base = runtime && runtime[0] == '/' ? runtime : "/tmp";
   std::string pattern = base + "/tembrial-kwin-XXXXXX";
@@ -206,9 +180,9 @@ bool WriteScript(const std::string& source, std::string* why) {
     *why = "cannot make a private folder in " + base + ": " + std::strerror(errno);
     return false;
   }
-  g.folder = pattern;
-  g.file = g.folder + "/run.js";
-  int fd = open(g.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  link.folder = pattern;
+  link.file = link.folder + "/run.js";
+  int fd = open(link.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   bool ok = fd >= 0;
   std::size_t done = 0;
   while (ok && done < source.size()) {
@@ -219,31 +193,31 @@ bool WriteScript(const std::string& source, std::string* why) {
   }
   if (fd >= 0 && close(fd) != 0) ok = false;
   if (!ok) {
-    *why = "cannot write the script in " + g.folder + ": " + std::strerror(errno);
-    RemoveFiles();
+    *why = "cannot write the script in " + link.folder + ": " + std::strerror(errno);
+    RemoveFiles(link);
   }
   return ok;
 }
 
 // Ends the script in KWin: a live link waits for the answer (bounded), a
 // dead one only sends the request, which KWin handles when it comes back.
-void Unload() {
-  if (!g.loadAsked || !g.bus) return;
-  g.loadAsked = false;
+void Unload(KwinLink& link) {
+  if (!link.loadAsked || !link.bus) return;
+  link.loadAsked = false;
   sd_bus_message* m = nullptr;
-  if (sd_bus_message_new_method_call(g.bus, &m, g.kwin.c_str(), "/Scripting", "org.kde.kwin.Scripting",
+  if (sd_bus_message_new_method_call(link.bus, &m, link.kwin.c_str(), "/Scripting", "org.kde.kwin.Scripting",
                                      "unloadScript") < 0 ||
-      sd_bus_message_append(m, "s", g.plugin.c_str()) < 0) {
+      sd_bus_message_append(m, "s", link.plugin.c_str()) < 0) {
     sd_bus_message_unref(m);
     return;
   }
-  if (g.dead) {
-    sd_bus_send(g.bus, m, nullptr);
-    sd_bus_flush(g.bus);
+  if (link.dead) {
+    sd_bus_send(link.bus, m, nullptr);
+    sd_bus_flush(link.bus);
   } else {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    sd_bus_call(g.bus, m, kCallUsec, &error, &reply);
+    sd_bus_call(link.bus, m, kCallUsec, &error, &reply);
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
   }
@@ -252,12 +226,12 @@ void Unload() {
 
 }  // namespace
 
-bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
-  if (g.bus) return true;
-  g = Link{};
+bool KwinConnect(KwinLink& link, bool askScripting, ERRORID* id, std::string* message) {
+  if (link.bus) return true;
+  link = KwinLink{};
   std::string why;
   HandedSession handed;
-  int r = OpenBus(&handed, &why);
+  int r = OpenBus(link, &handed, &why);
   // What was asked ahead is this run's unless the bus is not.
   auto dropAhead = [&] {
     sd_bus_message_unref(static_cast<sd_bus_message*>(handed.kwinOwner));
@@ -268,15 +242,15 @@ bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
     dropAhead();
     *id = kErrKdeNoBus;
     *message = std::string(KdeErrorMessage(kErrKdeNoBus)) + " (" + why + ")";
-    KwinDisconnect();
+    KwinDisconnect(link);
     return false;
   }
   // The greeting, bounded: sd-bus's own calls would wait for it without end.
-  if (!Pump(Now() + kGreetingUsec, [] { return sd_bus_is_ready(g.bus) > 0; })) {
+  if (!Pump(link, Now() + kGreetingUsec, [&] { return sd_bus_is_ready(link.bus) > 0; })) {
     dropAhead();
     *id = kErrKdeNoBus;
     *message = std::string(KdeErrorMessage(kErrKdeNoBus)) + " (it did not greet within 1 s)";
-    KwinDisconnect();
+    KwinDisconnect(link);
     return false;
   }
   sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -285,18 +259,18 @@ bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
   // The start that handed the bus over asked both questions ahead.
   bool ahead = handed.kwinAsked;
   if (ahead) r = AnsweredAhead(handed.kwinOwner, &reply, &error);
-  else r = CallBus(kDbus, kDbusPath, kDbus, "GetNameOwner", &reply, &error, "s", "org.kde.KWin");
+  else r = CallBus(link, kDbus, kDbusPath, kDbus, "GetNameOwner", &reply, &error, "s", "org.kde.KWin");
   handed.kwinOwner = nullptr;
   if (r >= 0) r = sd_bus_message_read(reply, "s", &owner);
-  if (r >= 0 && owner) g.kwin = owner;
+  if (r >= 0 && owner) link.kwin = owner;
   sd_bus_message_unref(reply);
   reply = nullptr;
-  if (r < 0 || g.kwin.empty()) {
+  if (r < 0 || link.kwin.empty()) {
     dropAhead();
     *id = kErrKdeNoKWin;
     *message = std::string(KdeErrorMessage(kErrKdeNoKWin)) + " (no org.kde.KWin: " + Why(&error, r) + ")";
     sd_bus_error_free(&error);
-    KwinDisconnect();
+    KwinDisconnect(link);
     return false;
   }
   sd_bus_error_free(&error);
@@ -308,7 +282,7 @@ bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
   // Scripting is there when KWin's /Scripting object says it has the interface.
   const char* xml = nullptr;
   if (ahead) r = AnsweredAhead(handed.kwinScripting, &reply, &error);
-  else r = CallBus(g.kwin.c_str(), "/Scripting", "org.freedesktop.DBus.Introspectable", "Introspect", &reply, &error, nullptr);
+  else r = CallBus(link, link.kwin.c_str(), "/Scripting", "org.freedesktop.DBus.Introspectable", "Introspect", &reply, &error, nullptr);
   handed.kwinScripting = nullptr;
   if (r >= 0) r = sd_bus_message_read(reply, "s", &xml);
   bool offers = r >= 0 && xml && std::strstr(xml, "\"org.kde.kwin.Scripting\"");
@@ -318,41 +292,41 @@ bool KwinConnect(bool askScripting, ERRORID* id, std::string* message) {
     *message = std::string(KdeErrorMessage(kErrKdeNoKWin)) +
                (r < 0 ? " (KWin did not answer: " + Why(&error, r) + ")" : std::string(" (no /Scripting)"));
     sd_bus_error_free(&error);
-    KwinDisconnect();
+    KwinDisconnect(link);
     return false;
   }
   sd_bus_error_free(&error);
   return true;
 }
 
-bool KwinStartScript(std::string* report, ERRORID* id, std::string* message) {
+bool KwinStartScript(KwinLink& link, std::string* report, ERRORID* id, std::string* message) {
   auto fail = [&](ERRORID which, const std::string& why) {
     *id = which;
     *message = std::string(KdeErrorMessage(which)) + " (" + why + ")";
-    g.dead = true;
-    Unload();
-    RemoveFiles();
+    link.dead = true;
+    Unload(link);
+    RemoveFiles(link);
     return false;
   };
-  if (getrandom(&g.token, sizeof g.token, 0) != (ssize_t)sizeof g.token) return fail(kErrKdeScriptFailed, "no random token");
+  if (getrandom(&link.token, sizeof link.token, 0) != (ssize_t)sizeof link.token) return fail(kErrKdeScriptFailed, "no random token");
   const char* me = nullptr;
-  if (sd_bus_get_unique_name(g.bus, &me) < 0 || !me) return fail(kErrKdeNoBus, "the bus gave no name");
-  std::string source = KwinScriptSource(me, g.token);
+  if (sd_bus_get_unique_name(link.bus, &me) < 0 || !me) return fail(kErrKdeNoBus, "the bus gave no name");
+  std::string source = KwinScriptSource(me, link.token);
   if (source.empty()) return fail(kErrKdeNoBus, "the bus gave an unusable name");
-  if (sd_bus_add_object(g.bus, &g.object, kRunObjectPath, OnRunCall, nullptr) < 0)
+  if (sd_bus_add_object(link.bus, &link.object, kRunObjectPath, OnRunCall, &link) < 0)
     return fail(kErrKdeScriptFailed, "cannot serve the script's calls");
   std::string why;
-  if (!WriteScript(source, &why)) return fail(kErrKdeScriptFailed, why);
+  if (!WriteScript(link, source, &why)) return fail(kErrKdeScriptFailed, why);
   // A name of the run's own: KWin refuses a name that is loaded, and a run must never end another's script.
   char plugin[64];
-  std::snprintf(plugin, sizeof plugin, "tembrial-%ld-%016llx", (long)getpid(), (unsigned long long)g.token);
-  g.plugin = plugin;
+  std::snprintf(plugin, sizeof plugin, "tembrial-%ld-%016llx", (long)getpid(), (unsigned long long)link.token);
+  link.plugin = plugin;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   std::int32_t scriptId = -1;
-  g.loadAsked = true;
-  int r = CallBus(g.kwin.c_str(), "/Scripting", "org.kde.kwin.Scripting", "loadScript", &reply, &error, "ss", g.file.c_str(),
-                   g.plugin.c_str());
+  link.loadAsked = true;
+  int r = CallBus(link, link.kwin.c_str(), "/Scripting", "org.kde.kwin.Scripting", "loadScript", &reply, &error, "ss", link.file.c_str(),
+                   link.plugin.c_str());
   if (r >= 0) r = sd_bus_message_read(reply, "i", &scriptId);
   sd_bus_message_unref(reply);
   reply = nullptr;
@@ -367,7 +341,7 @@ bool KwinStartScript(std::string* report, ERRORID* id, std::string* message) {
   r = -1;
   for (const std::string& path : paths) {
     sd_bus_error_free(&error);
-    r = CallBus(g.kwin.c_str(), path.c_str(), "org.kde.kwin.Script", "run", &reply, &error, nullptr);
+    r = CallBus(link, link.kwin.c_str(), path.c_str(), "org.kde.kwin.Script", "run", &reply, &error, nullptr);
     sd_bus_message_unref(reply);
     reply = nullptr;
     if (r >= 0) break;
@@ -382,33 +356,33 @@ bool KwinStartScript(std::string* report, ERRORID* id, std::string* message) {
     return fail(kErrKdeScriptFailed, why);
   }
   sd_bus_error_free(&error);
-  g.expectedStep = 0;
-  g.answered = false;
-  bool got = Pump(Now() + kFirstAnswerUsec, [] { return g.answered; });
+  link.expectedStep = 0;
+  link.answered = false;
+  bool got = Pump(link, Now() + kFirstAnswerUsec, [&] { return link.answered; });
   // KWin has read the file once the script runs; it is not needed after the first answer.
-  RemoveFiles();
+  RemoveFiles(link);
   if (!got) return fail(kErrKdeScriptFailed, "no answer within 3 s");
-  *report = std::move(g.answer);
+  *report = std::move(link.answer);
   return true;
 }
 
-bool KwinRequest(const std::string& request, std::string* answer) {
-  if (g.dead || !g.pending) {
+bool KwinRequest(KwinLink& link, const std::string& request, std::string* answer) {
+  if (link.dead || !link.pending) {
     RecordKdeError(kErrKdeNoAnswer);
     return false;
   }
-  sd_bus_message* pending = g.pending;
-  g.pending = nullptr;
-  g.answered = false;
-  ++g.expectedStep;
+  sd_bus_message* pending = link.pending;
+  link.pending = nullptr;
+  link.answered = false;
+  ++link.expectedStep;
   int r = sd_bus_reply_method_return(pending, "s", request.c_str());
   sd_bus_message_unref(pending);
-  if (r < 0 || !Pump(Now() + kAnswerUsec, [] { return g.answered; })) {
-    g.dead = true;
+  if (r < 0 || !Pump(link, Now() + kAnswerUsec, [&] { return link.answered; })) {
+    link.dead = true;
     RecordKdeError(kErrKdeNoAnswer, "waited 2 s");
     return false;
   }
-  *answer = std::move(g.answer);
+  *answer = std::move(link.answer);
   return true;
 }
 
@@ -458,7 +432,7 @@ void ReadMaximized(sd_bus_message* reply, bool* horizontal, bool* vertical) {
 
 // The answer to a getWindowInfo asked ahead.
 int OnMaximized(sd_bus_message* m, void* userdata, sd_bus_error*) {
-  MaxState* state = static_cast<MaxState*>(userdata);
+  KwinMaxState* state = static_cast<KwinMaxState*>(userdata);
   state->done = true;
   if (const sd_bus_error* e = sd_bus_message_get_error(m)) {
     state->failed = true;
@@ -471,37 +445,37 @@ int OnMaximized(sd_bus_message* m, void* userdata, sd_bus_error*) {
 
 }  // namespace
 
-void KwinAskMaximized(const std::vector<std::string>& ids) {
+void KwinAskMaximized(KwinLink& link, const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
-    MaxState& state = g.ahead[id];
+    KwinMaxState& state = link.ahead[id];
     if (state.slot) continue;
     // All asked at once and answered in one pass, not one round trip each.
     sd_bus_message* m = nullptr;
-    if (sd_bus_message_new_method_call(g.bus, &m, g.kwin.c_str(), "/KWin", "org.kde.KWin", "getWindowInfo") >= 0 &&
+    if (sd_bus_message_new_method_call(link.bus, &m, link.kwin.c_str(), "/KWin", "org.kde.KWin", "getWindowInfo") >= 0 &&
         sd_bus_message_append(m, "s", id.c_str()) >= 0)
-      sd_bus_call_async(g.bus, &state.slot, m, OnMaximized, &state, kCallUsec);
+      sd_bus_call_async(link.bus, &state.slot, m, OnMaximized, &state, kCallUsec);
     sd_bus_message_unref(m);
   }
 }
 
-bool KwinMaximized(const std::string& id, bool* horizontal, bool* vertical) {
+bool KwinMaximized(KwinLink& link, const std::string& id, bool* horizontal, bool* vertical) {
   *horizontal = *vertical = false;
-  auto ahead = g.ahead.find(id);
-  if (ahead != g.ahead.end() && ahead->second.slot) {
-    MaxState& state = ahead->second;
-    bool answered = Pump(Now() + kCallUsec, [&] { return state.done; });
+  auto ahead = link.ahead.find(id);
+  if (ahead != link.ahead.end() && ahead->second.slot) {
+    KwinMaxState& state = ahead->second;
+    bool answered = Pump(link, Now() + kCallUsec, [&] { return state.done; });
     std::string why = answered ? state.why : "no answer within 1 s";
     bool ok = answered && !state.failed;
     *horizontal = state.horizontal;
     *vertical = state.vertical;
     sd_bus_slot_unref(state.slot);
-    g.ahead.erase(ahead);
+    link.ahead.erase(ahead);
     if (!ok) RecordKdeError(kErrKdeNoAnswer, "getWindowInfo: " + why);
     return ok;
   }
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
-  int r = CallBus(g.kwin.c_str(), "/KWin", "org.kde.KWin", "getWindowInfo", &reply, &error, "s", id.c_str());
+  int r = CallBus(link, link.kwin.c_str(), "/KWin", "org.kde.KWin", "getWindowInfo", &reply, &error, "s", id.c_str());
   if (r < 0) {
     RecordKdeError(kErrKdeNoAnswer, "getWindowInfo: " + Why(&error, r));
     sd_bus_error_free(&error);
@@ -513,31 +487,31 @@ bool KwinMaximized(const std::string& id, bool* horizontal, bool* vertical) {
   return true;
 }
 
-std::uint32_t KwinProcess() {
-  if (!g.pidAsked && g.bus) {
-    g.pidAsked = true;
+std::uint32_t KwinProcess(KwinLink& link) {
+  if (!link.pidAsked && link.bus) {
+    link.pidAsked = true;
     sd_bus_message* reply = nullptr;
     std::uint32_t pid = 0;
-    if (CallBus(kDbus, kDbusPath, kDbus, "GetConnectionUnixProcessID", &reply, nullptr, "s", g.kwin.c_str()) >= 0 &&
+    if (CallBus(link, kDbus, kDbusPath, kDbus, "GetConnectionUnixProcessID", &reply, nullptr, "s", link.kwin.c_str()) >= 0 &&
         sd_bus_message_read(reply, "u", &pid) >= 0)
-      g.kwinPid = pid;
+      link.kwinPid = pid;
     sd_bus_message_unref(reply);
   }
-  return g.kwinPid;
+  return link.kwinPid;
 }
 
-void KwinDisconnect() {
-  if (g.pending && !g.dead) sd_bus_reply_method_return(g.pending, "s", "end");
-  sd_bus_message_unref(g.pending);
-  g.pending = nullptr;
-  Unload();
-  RemoveFiles();
-  for (auto& entry : g.ahead) sd_bus_slot_unref(entry.second.slot);
-  g.ahead.clear();
-  sd_bus_slot_unref(g.object);
-  g.object = nullptr;
+void KwinDisconnect(KwinLink& link) {
+  if (link.pending && !link.dead) sd_bus_reply_method_return(link.pending, "s", "end");
+  sd_bus_message_unref(link.pending);
+  link.pending = nullptr;
+  Unload(link);
+  RemoveFiles(link);
+  for (auto& entry : link.ahead) sd_bus_slot_unref(entry.second.slot);
+  link.ahead.clear();
+  sd_bus_slot_unref(link.object);
+  link.object = nullptr;
   // sd-bus's flush waits for a greeting without end: a bus that never greeted is only closed.
-  if (g.bus && sd_bus_is_ready(g.bus) > 0) sd_bus_flush(g.bus);
-  if (g.bus) sd_bus_close_unref(g.bus);
-  g = Link{};
+  if (link.bus && sd_bus_is_ready(link.bus) > 0) sd_bus_flush(link.bus);
+  if (link.bus) sd_bus_close_unref(link.bus);
+  link = KwinLink{};
 }

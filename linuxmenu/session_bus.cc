@@ -11,12 +11,6 @@
 namespace linuxmenu {
 namespace {
 
-sd_bus* g_bus = nullptr;
-// Why the bus could not be had, kept for the run: every window's menu would
-// otherwise wait for the same bus again.
-bool g_failed = false;
-std::string g_failure;
-
 // Microseconds from now to the deadline, at most cap, at least 1.
 std::uint64_t MicrosecondsLeft(Deadline deadline, std::chrono::milliseconds cap) {
   auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
@@ -41,20 +35,20 @@ int NewCall(sd_bus* bus, const std::string& destination, const std::string& path
 
 }  // namespace
 
-sd_bus* SessionBus(Deadline deadline, std::string* error) {
-  if (g_bus) return g_bus;
-  if (g_failed) {
-    *error = g_failure;
+sd_bus* SessionBus(MenuReads& reads, Deadline deadline, std::string* error) {
+  if (reads.bus) return reads.bus;
+  if (reads.failed) {
+    *error = reads.failure;
     return nullptr;
   }
-  g_failed = true;
+  reads.failed = true;
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!address || !*address) {
-    *error = g_failure = "DBUS_SESSION_BUS_ADDRESS is not set";
+    *error = reads.failure = "DBUS_SESSION_BUS_ADDRESS is not set";
     return nullptr;
   }
   if (!LoadSdBus(error)) {
-    g_failure = *error;
+    reads.failure = *error;
     return nullptr;
   }
   sd_bus* bus = nullptr;
@@ -75,44 +69,44 @@ sd_bus* SessionBus(Deadline deadline, std::string* error) {
     if (r >= 0) r = 0;
   }
   if (r < 0) {
-    *error = g_failure = "the bus that DBUS_SESSION_BUS_ADDRESS names cannot be reached: " + ErrnoText(r);
+    *error = reads.failure = "the bus that DBUS_SESSION_BUS_ADDRESS names cannot be reached: " + ErrnoText(r);
     // Not flushed: a bus that never greeted us would never take the greeting that waits.
     sd_bus_close_unref(bus);
     return nullptr;
   }
-  g_failed = false;
-  g_bus = bus;
-  return g_bus;
+  reads.failed = false;
+  reads.bus = bus;
+  return reads.bus;
 }
 
-void CloseSessionBus() {
-  g_failed = false;
-  g_failure.clear();
-  if (!g_bus) return;
+void CloseSessionBus(MenuReads& reads) {
+  reads.failed = false;
+  reads.failure.clear();
+  if (!reads.bus) return;
   // What is still queued (the goodbyes) goes out first, for a short while at
   // most: sd-bus's own flush would wait for as long as the bus does not read.
   Deadline deadline = std::chrono::steady_clock::now() + kCallTimeout / 4;
   std::uint64_t queued = 0;
-  while (sd_bus_get_n_queued_write(g_bus, &queued) >= 0 && queued > 0 && std::chrono::steady_clock::now() < deadline) {
-    int r = sd_bus_process(g_bus, nullptr);
+  while (sd_bus_get_n_queued_write(reads.bus, &queued) >= 0 && queued > 0 && std::chrono::steady_clock::now() < deadline) {
+    int r = sd_bus_process(reads.bus, nullptr);
     if (r < 0) break;
-    if (r == 0 && sd_bus_wait(g_bus, MicrosecondsLeft(deadline, kCallTimeout)) < 0) break;
+    if (r == 0 && sd_bus_wait(reads.bus, MicrosecondsLeft(deadline, kCallTimeout)) < 0) break;
   }
-  g_bus = sd_bus_close_unref(g_bus);
+  reads.bus = sd_bus_close_unref(reads.bus);
 }
 
-sd_bus* ReleaseSessionBus() {
-  sd_bus* bus = g_bus;
-  g_bus = nullptr;
+sd_bus* ReleaseSessionBus(MenuReads& reads) {
+  sd_bus* bus = reads.bus;
+  reads.bus = nullptr;
   return bus;
 }
 
-bool AdoptSessionBus(sd_bus* bus) {
+bool AdoptSessionBus(MenuReads& reads, sd_bus* bus) {
   std::string why;
   // This copy of the forwarding functions is bound to the library that the opener loaded.
   if (!LoadSdBus(&why)) return false;
-  CloseSessionBus();
-  g_bus = bus;
+  CloseSessionBus(reads);
+  reads.bus = bus;
   return true;
 }
 

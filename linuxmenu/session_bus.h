@@ -19,21 +19,30 @@ using Deadline = std::chrono::steady_clock::time_point;
 constexpr std::chrono::milliseconds kCallTimeout{2000};
 constexpr std::chrono::milliseconds kMenuTimeout{5000};
 
+// The menu reads of one run (held by the run's state): its session bus, or
+// why the bus could not be had, kept for the run: every window's menu would
+// otherwise wait for the same bus again.
+struct MenuReads {
+  sd_bus* bus = nullptr;
+  bool failed = false;
+  std::string failure;
+};
+
 // The session bus that DBUS_SESSION_BUS_ADDRESS names, connected and
-// greeted, opened on first use and kept for the run; null, with *error
-// saying why, when the variable is unset or the bus does not answer by the
-// deadline, or sd-bus cannot be loaded (a failure is kept for the run: the
-// bus is not tried again).
-sd_bus* SessionBus(Deadline deadline, std::string* error);
-// Closes the session bus (the end of a run); the next SessionBus opens it anew.
-void CloseSessionBus();
-// Gives the open session bus up without closing it: the caller owns it now
-// (the Wayland backend hands it to the backend that serves the run). Null when none is open.
-sd_bus* ReleaseSessionBus();
+// greeted, opened on the run's first use and kept for the run; null, with
+// *error saying why, when the variable is unset or the bus does not answer
+// by the deadline, or sd-bus cannot be loaded (a failure is kept for the
+// run: the bus is not tried again).
+sd_bus* SessionBus(MenuReads& reads, Deadline deadline, std::string* error);
+// Closes the run's session bus (the end of a run); the next SessionBus opens it anew.
+void CloseSessionBus(MenuReads& reads);
+// Gives the run's open session bus up without closing it: the caller owns it
+// now (the Wayland backend hands it to the backend that serves the run). Null when none is open.
+sd_bus* ReleaseSessionBus(MenuReads& reads);
 // Takes a connected and greeted session bus that another part of the program
 // opened as the run's, which CloseSessionBus closes; false, taking nothing,
 // when sd-bus cannot be loaded here.
-bool AdoptSessionBus(sd_bus* bus);
+bool AdoptSessionBus(MenuReads& reads, sd_bus* bus);
 
 // A method call's reply, released with it.
 class Reply {

@@ -7,12 +7,12 @@
 
 namespace linuxmenu {
 
-bool ReadWindowMenu(const MenuSource& source, std::uint32_t xid, MenuTree* tree, std::string* how,
+bool ReadWindowMenu(MenuReads& reads, const MenuSource& source, std::uint32_t xid, MenuTree* tree, std::string* how,
                     MenuFailure* failure, std::string* reason) {
   Deadline deadline = std::chrono::steady_clock::now() + kMenuTimeout;
   bool gtk = !source.gtkBusName.empty() && !source.gtkMenuBarPath.empty();
   bool kde = !source.kdeServiceName.empty() && !source.kdeObjectPath.empty();
-  sd_bus* bus = SessionBus(deadline, reason);
+  sd_bus* bus = SessionBus(reads, deadline, reason);
   if (!bus) {
     *failure = MenuFailure::kNoBus;
     return false;
@@ -33,6 +33,6 @@ bool ReadWindowMenu(const MenuSource& source, std::uint32_t xid, MenuTree* tree,
   return ReadDbusMenu(bus, service, path, deadline, tree, reason);
 }
 
-void EndMenuReads() { CloseSessionBus(); }
+void EndMenuReads(MenuReads& reads) { CloseSessionBus(reads); }
 
 }  // namespace linuxmenu

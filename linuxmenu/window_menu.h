@@ -1,13 +1,14 @@
 // What the X11 backend asks of the exported menus: the menu bar of one
 // window, read whole from the program that exports it, whichever of the two
 // ways the window names. The session bus is opened by the first read of a
-// run and closed by EndMenuReads.
+// run (in the run's MenuReads) and closed by EndMenuReads.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "menu_tree.h"
+#include "session_bus.h"
 
 namespace linuxmenu {
 
@@ -29,10 +30,10 @@ enum class MenuFailure {
 // dbusmenu where the menu registrar says. True with the tree and *how (the
 // model, service and path, for the journal); false with the failure and a
 // text that says what went wrong.
-bool ReadWindowMenu(const MenuSource& source, std::uint32_t xid, MenuTree* tree, std::string* how,
+bool ReadWindowMenu(MenuReads& reads, const MenuSource& source, std::uint32_t xid, MenuTree* tree, std::string* how,
                     MenuFailure* failure, std::string* reason);
 
 // Ends the run's reads: the session bus is closed.
-void EndMenuReads();
+void EndMenuReads(MenuReads& reads);
 
 }  // namespace linuxmenu

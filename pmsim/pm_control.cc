@@ -11,19 +11,19 @@ constexpr APIRET kErrorInvalidProcId = 303;
 constexpr APIRET kErrorInvalidFrequency = 395;
 }  // namespace
 
-APIRET SimAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag) {
+APIRET SimAllocSharedMem(SimState& s, PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag) {
   // A name is accepted and not kept: nobody in the simulation looks blocks up by name.
   (void)pszName;
-  return AllocSharedBlock(ppb, cb, flag);
+  return AllocSharedBlock(&s.blocks, ppb, cb, flag);
 }
 
-APIRET SimGiveSharedMem(PVOID pb, PID pid, ULONG /*flag*/) {
-  for (const SimWindow& w : Sim().desk.windows)
-    if (!w.destroyed() && Sim().desk.Pid(w) == pid) return GiveSharedBlock(pb, pid);
+APIRET SimGiveSharedMem(SimState& s, PVOID pb, PID pid, ULONG /*flag*/) {
+  for (const SimWindow& w : s.desk.windows)
+    if (!w.destroyed() && s.desk.Pid(w) == pid) return GiveSharedBlock(&s.blocks, pb, pid);
   return kErrorInvalidProcId;
 }
 
-APIRET SimBeep(ULONG frequency, ULONG /*duration*/) {
+APIRET SimBeep(SimState&, ULONG frequency, ULONG /*duration*/) {
   // The speaker takes 37 Hz to 32767 Hz; the simulated one stays silent.
   return frequency < 37 || frequency > 32767 ? kErrorInvalidFrequency : NO_ERROR;
 }

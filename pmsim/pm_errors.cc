@@ -3,7 +3,7 @@
 #include "sim_ops.h"
 #include "sim_state.h"
 
-ULONG SimMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+ULONG SimMessageBox(SimState&, HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
   (void)pszText;
   (void)pszCaption;
   (void)idWindow;

@@ -18,17 +18,16 @@
 namespace {
 
 // Whether the menu's process may write len bytes at address; journals the refusal.
-bool MenuMayWrite(const SimWindow& menu, ULONG msg, const void* address, std::size_t len) {
-  ULONG pid = Sim().desk.Pid(menu);
-  if (MayWriteShared(pid, address, len)) return true;
+bool MenuMayWrite(SimState& s, const SimWindow& menu, ULONG msg, const void* address, std::size_t len) {
+  ULONG pid = s.desk.Pid(menu);
+  if (MayWriteShared(s.blocks, pid, address, len)) return true;
   Journal([&] { return Format("! process %lu may not write %zu bytes at %s (menu %s, message %s)", (unsigned long)pid, len,
                      JHex((std::uintptr_t)address).c_str(), JHex(menu.hwnd).c_str(), JHex(msg).c_str()); });
   return false;
 }
 
 // The answer of menu window `menu` to a menu message.
-std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  SimState& s = Sim();
+std::uintptr_t AnswerMenuMessage(SimState& s, SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
   USHORT low = SHORT1FROMMP(mp1), high = SHORT2FROMMP(mp1);
   auto items = [&s](SimWindow& m) -> SimItemList& { return s.desk.MutableItems(m); };
   switch (msg) {
@@ -53,7 +52,7 @@ std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM 
       mi.id = item.id;
       mi.hwndSubMenu = FindLiveWindow(s.desk, item.submenu) ? item.submenu : 0;
       mi.hItem = item.hItem;
-      if (!MenuMayWrite(menu, msg, mp2, sizeof mi)) return FALSE;
+      if (!MenuMayWrite(s, menu, msg, mp2, sizeof mi)) return FALSE;
       std::memcpy(mp2, &mi, sizeof mi);
       return TRUE;
     }
@@ -64,7 +63,7 @@ std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM 
       const std::string& text = s.desk.ItemTexts(items(*ref.menu)[ref.pos]).text;
       std::size_t n = std::min(text.size(), (std::size_t)high - 1);
       // Only the bytes actually written (the text and its zero) must lie in the block.
-      if (!MenuMayWrite(menu, msg, mp2, n + 1)) return 0;
+      if (!MenuMayWrite(s, menu, msg, mp2, n + 1)) return 0;
       std::memcpy(mp2, text.data(), n);
       static_cast<char*>(mp2)[n] = '\0';
       return n;
@@ -84,21 +83,21 @@ std::uintptr_t AnswerMenuMessage(SimWindow& menu, ULONG msg, MPARAM mp1, MPARAM 
 
 }  // namespace
 
-BOOL SimPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+BOOL SimPostMsg(SimState& s, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   BOOL ok = FALSE;
-  if (SimWindow* win = WindowOrError(hwnd)) {
-    Sim().desk.MutablePosted(*win).push_back({msg, (std::uint64_t)(std::uintptr_t)mp1, (std::uint64_t)(std::uintptr_t)mp2});
-    Sim().changed = true;
+  if (SimWindow* win = WindowOrError(s, hwnd)) {
+    s.desk.MutablePosted(*win).push_back({msg, (std::uint64_t)(std::uintptr_t)mp1, (std::uint64_t)(std::uintptr_t)mp2});
+    s.changed = true;
     ok = TRUE;
   }
   return ok;
 }
 
-MRESULT SimSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT SimSendMsg(SimState& s, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::uintptr_t result = 0;
   if (hwnd != HWND_DESKTOP && hwnd != HWND_OBJECT)
-    if (SimWindow* win = WindowOrError(hwnd))
+    if (SimWindow* win = WindowOrError(s, hwnd))
       // A window that is not a menu answers the menu messages, like all others, with 0.
-      if (win->isMenu()) result = AnswerMenuMessage(*win, msg, mp1, mp2);
+      if (win->isMenu()) result = AnswerMenuMessage(s, *win, msg, mp1, mp2);
   return (MRESULT)result;
 }

@@ -1,7 +1,7 @@
 // Starting and ending the simulated PM: Start loads the desktop (from
-// PMSIM_DESKTOP, or the built-in sample); the first call that may change it
-// takes the file's lock; Terminate saves a changed desktop and releases
-// everything, so that a process may start the simulation again.
+// PMSIM_DESKTOP, or the built-in sample) into the run's state; the first
+// call that may change it takes the file's lock; Terminate saves a changed
+// desktop, and the state's end releases the file and the shared blocks.
 #include <cstdlib>
 #include <cstring>
 
@@ -16,9 +16,9 @@
 #include "sim_ops.h"
 #include "sim_state.h"
 
-bool SimStart(ERRORID* id, std::string* message) {
-  SimState& s = Sim();
-  s = SimState();
+PmRun SimStart(ERRORID* id, std::string* message) {
+  auto run = std::make_unique<SimState>();
+  SimState& s = *run;
   const char* path = std::getenv("PMSIM_DESKTOP");
   // A journal that is the desktop file (also through a link) would append
   // its lines to the desktop: it is closed unwritten.
@@ -27,7 +27,7 @@ bool SimStart(ERRORID* id, std::string* message) {
     CloseJournal();
     *message = FileMessage("Journal file ", journal, ": is the desktop file; PMSIM_JOURNAL and PMSIM_DESKTOP must name two files");
     *id = kErrDesktopFile;
-    return false;
+    return nullptr;
   }
   bool ok;
   if (!path || !*path) {
@@ -38,29 +38,26 @@ bool SimStart(ERRORID* id, std::string* message) {
     ok = LoadDesktopFile(path, &s.file, &s.desk, message);
   }
   if (!ok) {
-    // Nothing is held and nothing will be saved: the file is left exactly as it was.
-    ReleaseDesktopFile(&s.file);
-    s = SimState();
+    // Nothing is held and nothing will be saved: the file is left exactly as it was (the state's end releases it).
     *id = kErrDesktopFile;
-    return false;
+    return nullptr;
   }
-  return true;
+  return run;
 }
 
 // Whether the call may change the desktop, so that it needs the file's lock first.
-static bool MayChange(const char* call, bool hasMsg, ULONG msg) {
+static bool MayChange(const SimState& s, const char* call, bool hasMsg, ULONG msg) {
   static const char* const kChanging[] = {"WinSetWindowPos", "WinSetWindowText", "WinSetActiveWindow",
                                           "WinSetSysModalWindow", "WinSetSysValue", "WinFlashWindow", "WinPostMsg"};
   for (const char* c : kChanging)
     if (std::strcmp(call, c) == 0) return true;
   if (std::strcmp(call, "WinSendMsg") == 0) return hasMsg && msg == MM_DELETEITEM;
   // Ending an enumeration destroys the vanishing windows, if there are any.
-  return std::strcmp(call, "WinEndEnumWindows") == 0 && Sim().desk.anyVanishes;
+  return std::strcmp(call, "WinEndEnumWindows") == 0 && s.desk.anyVanishes;
 }
 
-bool SimHoldDesktop(const char* call, bool hasMsg, ULONG msg) {
-  SimState& s = Sim();
-  if (!s.fromFile || s.file.locked || !MayChange(call, hasMsg, msg)) return true;
+bool SimHoldDesktop(SimState& s, const char* call, bool hasMsg, ULONG msg) {
+  if (!s.fromFile || s.file.locked || !MayChange(s, call, hasMsg, msg)) return true;
   bool reread = false;
   std::string text, message;
   if (!LockDesktopFile(&s.file, &reread, &text, &message)) {
@@ -85,24 +82,22 @@ bool SimHoldDesktop(const char* call, bool hasMsg, ULONG msg) {
   return true;
 }
 
-HAB SimInitialize(ULONG flOptions) {
+HAB SimInitialize(SimState& s, ULONG flOptions) {
   (void)flOptions;
-  SimState& s = Sim();
   // A second start in one session keeps the running one.
   if (s.started) return kAnchorBlock;
   s.started = true;
   return kAnchorBlock;
 }
 
-HMQ SimCreateMsgQueue(HAB hab, LONG cmsg) {
+HMQ SimCreateMsgQueue(SimState& s, HAB hab, LONG cmsg) {
   (void)hab;
   (void)cmsg;
-  Sim().queueAlive = true;
+  s.queueAlive = true;
   return kMessageQueue;
 }
 
-BOOL SimDestroyMsgQueue(HMQ hmq) {
-  SimState& s = Sim();
+BOOL SimDestroyMsgQueue(SimState& s, HMQ hmq) {
   BOOL ok = FALSE;
   if (hmq == kMessageQueue && s.queueAlive) {
     s.queueAlive = false;
@@ -113,9 +108,8 @@ BOOL SimDestroyMsgQueue(HMQ hmq) {
   return ok;
 }
 
-BOOL SimTerminate(HAB hab) {
+BOOL SimTerminate(SimState& s, HAB hab) {
   (void)hab;
-  SimState& s = Sim();
   BOOL ok = TRUE;
   if (s.started && s.fromFile && s.changed) {
     std::string text, error;
@@ -126,8 +120,6 @@ BOOL SimTerminate(HAB hab) {
       ok = FALSE;
     }
   }
-  ReleaseDesktopFile(&s.file);
-  ReleaseSharedBlocks();
-  s = SimState();
+  // The file and the blocks are released when the seam drops the run's state, right after.
   return ok;
 }

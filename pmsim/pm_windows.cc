@@ -20,8 +20,7 @@ constexpr LONG kScreenCx = 1024, kScreenCy = 768;
 
 // Destroys every vanishing window: the enumeration of the desktop's children
 // that saw them has ended, and by the time they are examined they are gone.
-void DestroyVanishingWindows() {
-  SimState& s = Sim();
+void DestroyVanishingWindows(SimState& s) {
   bool any = false;
   for (SimWindow& w : s.desk.windows)
     if (!w.destroyed() && w.vanishes()) {
@@ -35,12 +34,11 @@ void DestroyVanishingWindows() {
 }
 
 // Makes hwnd the active window and the one before it deactivated.
-void Activate(SimWindow& win) {
-  SimState& s = Sim();
+void Activate(SimState& s, SimWindow& win) {
   if (s.desk.active != win.hwnd)
-    if (SimWindow* previous = FindLiveWindow(s.desk, s.desk.active)) ChangeFlag(previous, SimWindow::kDeactivated, true);
-  Change(&s.desk.active, win.hwnd);
-  ChangeFlag(&win, SimWindow::kDeactivated, false);
+    if (SimWindow* previous = FindLiveWindow(s.desk, s.desk.active)) ChangeFlag(s, previous, SimWindow::kDeactivated, true);
+  Change(s, &s.desk.active, win.hwnd);
+  ChangeFlag(s, &win, SimWindow::kDeactivated, false);
 }
 
 // The sibling just after (step +1) or just before (step -1) the window, or 0.
@@ -56,8 +54,7 @@ HWND Sibling(SimDesktop& desk, const SimWindow& win, int step) {
 
 }  // namespace
 
-HENUM SimBeginEnumWindows(HWND hwnd) {
-  SimState& s = Sim();
+HENUM SimBeginEnumWindows(SimState& s, HWND hwnd) {
   HENUM henum = 0;
   SimEnum e;
   e.parent = hwnd;
@@ -65,7 +62,7 @@ HENUM SimBeginEnumWindows(HWND hwnd) {
   if (hwnd == HWND_DESKTOP) e.snapshot = s.desk.top;
   else if (hwnd == HWND_OBJECT) {
     // Inline sub-menus hang below the object window but are never enumerated.
-  } else if (SimWindow* win = WindowOrError(hwnd)) e.snapshot = s.desk.Children(*win);
+  } else if (SimWindow* win = WindowOrError(s, hwnd)) e.snapshot = s.desk.Children(*win);
   else ok = false;
   if (!s.desk.unlisted.empty())
     std::erase_if(e.snapshot, [&s](HWND h) { return s.desk.unlisted.count(h) != 0; });
@@ -76,8 +73,7 @@ HENUM SimBeginEnumWindows(HWND hwnd) {
   return henum;
 }
 
-HWND SimGetNextWindow(HENUM henum) {
-  SimState& s = Sim();
+HWND SimGetNextWindow(SimState& s, HENUM henum) {
   HWND next = 0;
   auto it = std::find_if(s.enums.begin(), s.enums.end(), [henum](const SimEnum& e) { return e.henum == henum; });
   if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
@@ -85,30 +81,29 @@ HWND SimGetNextWindow(HENUM henum) {
   return next;
 }
 
-BOOL SimEndEnumWindows(HENUM henum) {
-  SimState& s = Sim();
+BOOL SimEndEnumWindows(SimState& s, HENUM henum) {
   BOOL ok = FALSE;
   auto it = std::find_if(s.enums.begin(), s.enums.end(), [henum](const SimEnum& e) { return e.henum == henum; });
   if (it == s.enums.end()) RecordError(kErrInvalidEnum, "Invalid enumeration handle");
   else {
     bool desktop = it->parent == HWND_DESKTOP;
     s.enums.erase(it);
-    if (desktop) DestroyVanishingWindows();
+    if (desktop) DestroyVanishingWindows(s);
     ok = TRUE;
   }
   return ok;
 }
 
-LONG SimQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+LONG SimQueryWindowText(SimState& s, HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   LONG copied = 0;
   if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
   if (!IsPseudo(hwnd)) {
-    if (SimWindow* win = WindowOrError(hwnd)) {
+    if (SimWindow* win = WindowOrError(s, hwnd)) {
       if (pchBuffer && cchBufferMax > 0) {
         // A PM text ends at its first zero byte: a text that begins with one is no text.
         // The cut never splits a UTF-8 character, as the real backends' never
         // does, so that a captured desktop reads back as the real one did.
-        const std::string& text = Sim().desk.Text(*win);
+        const std::string& text = s.desk.Text(*win);
         std::size_t n = Utf8CutLength(text.data(), std::min(text.find('\0'), text.size()), (std::size_t)cchBufferMax - 1);
         std::memcpy(pchBuffer, text.data(), n);
         pchBuffer[n] = '\0';
@@ -119,8 +114,7 @@ LONG SimQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   return copied;
 }
 
-HWND SimQueryWindow(HWND hwnd, LONG cmd) {
-  SimState& s = Sim();
+HWND SimQueryWindow(SimState& s, HWND hwnd, LONG cmd) {
   HWND result = 0;
   bool known = cmd == QW_NEXT || cmd == QW_PREV || cmd == QW_TOP || cmd == QW_BOTTOM || cmd == QW_OWNER ||
                cmd == QW_PARENT || cmd == QW_FRAMEOWNER;
@@ -128,7 +122,7 @@ HWND SimQueryWindow(HWND hwnd, LONG cmd) {
   else if (IsPseudo(hwnd)) {
     if (hwnd == HWND_DESKTOP && !s.desk.top.empty())
       result = cmd == QW_TOP ? s.desk.top.front() : cmd == QW_BOTTOM ? s.desk.top.back() : 0;
-  } else if (SimWindow* win = WindowOrError(hwnd)) {
+  } else if (SimWindow* win = WindowOrError(s, hwnd)) {
     auto live = [&s](HWND h) { return FindLiveWindow(s.desk, h) ? h : 0; };
     switch (cmd) {
       case QW_NEXT: result = Sibling(s.desk, *win, +1); break;
@@ -143,8 +137,7 @@ HWND SimQueryWindow(HWND hwnd, LONG cmd) {
   return result;
 }
 
-BOOL SimQueryWindowPos(HWND hwnd, PSWP pswp) {
-  SimState& s = Sim();
+BOOL SimQueryWindowPos(SimState& s, HWND hwnd, PSWP pswp) {
   BOOL ok = FALSE;
   SWP swp{};
   swp.hwnd = hwnd;
@@ -157,7 +150,7 @@ BOOL SimQueryWindowPos(HWND hwnd, PSWP pswp) {
     }
     swp.hwndInsertBehind = HWND_TOP;
     ok = TRUE;
-  } else if (SimWindow* win = WindowOrError(hwnd)) {
+  } else if (SimWindow* win = WindowOrError(s, hwnd)) {
     swp.fl = (win->minimized() ? SWP_MINIMIZE : 0) | (win->maximized() ? SWP_MAXIMIZE : 0) |
              (win->hidden() ? SWP_HIDE : 0) | (win->deactivated() ? SWP_DEACTIVATE : 0);
     const SimWindowMore& more = s.desk.Info(*win);
@@ -173,13 +166,12 @@ BOOL SimQueryWindowPos(HWND hwnd, PSWP pswp) {
   return ok;
 }
 
-HWND SimWindowFromID(HWND hwndParent, ULONG id) {
-  SimState& s = Sim();
+HWND SimWindowFromID(SimState& s, HWND hwndParent, ULONG id) {
   HWND found = 0;
   const std::vector<HWND>* children = nullptr;
   if (hwndParent == HWND_DESKTOP) children = &s.desk.top;
   else if (hwndParent != HWND_OBJECT)
-    if (SimWindow* win = WindowOrError(hwndParent)) children = &s.desk.Children(*win);
+    if (SimWindow* win = WindowOrError(s, hwndParent)) children = &s.desk.Children(*win);
   if (children)
     for (HWND c : *children)
       if (SimWindow* child = FindLiveWindow(s.desk, c); child && s.desk.Info(*child).id == id) {
@@ -189,15 +181,15 @@ HWND SimWindowFromID(HWND hwndParent, ULONG id) {
   return found;
 }
 
-BOOL SimQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
+BOOL SimQueryWindowProcess(SimState& s, HWND hwnd, PPID ppid, PTID ptid) {
   BOOL ok = FALSE;
   PID pid = 1;  // the pseudo windows belong to the shell, process 1
   TID tid = 1;
-  SimWindow* win = IsPseudo(hwnd) ? nullptr : WindowOrError(hwnd);
+  SimWindow* win = IsPseudo(hwnd) ? nullptr : WindowOrError(s, hwnd);
   if (win || IsPseudo(hwnd)) {
     if (win) {
-      pid = Sim().desk.Pid(*win);
-      tid = Sim().desk.Tid(*win);
+      pid = s.desk.Pid(*win);
+      tid = s.desk.Tid(*win);
     }
     if (ppid) *ppid = pid;
     if (ptid) *ptid = tid;
@@ -206,10 +198,9 @@ BOOL SimQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
   return ok;
 }
 
-BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-  SimState& s = Sim();
+BOOL SimSetWindowPos(SimState& s, HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   BOOL ok = FALSE;
-  if (SimWindow* win = WindowOrError(hwnd)) {
+  if (SimWindow* win = WindowOrError(s, hwnd)) {
     std::vector<HWND>* siblings = SiblingList(s.desk, *win);
     bool placeable = true;
     if (fl & SWP_ZORDER) {
@@ -220,14 +211,14 @@ BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     }
     if (!placeable) RecordOutOfRange();
     else {
-      if (fl & SWP_MINIMIZE) { ChangeFlag(win, SimWindow::kMinimized, true); ChangeFlag(win, SimWindow::kMaximized, false); }
-      if (fl & SWP_MAXIMIZE) { ChangeFlag(win, SimWindow::kMaximized, true); ChangeFlag(win, SimWindow::kMinimized, false); }
-      if (fl & SWP_RESTORE) { ChangeFlag(win, SimWindow::kMinimized, false); ChangeFlag(win, SimWindow::kMaximized, false); }
-      if (fl & SWP_HIDE) ChangeFlag(win, SimWindow::kHidden, true);
-      if (fl & SWP_SHOW) ChangeFlag(win, SimWindow::kHidden, false);
+      if (fl & SWP_MINIMIZE) { ChangeFlag(s, win, SimWindow::kMinimized, true); ChangeFlag(s, win, SimWindow::kMaximized, false); }
+      if (fl & SWP_MAXIMIZE) { ChangeFlag(s, win, SimWindow::kMaximized, true); ChangeFlag(s, win, SimWindow::kMinimized, false); }
+      if (fl & SWP_RESTORE) { ChangeFlag(s, win, SimWindow::kMinimized, false); ChangeFlag(s, win, SimWindow::kMaximized, false); }
+      if (fl & SWP_HIDE) ChangeFlag(s, win, SimWindow::kHidden, true);
+      if (fl & SWP_SHOW) ChangeFlag(s, win, SimWindow::kHidden, false);
       // The position is kept aside only once it is not all zero.
       auto place = [&](LONG SimWindowMore::*field, LONG value) {
-        if (s.desk.Info(*win).*field != value) Change(&(s.desk.More(*win).*field), value);
+        if (s.desk.Info(*win).*field != value) Change(s, &(s.desk.More(*win).*field), value);
       };
       if (fl & SWP_SIZE) { place(&SimWindowMore::cx, cx); place(&SimWindowMore::cy, cy); }
       if (fl & SWP_MOVE) { place(&SimWindowMore::x, x); place(&SimWindowMore::y, y); }
@@ -238,71 +229,71 @@ BOOL SimSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                   : hwndInsertBehind == HWND_BOTTOM ? order.end()
                   : std::find(order.begin(), order.end(), hwndInsertBehind) + 1;
         order.insert(at, hwnd);
-        Change(siblings, order);
+        Change(s, siblings, order);
       }
-      if (fl & SWP_DEACTIVATE) ChangeFlag(win, SimWindow::kDeactivated, true);
-      if (fl & SWP_ACTIVATE) Activate(*win);
+      if (fl & SWP_DEACTIVATE) ChangeFlag(s, win, SimWindow::kDeactivated, true);
+      if (fl & SWP_ACTIVATE) Activate(s, *win);
       ok = TRUE;
     }
   }
   return ok;
 }
 
-BOOL SimSetWindowText(HWND hwnd, PCSZ pszText) {
+BOOL SimSetWindowText(SimState& s, HWND hwnd, PCSZ pszText) {
   BOOL ok = FALSE;
-  if (SimWindow* win = WindowOrError(hwnd)) {
+  if (SimWindow* win = WindowOrError(s, hwnd)) {
     std::string text(pszText ? pszText : "");
-    if (Sim().desk.Text(*win) != text) Change(&Sim().desk.Texts(*win).text, text);
+    if (s.desk.Text(*win) != text) Change(s, &s.desk.Texts(*win).text, text);
     ok = TRUE;
   }
   return ok;
 }
 
-BOOL SimSetActiveWindow(HWND /*hwndDesktop*/, HWND hwnd) {
+BOOL SimSetActiveWindow(SimState& s, HWND /*hwndDesktop*/, HWND hwnd) {
   BOOL ok = FALSE;
-  if (SimWindow* win = WindowOrError(hwnd)) {
-    Activate(*win);
+  if (SimWindow* win = WindowOrError(s, hwnd)) {
+    Activate(s, *win);
     ok = TRUE;
   }
   return ok;
 }
 
-BOOL SimSetSysModalWindow(HWND /*hwndDesktop*/, HWND hwnd) {
+BOOL SimSetSysModalWindow(SimState& s, HWND /*hwndDesktop*/, HWND hwnd) {
   BOOL ok = FALSE;
   // NULLHANDLE ends system-modality.
-  if (hwnd == NULLHANDLE || WindowOrError(hwnd)) {
-    Change(&Sim().desk.sysModal, hwnd);
+  if (hwnd == NULLHANDLE || WindowOrError(s, hwnd)) {
+    Change(s, &s.desk.sysModal, hwnd);
     ok = TRUE;
   }
   return ok;
 }
 
-BOOL SimSetSysValue(HWND /*hwndDesktop*/, LONG iSysValue, LONG lValue) {
+BOOL SimSetSysValue(SimState& s, HWND /*hwndDesktop*/, LONG iSysValue, LONG lValue) {
   BOOL ok = FALSE;
   if (iSysValue < 0 || iSysValue > kMaxSysValueIndex) RecordOutOfRange();
   else {
-    std::map<LONG, LONG>& values = Sim().desk.sysValues;
+    std::map<LONG, LONG>& values = s.desk.sysValues;
     auto it = values.find(iSysValue);
     if (it == values.end() || it->second != lValue) {
       values[iSysValue] = lValue;
-      Sim().changed = true;
+      s.changed = true;
     }
     ok = TRUE;
   }
   return ok;
 }
 
-BOOL SimInvalidateRect(HWND hwnd, const RECTL* /*prcl*/, BOOL /*fIncludeChildren*/) {
+BOOL SimInvalidateRect(SimState& s, HWND hwnd, const RECTL* /*prcl*/, BOOL /*fIncludeChildren*/) {
   BOOL ok = FALSE;
   // Repainting changes nothing that the desktop file holds.
-  if (IsPseudo(hwnd) || WindowOrError(hwnd)) ok = TRUE;
+  if (IsPseudo(hwnd) || WindowOrError(s, hwnd)) ok = TRUE;
   return ok;
 }
 
-BOOL SimFlashWindow(HWND hwnd, BOOL fFlash) {
+BOOL SimFlashWindow(SimState& s, HWND hwnd, BOOL fFlash) {
   BOOL ok = FALSE;
-  if (SimWindow* win = WindowOrError(hwnd)) {
-    ChangeFlag(win, SimWindow::kFlashing, fFlash != FALSE);
+  if (SimWindow* win = WindowOrError(s, hwnd)) {
+    ChangeFlag(s, win, SimWindow::kFlashing, fFlash != FALSE);
     ok = TRUE;
   }
   return ok;

@@ -2,14 +2,10 @@
 // block only records who may write it.
 #include "shared_memory.h"
 
-#include <cstdint>
-
 #include "block_mapping.h"
-#include "shared_blocks.h"
 
 namespace {
 
-constexpr std::uintptr_t kFirstBlock = 0x20000000;
 constexpr std::uintptr_t kBlockStep = 0x10000;
 
 constexpr APIRET kErrorAccessDenied = 5;
@@ -20,45 +16,37 @@ constexpr APIRET kErrorInvalidAddress = 487;
 // The bytes mapped for a block of cb bytes: whole pages.
 std::size_t MappedSize(std::size_t cb) { return (cb + 0xFFF) & ~(std::size_t)0xFFF; }
 
-SharedBlocks g_blocks;
-std::uintptr_t g_next = kFirstBlock;
-bool g_moved = false;
-
 }  // namespace
 
-APIRET AllocSharedBlock(void** base, ULONG cb, ULONG flag) {
+APIRET AllocSharedBlock(SimBlocks* blocks, void** base, ULONG cb, ULONG flag) {
   if (!base || cb == 0) return kErrorInvalidParameter;
   std::size_t size = MappedSize(cb);
   std::size_t span = ((std::size_t)cb + kBlockStep - 1) & ~(kBlockStep - 1);
   bool at_want = false;
-  void* got = MapBlock(g_next, size, &at_want);
+  void* got = MapBlock(blocks->next, size, &at_want);
   if (!got) return kErrorNotEnoughMemory;
   // Elsewhere than its fixed place, a block makes journals differ between runs.
-  g_moved = !at_want;
-  g_next += span;
-  g_blocks.Add(got, cb, flag);
+  blocks->moved = !at_want;
+  blocks->next += span;
+  blocks->book.Add(got, cb, flag);
   *base = got;
   return 0;
 }
 
-APIRET GiveSharedBlock(void* base, PID pid) {
-  SharedBlock* b = g_blocks.At(base);
+APIRET GiveSharedBlock(SimBlocks* blocks, void* base, PID pid) {
+  SharedBlock* b = blocks->book.At(base);
   if (!b) return kErrorInvalidAddress;
   if (!(b->flag & OBJ_GIVEABLE)) return kErrorAccessDenied;
   SharedBlocks::Give(b, pid);
   return 0;
 }
 
-bool MayWriteShared(PID pid, const void* address, std::size_t len) {
-  const SharedBlock* b = g_blocks.Holding(address, len);
+bool MayWriteShared(const SimBlocks& blocks, PID pid, const void* address, std::size_t len) {
+  const SharedBlock* b = blocks.book.Holding(address, len);
   return b && (pid == 0 || SharedBlocks::GivenTo(*b, pid));
 }
 
-void ReleaseSharedBlocks() {
-  for (const SharedBlock& b : g_blocks.All()) UnmapBlock((void*)b.start, MappedSize(b.size));
-  g_blocks.Clear();
-  g_next = kFirstBlock;
-  g_moved = false;
+void ReleaseSharedBlocks(SimBlocks* blocks) {
+  for (const SharedBlock& b : blocks->book.All()) UnmapBlock((void*)b.start, MappedSize(b.size));
+  blocks->book.Clear();
 }
-
-bool SharedBlocksMoved() { return g_moved; }

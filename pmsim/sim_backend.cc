@@ -36,17 +36,20 @@ void TellSampleDesktop() {
 }
 
 // The faults of the desktop file, live: a desktop loaded again brings its own.
-StagedFaults* Faults() { return &Sim().desk.faults; }
+StagedFaults* Faults(SimState& s) { return &s.desk.faults; }
+
+// Every function of the table takes the simulation's run state.
+using Serve = PmServe<SimState>;
 
 const PmBackend kSimBackend = {
     .name = "sim",
     .Claims = Claims,
     .ServesUnchosen = TellSampleDesktop,
-    .Prepare = SimHoldDesktop,
-    .Faults = Faults,
+    .Prepare = Serve::Op<SimHoldDesktop>,
+    .Faults = Serve::Op<Faults>,
     .Start = SimStart,
     // Every operation's slot, filled with the function of sim_ops.h.
-#define PM_OPERATION(prefix, name, ...) .name = Sim##name,
+#define PM_OPERATION(prefix, name, ...) .name = Serve::Op<Sim##name>,
 #include "pm/pm_operations.def"
 };
 

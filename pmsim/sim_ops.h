@@ -5,15 +5,18 @@
 
 #include <string>
 
+#include "backend.h"
 #include "pm/pm.h"
 
+struct SimState;
+
 // Loads the desktop of PMSIM_DESKTOP (read without the lock, which the first
-// change takes) or the sample desktop; false with the error's id and message
-// when it cannot be used.
-bool SimStart(ERRORID* id, std::string* message);
+// change takes) or the sample desktop into a new run's state; null with the
+// error's id and message when it cannot be used.
+PmRun SimStart(ERRORID* id, std::string* message);
 
 // SimInitialize ... SimBeep: one function for each operation of
-// pm_operations.def, with its PM signature.
+// pm_operations.def, with the run's state and then its PM signature.
 #define PM_OPERATION(prefix, name, type, shown, refusal, window, message, ...) \
-  type Sim##name(PM_PARAMETERS(__VA_ARGS__));
+  type Sim##name(SimState& s, PM_PARAMETERS(__VA_ARGS__));
 #include "pm/pm_operations.def"

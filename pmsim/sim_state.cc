@@ -1,15 +1,15 @@
 // The session state and the checks shared by the operations.
 #include "sim_state.h"
 
-SimState& Sim() {
-  static SimState state;
-  return state;
+SimState::~SimState() {
+  ReleaseDesktopFile(&file);
+  ReleaseSharedBlocks(&blocks);
 }
 
 void RecordError(ERRORID id, const std::string& message) { RecordPmError(id, message); }
 
-SimWindow* WindowOrError(HWND hwnd) {
-  SimWindow* win = FindLiveWindow(Sim().desk, hwnd);
+SimWindow* WindowOrError(SimState& s, HWND hwnd) {
+  SimWindow* win = FindLiveWindow(s.desk, hwnd);
   if (!win) RecordInvalidWindow();
   return win;
 }

@@ -6,6 +6,17 @@
 // operations and nothing else: it never journals a call itself (it may add a
 // note line with JournalLine), it never stages a fault, and it reports
 // failures through the one error record of error_record.h.
+//
+// A run's state is the backend's own struct, derived from PmRunState: its
+// Start makes it, the seam owns it from then until WinTerminate has returned
+// (and drops it then, so that its destructor gives back what the run still
+// holds), and every operation gets it as its first parameter. A backend keeps
+// no run state anywhere else. Its functions take its own struct, and its
+// table names them through PmServe (pm_run_state.h), the one place of the cast:
+//   struct SimState : PmRunState { ... };
+//   BOOL SimFlashWindow(SimState& s, HWND hwnd, BOOL fFlash);
+//   using Serve = PmServe<SimState>;
+//   const PmBackend kTable = {..., .FlashWindow = Serve::Op<SimFlashWindow>, ...};
 #pragma once
 
 #include <cstddef>
@@ -14,6 +25,7 @@
 
 #include "known_refusals.h"
 #include "pm/pm.h"
+#include "pm_run_state.h"
 #include "staged_faults.h"
 
 // One slot of a backend's table: the backend's function for one operation.
@@ -37,7 +49,7 @@ enum class PmClaim { kNone, kLastResort, kNative, kSession, kOwnSettings };
 
 // The operations of one backend, with PM's signatures and meanings (pm.h).
 // A table names every slot, in the order of pm_operations.def:
-//   const PmBackend kTable = {.name = "sim", .Start = SimStart, .Initialize = SimInitialize, ...};
+//   const PmBackend kTable = {.name = "sim", .Start = SimStart, .Initialize = Serve::Op<SimInitialize>, ...};
 // WinGetErrorInfo and WinFreeErrorInfo have no slot: the seam serves them
 // (the error record is shared).
 struct PmBackend {
@@ -55,30 +67,32 @@ struct PmBackend {
   // (the simulation takes its desktop file's lock before the first call that
   // may change the desktop, and may load the desktop again then). False, with
   // the error recorded, when the call must fail. Null: every call is ready.
-  bool (*Prepare)(const char* call, bool hasMsg, ULONG msg) = nullptr;
+  bool (*Prepare)(PmRunState& run, const char* call, bool hasMsg, ULONG msg) = nullptr;
   // The faults that the backend's own state stages (the simulation's desktop
   // file), matched before those of TEMBRIAL_FAULTS; asked at every call, as
   // the list may change within a run. Null: it stages none.
-  StagedFaults* (*Faults)() = nullptr;
+  StagedFaults* (*Faults)(PmRunState& run) = nullptr;
   // What the backend knows beyond PM's questions, for a capture: the calls
   // that it would refuse on these windows of the run or on any window, for
   // what they are (appended in the order of known_refusals.h), and the
   // windows' ids (0: none), which PM has no question for. Each only asks,
   // never changes. Null: it knows none.
-  void (*Refusals)(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) = nullptr;
-  void (*WindowIds)(const std::vector<HWND>& windows, std::vector<ULONG>* ids) = nullptr;
+  void (*Refusals)(PmRunState& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) = nullptr;
+  void (*WindowIds)(PmRunState& run, const std::vector<HWND>& windows, std::vector<ULONG>* ids) = nullptr;
 
-  // Gets the backend ready for one run, before WinInitialize is forwarded.
-  // False, with the error id and message, when it cannot serve the run (a
-  // desktop file that cannot be used, no display): the seam then serves the
-  // run with the unusable backend, which fails every PM call with that error.
-  PmSlot<bool(ERRORID* id, std::string* message)> Start;
+  // Gets the backend ready for one run, before WinInitialize is forwarded,
+  // and returns the run's state. Null, with the error id and message, when it
+  // cannot serve the run (a desktop file that cannot be used, no display):
+  // the seam then serves the run with the unusable backend, which fails
+  // every PM call with that error.
+  PmSlot<PmRun(ERRORID* id, std::string* message)> Start;
 
-  // One slot for each operation of pm_operations.def. Terminate ends the run:
-  // a backend that keeps state (a desktop file) writes it there, and returns
-  // FALSE, with the error recorded, when that failed.
+  // One slot for each operation of pm_operations.def, given the run's state
+  // first. Terminate ends the run: a backend that keeps state (a desktop
+  // file) writes it there, and returns FALSE, with the error recorded, when
+  // that failed; what the run still holds goes with its state.
 #define PM_OPERATION(prefix, name, result, shown, refusal, window, message, ...) \
-  PmSlot<result(PM_TYPES(__VA_ARGS__))> name;
+  PmSlot<result(PmRunState&, PM_TYPES(__VA_ARGS__))> name;
 #include "pm/pm_operations.def"
 };
 

@@ -19,5 +19,6 @@
 const PmBackend* ChooseBackend(ERRORID* id, std::string* message);
 
 // The backend that fails every PM call with the given error: it serves a run
-// whose backend could not start, so that the program ends through its own paths.
-const PmBackend* UnusableBackend(ERRORID id, const std::string& message);
+// whose backend could not start, so that the program ends through its own
+// paths. Its state for the run, which holds the error, goes to *run.
+const PmBackend* UnusableBackend(ERRORID id, const std::string& message, PmRun* run);

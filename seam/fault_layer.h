@@ -14,14 +14,14 @@
 // empty) into *faults; false with the error's id and message when it cannot be used.
 bool ReadEnvironmentFaults(StagedFaults* faults, ERRORID* id, std::string* message);
 
-// The layer over inner for one run, with faults staged on top of inner's own.
-const PmBackend* StageFaults(const PmBackend* inner, StagedFaults faults);
-// Takes the layer away: the run has no backend to stage faults on.
-void UnstageFaults();
-// The backend under the layer in this run (null when none is staged), for
-// what its table holds beyond the operations.
-const PmBackend* StagedBackend();
+// The layer over inner for one run, with faults staged on top of inner's own:
+// the layer's table, and in *run its state, which owns inner's state.
+const PmBackend* StageFaults(const PmBackend* inner, PmRun innerRun, StagedFaults faults, PmRun* run);
+// The backend under the layer, whose state is run (made by StageFaults), and
+// in *innerRun that backend's state, for what its table holds beyond the operations.
+const PmBackend* StagedBackend(PmRunState& run, PmRunState** innerRun);
 
 // Whether a call that the seam serves itself (WinGetErrorInfo,
-// WinFreeErrorInfo) is staged to fail now; its error is then recorded.
-bool SeamCallFails(const char* call);
+// WinFreeErrorInfo) is staged to fail now in the run of the layer's state
+// run (null: no run, nothing is staged); its error is then recorded.
+bool SeamCallFails(PmRunState* run, const char* call);

@@ -2,11 +2,12 @@
 #include "known_refusals.h"
 
 #include "backend.h"
-#include "fault_layer.h"
+#include "served_run.h"
 
 std::vector<KnownRefusal> KnownRefusals(const std::vector<HWND>& windows) {
   std::vector<KnownRefusal> refusals;
-  const PmBackend* backend = StagedBackend();
-  if (backend && backend->Refusals) backend->Refusals(windows, &refusals);
+  PmRunState* run = nullptr;
+  const PmBackend* backend = ServingBackend(&run);
+  if (backend && backend->Refusals) backend->Refusals(*run, windows, &refusals);
   return refusals;
 }

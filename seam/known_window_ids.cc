@@ -2,12 +2,13 @@
 #include "known_window_ids.h"
 
 #include "backend.h"
-#include "fault_layer.h"
+#include "served_run.h"
 
 std::vector<ULONG> KnownWindowIds(const std::vector<HWND>& windows) {
   std::vector<ULONG> ids;
-  const PmBackend* backend = StagedBackend();
-  if (backend && backend->WindowIds) backend->WindowIds(windows, &ids);
+  PmRunState* run = nullptr;
+  const PmBackend* backend = ServingBackend(&run);
+  if (backend && backend->WindowIds) backend->WindowIds(*run, windows, &ids);
   ids.resize(windows.size(), 0);  // a backend that told fewer knows no more
   return ids;
 }

@@ -1,9 +1,10 @@
 // The PM and control-program operations of src/pm/pm.h, defined once for
 // every backend from pm_operations.def: WinInitialize picks the backend for
-// the run (opens the journal, stages the faults), each call is forwarded to
-// the run's table and then written to the journal with its arguments and
-// result, and the error record is served here, since it is one for all
-// backends.
+// the run (opens the journal, stages the faults) and takes the run's state
+// from its Start, each call is forwarded to the run's table with that state
+// and then written to the journal with its arguments and result,
+// WinTerminate drops the state, and the error record is served here, since
+// it is one for all backends.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,19 +17,25 @@
 #include "fault_layer.h"
 #include "journal.h"
 #include "pm/pm.h"
+#include "served_run.h"
 
 namespace {
 
-// The backend of the run; null before the first WinInitialize.
-const PmBackend* g_backend = nullptr;
-// Between WinInitialize and WinTerminate: a second WinInitialize keeps the run.
-bool g_running = false;
+// The run that the seam serves: the table that its calls go to (the fault
+// layer over the backend, or the unusable backend) and the state they get.
+struct SeamRun {
+  const PmBackend* table = nullptr;  // null between runs
+  PmRun state;
+  bool staged = false;   // the table is the fault layer
+  bool running = false;  // between WinInitialize and WinTerminate: a second WinInitialize keeps the run
+};
+SeamRun g_run;
 
-// The backend, or the unusable one when PM was never started, so that a
-// call out of order fails instead of crashing.
-const PmBackend& B() {
-  if (!g_backend) g_backend = UnusableBackend(kErrOutOfRange, "PM is not started");
-  return *g_backend;
+// The run, or the unusable backend's when PM is not started, so that a call
+// out of order fails instead of crashing.
+SeamRun& Run() {
+  if (!g_run.table) g_run.table = UnusableBackend(kErrOutOfRange, "PM is not started", &g_run.state);
+  return g_run;
 }
 
 // The error records handed out and not yet freed. A record is one allocation
@@ -42,6 +49,9 @@ constexpr std::size_t kOffsetArray = sizeof(ERRINFO);
 constexpr std::size_t kMessageAt = kOffsetArray + 4;  // one USHORT offset, kept 4-byte aligned
 // Offsets are 16 bits, so the message must end within 64 KiB of the record's start.
 constexpr std::size_t kMaxMessage = 0xFFFF - kMessageAt - 1;
+
+// The fault layer's state in the run, or null when no backend serves one.
+PmRunState* StagedRun() { return g_run.staged ? g_run.state.get() : nullptr; }
 
 // A record's journal form.
 std::string RecordText(PERRINFO info) { return Format("{idError=%s}", JHex(info->idError).c_str()); }
@@ -65,8 +75,10 @@ R AfterCall(R result) {
 // with the faults staged on it; a second one keeps the run.
 template <>
 void BeforeCall<PmOp::Initialize>() {
-  if (g_running) return;
-  g_running = true;
+  if (g_run.running) return;
+  // What served calls before the start (the unusable backend) goes first.
+  g_run = SeamRun();
+  g_run.running = true;
   ClearPmError();
   ERRORID id = 0;
   std::string message;
@@ -79,12 +91,14 @@ void BeforeCall<PmOp::Initialize>() {
   if (journalUnusable) id = kErrDesktopFile;
   else chosen = ChooseBackend(&id, &message);
   if (chosen && !ReadEnvironmentFaults(&faults, &id, &message)) chosen = nullptr;
-  if (chosen && !chosen->Start.call(&id, &message)) chosen = nullptr;
-  if (chosen) {
-    g_backend = StageFaults(chosen, std::move(faults));
+  PmRun state = chosen ? chosen->Start.call(&id, &message) : nullptr;
+  if (state) {
+    // A backend that handed the run to another says whose table serves it.
+    const PmBackend* serving = state->table ? state->table : chosen;
+    g_run.table = StageFaults(serving, std::move(state), std::move(faults), &g_run.state);
+    g_run.staged = true;
   } else {
-    UnstageFaults();
-    g_backend = UnusableBackend(id, message);
+    g_run.table = UnusableBackend(id, message, &g_run.state);
   }
 }
 
@@ -98,8 +112,8 @@ BOOL AfterCall<PmOp::Terminate>(BOOL ok) {
     RecordPmError(kErrDesktopFile, journalFault);
     ok = FALSE;
   }
-  // The last error survives the run, so that a caller can still ask for it.
-  g_running = false;
+  // The run's state goes; the last error survives the run, so that a caller can still ask for it.
+  g_run = SeamRun();
   return ok;
 }
 
@@ -108,7 +122,8 @@ BOOL AfterCall<PmOp::Terminate>(BOOL ok) {
 #define PM_OPERATION(prefix, name, type, shown, refusal, window, message, ...)                            \
   type prefix##name(PM_PARAMETERS(__VA_ARGS__)) {                                                        \
     BeforeCall<PmOp::name>();                                                                            \
-    type result = B().name.call(PM_ARGUMENTS(__VA_ARGS__));                                              \
+    SeamRun& run = Run();                                                                                \
+    type result = run.table->name.call(*run.state, PM_ARGUMENTS(__VA_ARGS__));                           \
     Journal([&] { return CallLine(#prefix #name, {PM_SHOWN(__VA_ARGS__)}, Journal##shown(result, result)); }); \
     return AfterCall<PmOp::name>(result);                                                                \
   }
@@ -119,7 +134,7 @@ PERRINFO WinGetErrorInfo(HAB hab) {
   PERRINFO info = nullptr;
   ERRORID id = 0;
   std::string message;
-  bool faulted = SeamCallFails("WinGetErrorInfo");
+  bool faulted = SeamCallFails(StagedRun(), "WinGetErrorInfo");
   if (!faulted && PeekPmError(&id, &message)) {
     std::size_t len = std::min(message.size(), kMaxMessage);
     auto* block = static_cast<unsigned char*>(std::calloc(1, kMessageAt + len + 1));
@@ -149,11 +164,16 @@ BOOL WinFreeErrorInfo(PERRINFO perrinfo) {
     Records().erase(perrinfo);
     std::free(perrinfo);
     // A staged failure is reported, but the record is released all the same.
-    bool faulted = SeamCallFails("WinFreeErrorInfo");
+    bool faulted = SeamCallFails(StagedRun(), "WinFreeErrorInfo");
     ok = faulted ? FALSE : TRUE;
   } else {
     RecordOutOfRange();
   }
   Journal([&] { return Format("WinFreeErrorInfo(%s) = %s", shown.c_str(), ok ? "1" : "0"); });
   return ok;
+}
+
+const PmBackend* ServingBackend(PmRunState** run) {
+  *run = nullptr;
+  return g_run.staged ? StagedBackend(*g_run.state, run) : nullptr;
 }

@@ -17,8 +17,9 @@ struct HandedSession {
   void* kwinScripting = nullptr;
 };
 
-// Leaves the session for the next backend to start (one at a time: a session
-// left earlier and never taken is the caller's to have taken back first).
+// Leaves the session for the one call to the next backend (its claim or its
+// start) that takes it into its run's state; the caller takes back and
+// closes what that call left, so that the slot holds nothing after it.
 void HandSessionOver(const HandedSession& session);
 // The session left for this start, which the caller owns from now on; empty when none was left.
 HandedSession TakeHandedSession();

@@ -32,7 +32,7 @@ class WindowEnumerations {
   HWND Next(HENUM henum);
   // Ends the enumeration; FALSE with the error recorded for a handle that names none.
   BOOL End(HENUM henum);
-  // Forgets every enumeration (at the start and the end of a run).
+  // Forgets every enumeration.
   void Clear() { slots_.clear(); }
 
  private:

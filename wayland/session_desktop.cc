@@ -87,16 +87,15 @@ sd_bus_message* NewCall(sd_bus* bus, const char* destination, const char* path, 
 
 }  // namespace
 
-SessionDesktop AskSessionDesktop() {
+SessionDesktop AskSessionDesktop(HandedSession* session) {
+  *session = HandedSession{};
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!address || !*address) return SessionDesktop::kNoAddress;
   std::string why;
-  sd_bus* bus = linuxmenu::SessionBus(std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
-  if (!bus) {
-    // The next run asks again.
-    linuxmenu::CloseSessionBus();
-    return SessionDesktop::kNone;
-  }
+  // The question's own reads: the bus goes to the backend that serves the run, or is closed here.
+  linuxmenu::MenuReads reads;
+  sd_bus* bus = linuxmenu::SessionBus(reads, std::chrono::steady_clock::now() + std::chrono::seconds(1), &why);
+  if (!bus) return SessionDesktop::kNone;
   // KWin's backend's questions go with the first: who owns org.kde.KWin (the
   // bus answers it, no owner being an error) and whether KWin's /Scripting
   // has the scripting interface (asked of the name: the bus refuses at once
@@ -136,27 +135,37 @@ SessionDesktop AskSessionDesktop() {
     sd_bus_message_unref(scripted);
   }
   if (desktop == SessionDesktop::kNone) {
-    linuxmenu::CloseSessionBus();
+    linuxmenu::CloseSessionBus(reads);
     return desktop;
   }
-  handed.bus = linuxmenu::ReleaseSessionBus();
-  HandSessionOver(handed);
+  handed.bus = linuxmenu::ReleaseSessionBus(reads);
+  *session = handed;
   return desktop;
+}
+
+void DropSession(HandedSession* session) {
+  sd_bus_message_unref(static_cast<sd_bus_message*>(session->firstAnswer));
+  sd_bus_message_unref(static_cast<sd_bus_message*>(session->kwinOwner));
+  sd_bus_message_unref(static_cast<sd_bus_message*>(session->kwinScripting));
+  linuxmenu::MenuReads reads;
+  if (session->bus) linuxmenu::AdoptSessionBus(reads, static_cast<sd_bus*>(session->bus));
+  linuxmenu::CloseSessionBus(reads);
+  *session = HandedSession{};
 }
 
 void DropHandedSession() {
   HandedSession left = TakeHandedSession();
-  sd_bus_message_unref(static_cast<sd_bus_message*>(left.firstAnswer));
-  sd_bus_message_unref(static_cast<sd_bus_message*>(left.kwinOwner));
-  sd_bus_message_unref(static_cast<sd_bus_message*>(left.kwinScripting));
-  if (left.bus) linuxmenu::AdoptSessionBus(static_cast<sd_bus*>(left.bus));
-  linuxmenu::CloseSessionBus();
+  DropSession(&left);
 }
 
 #else
 
-// Without sd-bus in the build no desktop is asked for.
-SessionDesktop AskSessionDesktop() { return SessionDesktop::kNone; }
+// Without sd-bus in the build no desktop is asked for, and no session is handed over.
+SessionDesktop AskSessionDesktop(HandedSession* session) {
+  *session = HandedSession{};
+  return SessionDesktop::kNone;
+}
 void DropHandedSession() {}
+void DropSession(HandedSession*) {}
 
 #endif

@@ -13,41 +13,28 @@
 #include "sway_commands.h"
 #include "sway_session.h"
 #include "wayland_errors.h"
-#include "window_enumeration.h"
 #include "xwayland_link.h"
 
-namespace {
-
-// The windows that this run asked to close: one close request per window and run.
-std::unordered_set<std::int64_t> g_closing;
-
-}  // namespace
-
 // The desktop's children are sway's windows in its focus order; a window has none.
-HENUM SwayBeginEnumWindows(HWND hwnd) {
+HENUM SwayBeginEnumWindows(SwayRun& run, HWND hwnd) {
   std::vector<HWND> children;
   if (hwnd == HWND_DESKTOP) {
-    for (const SwayWindow& w : Tree().windows) children.push_back(HandleOfWindow(w.id));
-  } else if (!WindowOfHandle(hwnd)) {
+    for (const SwayWindow& w : run.tree.windows) children.push_back(HandleOfWindow(w.id));
+  } else if (!WindowOfHandle(run, hwnd)) {
     return 0;
   }
-  return BeginEnumeration(std::move(children));
-}
-
-void SwayForgetRun() {
-  ForgetEnumerations();
-  g_closing.clear();
+  return run.enumerations.Begin(std::move(children));
 }
 
 // sway's name of the window (its title), cut on a character boundary.
-LONG SwayQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+LONG SwayQueryWindowText(SwayRun& run, HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) {
     RecordOutOfRange();
     return 0;
   }
   pchBuffer[0] = 0;
   if (hwnd == HWND_DESKTOP) return 0;
-  SwayWindow* w = WindowOfHandle(hwnd);
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return 0;
   std::size_t n = Utf8CutLength(w->title, (std::size_t)cchBufferMax - 1);
   std::memcpy(pchBuffer, w->title.data(), n);
@@ -57,13 +44,13 @@ LONG SwayQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 
 // Owner and frame owner: the window that an X11 window is transient for.
 // Parent: the desktop.
-HWND SwayQueryWindow(HWND hwnd, LONG cmd) {
+HWND SwayQueryWindow(SwayRun& run, HWND hwnd, LONG cmd) {
   if (cmd != QW_OWNER && cmd != QW_FRAMEOWNER && cmd != QW_PARENT) {
     RecordWaylandError(kErrWlNoRelation);
     return 0;
   }
   if (hwnd == HWND_DESKTOP) return 0;
-  SwayWindow* w = WindowOfHandle(hwnd);
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return 0;
   if (cmd == QW_PARENT) return HWND_DESKTOP;
   return w->owner ? HandleOfWindow(w->owner) : 0;
@@ -72,7 +59,7 @@ HWND SwayQueryWindow(HWND hwnd, LONG cmd) {
 // The window's own area in PM's coordinates; minimized while hidden by us,
 // hidden while in the scratchpad, maximized while fullscreen, deactivated
 // unless focused.
-BOOL SwayQueryWindowPos(HWND hwnd, PSWP pswp) {
+BOOL SwayQueryWindowPos(SwayRun& run, HWND hwnd, PSWP pswp) {
   if (!pswp) {
     RecordOutOfRange();
     return FALSE;
@@ -80,14 +67,14 @@ BOOL SwayQueryWindowPos(HWND hwnd, PSWP pswp) {
   std::memset(pswp, 0, sizeof *pswp);
   pswp->hwnd = hwnd;
   if (hwnd == HWND_DESKTOP) {
-    const SwayRect& b = Tree().bounds;
+    const SwayRect& b = run.tree.bounds;
     pswp->cx = (LONG)b.width;
     pswp->cy = (LONG)b.height;
     return TRUE;
   }
-  SwayWindow* w = WindowOfHandle(hwnd);
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return FALSE;
-  PmPlace p = PmPlaceOf(*w, Tree().bounds);
+  PmPlace p = PmPlaceOf(*w, run.tree.bounds);
   pswp->x = (LONG)p.x;
   pswp->y = (LONG)p.y;
   pswp->cx = (LONG)p.cx;
@@ -100,15 +87,15 @@ BOOL SwayQueryWindowPos(HWND hwnd, PSWP pswp) {
 }
 
 // Wayland windows have neither PM's frame controls nor child ids.
-HWND SwayWindowFromID(HWND hwndParent, ULONG id) {
-  if (hwndParent != HWND_DESKTOP && !WindowOfHandle(hwndParent)) return 0;
+HWND SwayWindowFromID(SwayRun& run, HWND hwndParent, ULONG id) {
+  if (hwndParent != HWND_DESKTOP && !WindowOfHandle(run, hwndParent)) return 0;
   RecordWaylandError(id == FID_MENU || id == FID_SYSMENU ? kErrWlNoMenus : kErrWlNoWindowIds);
   return 0;
 }
 
 // sway's pid of the window; 0 when it gives none.
-BOOL SwayQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
-  SwayWindow* w = WindowOfHandle(hwnd);
+BOOL SwayQueryWindowProcess(SwayRun& run, HWND hwnd, PPID ppid, PTID ptid) {
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return FALSE;
   if (ppid) *ppid = w->pid;
   if (ptid) *ptid = 0;
@@ -118,8 +105,8 @@ BOOL SwayQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
 // HIDE to the scratchpad and SHOW back; SIZE and MOVE of floating windows;
 // RESTORE takes fullscreen off and shows a window that we hid; sway has no
 // minimized or maximized state. Activation (SWP_ACTIVATE) focuses.
-BOOL SwaySetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-  SwayWindow* w = WindowOfHandle(hwnd);
+BOOL SwaySetWindowPos(SwayRun& run, HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return FALSE;
   if (fl & SWP_MINIMIZE) {
     RecordWaylandError(kErrWlNoMinimize);
@@ -135,71 +122,66 @@ BOOL SwaySetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG f
       RecordWaylandError(kErrWlTiled);
       return FALSE;
     }
-    if (!PlaceCommand(*w, Tree().bounds, fl, x, y, cx, cy, &place)) {
+    if (!PlaceCommand(*w, run.tree.bounds, fl, x, y, cx, cy, &place)) {
       RecordOutOfRange();
       return FALSE;
     }
   }
-  if (fl & SWP_HIDE) QueueCommand(w->id, HideCommand(*w));
-  if (fl & SWP_SHOW) QueueCommand(w->id, ShowCommand(*w));
+  if (fl & SWP_HIDE) QueueCommand(run, w->id, HideCommand(*w));
+  if (fl & SWP_SHOW) QueueCommand(run, w->id, ShowCommand(*w));
   if (fl & SWP_RESTORE) {
-    if (w->fullscreen) QueueCommand(w->id, "fullscreen disable");
-    if (w->hiddenByUs) QueueCommand(w->id, ShowCommand(*w));
+    if (w->fullscreen) QueueCommand(run, w->id, "fullscreen disable");
+    if (w->hiddenByUs) QueueCommand(run, w->id, ShowCommand(*w));
   }
-  QueueCommand(w->id, place);
-  if (fl & SWP_ACTIVATE) QueueCommand(w->id, "focus");
+  QueueCommand(run, w->id, place);
+  if (fl & SWP_ACTIVATE) QueueCommand(run, w->id, "focus");
   return TRUE;
 }
 
 // Only a Wayland window's own program sets its title; an X11 window's is
 // set through sway's Xwayland when DISPLAY reaches it.
-BOOL SwaySetWindowText(HWND hwnd, PCSZ pszText) {
-  SwayWindow* w = WindowOfHandle(hwnd);
+BOOL SwaySetWindowText(SwayRun& run, HWND hwnd, PCSZ pszText) {
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return FALSE;
-  if (w->x11 && w->xWindow && XwaylandReached(SwayPid())) return XwaylandSetWindowText(w->xWindow, pszText);
+  if (w->x11 && w->xWindow && XwaylandReached(run.link, SwayPid(run))) return XwaylandSetWindowText(run.link, w->xWindow, pszText);
   RecordWaylandError(kErrWlNoTitle);
   return FALSE;
 }
 
 // sway's focus, which also shows a window of another workspace.
-BOOL SwaySetActiveWindow(HWND, HWND hwnd) {
-  SwayWindow* w = WindowOfHandle(hwnd);
+BOOL SwaySetActiveWindow(SwayRun& run, HWND, HWND hwnd) {
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return FALSE;
-  QueueCommand(w->id, "focus");
+  QueueCommand(run, w->id, "focus");
   return TRUE;
 }
 
-BOOL SwaySetSysModalWindow(HWND, HWND hwnd) {
+BOOL SwaySetSysModalWindow(SwayRun& run, HWND, HWND hwnd) {
   // Nothing is kept above the others, so there is nothing to end either.
   if (hwnd == NULLHANDLE) return TRUE;
-  if (!WindowOfHandle(hwnd)) return FALSE;
+  if (!WindowOfHandle(run, hwnd)) return FALSE;
   RecordWaylandError(kErrWlNoSysModal);
   return FALSE;
 }
 
-BOOL SwaySetSysValue(HWND, LONG, LONG) {
-  RecordWaylandError(kErrWlNoSysValues);
-  return FALSE;
-}
-
 // An X11 window is asked to repaint through sway's Xwayland; a Wayland one cannot be.
-BOOL SwayInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
-  SwayWindow* w = WindowOfHandle(hwnd);
+BOOL SwayInvalidateRect(SwayRun& run, HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return FALSE;
-  if (w->x11 && w->xWindow && XwaylandReached(SwayPid())) return XwaylandInvalidateRect(w->xWindow, prcl, fIncludeChildren);
+  if (w->x11 && w->xWindow && XwaylandReached(run.link, SwayPid(run))) return XwaylandInvalidateRect(run.link, w->xWindow, prcl, fIncludeChildren);
   RecordWaylandError(kErrWlNoRepaint);
   return FALSE;
 }
 
 // sway's urgency on or off; sway ignores it on the focused window, so that is refused.
-BOOL SwayFlashWindow(HWND hwnd, BOOL fFlash) {
-  SwayWindow* w = WindowOfHandle(hwnd);
+BOOL SwayFlashWindow(SwayRun& run, HWND hwnd, BOOL fFlash) {
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return FALSE;
   if (fFlash && w->focused) {
     RecordWaylandError(kErrWlFocusedUrgency);
     return FALSE;
   }
-  QueueCommand(w->id, fFlash ? "urgent enable" : "urgent disable");
+  QueueCommand(run, w->id, fFlash ? "urgent enable" : "urgent disable");
   return TRUE;
 }
 
@@ -208,34 +190,29 @@ BOOL SwayFlashWindow(HWND hwnd, BOOL fFlash) {
 // nothing more. An X11 window is closed only when it says, on the display
 // of sway's Xwayland, that it takes the close request: sway would cut the
 // connection of one that does not.
-BOOL SwayPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  SwayWindow* w = WindowOfHandle(hwnd);
+BOOL SwayPostMsg(SwayRun& run, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  SwayWindow* w = WindowOfHandle(run, hwnd);
   if (!w) return FALSE;
   if (msg == WM_SAVEAPPLICATION || msg == WM_QUIT) return TRUE;
   // Another message reaches an X11 window as on X11, through sway's Xwayland.
-  if (msg != WM_CLOSE && w->x11 && w->xWindow && XwaylandReached(SwayPid()))
-    return XwaylandPostMsg(w->xWindow, msg, mp1, mp2);
+  if (msg != WM_CLOSE && w->x11 && w->xWindow && XwaylandReached(run.link, SwayPid(run)))
+    return XwaylandPostMsg(run.link, w->xWindow, msg, mp1, mp2);
   if (msg != WM_CLOSE) {
     RecordWaylandError(kErrWlNoMessages);
     return FALSE;
   }
-  if (w->x11 && !X11WindowTakesClose(w->xWindow, SwayPid())) {
+  if (w->x11 && !X11WindowTakesClose(run.link, w->xWindow, SwayPid(run))) {
     RecordWaylandError(kErrWlX11Close);
     return FALSE;
   }
-  if (g_closing.insert(w->id).second) QueueCommand(w->id, "kill");
+  if (run.closing.insert(w->id).second) QueueCommand(run, w->id, "kill");
   return TRUE;
 }
 
-MRESULT SwaySendMsg(HWND, ULONG, MPARAM, MPARAM) {
-  RecordWaylandError(kErrWlNoMessages);
-  return 0;
-}
-
 // The box through sway's own Xwayland when DISPLAY reaches it; else none.
-ULONG SwayMessageBox(HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+ULONG SwayMessageBox(SwayRun& run, HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
   ULONG answer = 0;
-  if (ShowX11MessageBox(SwayPid(), pszText, pszCaption, idWindow, flStyle, &answer)) return answer;
+  if (ShowX11MessageBox(run.link, SwayPid(run), pszText, pszCaption, idWindow, flStyle, &answer)) return answer;
   RecordWaylandError(kErrWlNoMessageBox);
   return 0;
 }

@@ -17,23 +17,12 @@
 #include "wayland_text.h"
 #include "xwayland_link.h"
 
-namespace {
+SwayRun::~SwayRun() {
+  if (fd >= 0) close(fd);
+}
 
-struct Session {
-  int fd = -1;
-  std::string socket;
-  SwayTree tree;
-  std::unordered_map<std::int64_t, std::size_t> byId;
-  std::vector<std::string> commands;
-};
-
-Session g_session;
-
-}  // namespace
-
-bool OpenSway(const std::string& socket, int connection, bool treeAsked, ERRORID* id, std::string* message) {
-  CloseSway();
-  Session& s = g_session;
+bool OpenSway(SwayRun& s, const std::string& socket, int connection, bool treeAsked, ERRORID* id,
+              std::string* message) {
   s.socket = socket;
   std::string error, answer;
   *id = kErrWlIpcFailed;
@@ -42,39 +31,36 @@ bool OpenSway(const std::string& socket, int connection, bool treeAsked, ERRORID
                                                           : IpcExchange(s.fd, kIpcGetTree, "", &answer, &error));
   if (!read || !ParseSwayTree(answer, &s.tree, &error)) {
     *message = std::string(WaylandErrorMessage(kErrWlIpcFailed)) + " at \"" + socket + "\": " + error;
-    CloseSway();
+    CloseSway(s);
     return false;
   }
   for (std::size_t i = 0; i < s.tree.windows.size(); ++i) s.byId[s.tree.windows[i].id] = i;
   return true;
 }
 
-const SwayTree& Tree() { return g_session.tree; }
-
-std::uint32_t SwayPid() {
+std::uint32_t SwayPid(const SwayRun& run) {
   ucred peer{};
   socklen_t size = sizeof peer;
-  if (g_session.fd < 0 || getsockopt(g_session.fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) return 0;
+  if (run.fd < 0 || getsockopt(run.fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) return 0;
   return (std::uint32_t)peer.pid;
 }
 
 HWND HandleOfWindow(std::int64_t id) { return (HWND)(id + kSwayHandleBase); }
 
-SwayWindow* WindowOfHandle(HWND hwnd) {
-  auto it = g_session.byId.find((std::int64_t)hwnd - kSwayHandleBase);
-  if (it == g_session.byId.end()) {
+SwayWindow* WindowOfHandle(SwayRun& run, HWND hwnd) {
+  auto it = run.byId.find((std::int64_t)hwnd - kSwayHandleBase);
+  if (it == run.byId.end()) {
     RecordInvalidWindow();
     return nullptr;
   }
-  return &g_session.tree.windows[it->second];
+  return &run.tree.windows[it->second];
 }
 
-void QueueCommand(std::int64_t id, const std::string& command) {
-  if (!command.empty()) g_session.commands.push_back(ForContainer(id, command));
+void QueueCommand(SwayRun& run, std::int64_t id, const std::string& command) {
+  if (!command.empty()) run.commands.push_back(ForContainer(id, command));
 }
 
-bool SendQueuedCommands() {
-  Session& s = g_session;
+bool SendQueuedCommands(SwayRun& s) {
   if (s.commands.empty()) return true;
   std::string payload;
   for (const std::string& c : s.commands) payload += (payload.empty() ? "" : "; ") + c;
@@ -104,8 +90,8 @@ bool SendQueuedCommands() {
   return true;
 }
 
-void CloseSway() {
-  CloseXwaylandLink();
-  if (g_session.fd >= 0) close(g_session.fd);
-  g_session = Session();
+void CloseSway(SwayRun& run) {
+  CloseXwaylandLink(run.link);
+  if (run.fd >= 0) close(run.fd);
+  run.fd = -1;
 }

@@ -11,13 +11,9 @@
 #include "error_record.h"
 #include "toplevel_session.h"
 #include "wayland_errors.h"
-#include "window_enumeration.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace {
-
-// The windows that this run asked to close: one close request per window and run.
-std::unordered_set<HWND> g_closing;
 
 // What each state request must bring about.
 bool IsMinimized(const Toplevel& t) { return t.minimized; }
@@ -28,26 +24,26 @@ bool IsActivated(const Toplevel& t) { return t.activated; }
 }  // namespace
 
 // The desktop's children are the toplevels in the order announced; a toplevel has none.
-HENUM ToplevelBeginEnumWindows(HWND hwnd) {
+HENUM ToplevelBeginEnumWindows(ToplevelRun& run, HWND hwnd) {
   std::vector<HWND> children;
   if (hwnd == HWND_DESKTOP) {
-    for (const Toplevel* t : Toplevels())
+    for (const Toplevel* t : run.toplevels)
       if (!t->closed) children.push_back(t->handle);
-  } else if (!ToplevelOfHandle(hwnd)) {
+  } else if (!ToplevelOfHandle(run, hwnd)) {
     return 0;
   }
-  return BeginEnumeration(std::move(children));
+  return run.enumerations.Begin(std::move(children));
 }
 
 // The title, cut on a character boundary.
-LONG ToplevelQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+LONG ToplevelQueryWindowText(ToplevelRun& run, HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) {
     RecordOutOfRange();
     return 0;
   }
   pchBuffer[0] = 0;
   if (hwnd == HWND_DESKTOP) return 0;
-  Toplevel* t = ToplevelOfHandle(hwnd);
+  Toplevel* t = ToplevelOfHandle(run, hwnd);
   if (!t) return 0;
   std::size_t n = Utf8CutLength(t->title, (std::size_t)cchBufferMax - 1);
   std::memcpy(pchBuffer, t->title.data(), n);
@@ -56,38 +52,38 @@ LONG ToplevelQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 }
 
 // Owner and frame owner: the parent toplevel, where the compositor sends one. Parent: the desktop.
-HWND ToplevelQueryWindow(HWND hwnd, LONG cmd) {
+HWND ToplevelQueryWindow(ToplevelRun& run, HWND hwnd, LONG cmd) {
   if (cmd != QW_OWNER && cmd != QW_FRAMEOWNER && cmd != QW_PARENT) {
     RecordWaylandError(kErrWlNoRelation);
     return 0;
   }
   if (hwnd == HWND_DESKTOP) return 0;
-  Toplevel* t = ToplevelOfHandle(hwnd);
+  Toplevel* t = ToplevelOfHandle(run, hwnd);
   if (!t) return 0;
-  return cmd == QW_PARENT ? HWND_DESKTOP : ParentHandle(*t);
+  return cmd == QW_PARENT ? HWND_DESKTOP : ParentHandle(run, *t);
 }
 
 // The protocol tells no place or size: the query fails, and the dump says so.
-BOOL ToplevelQueryWindowPos(HWND hwnd, PSWP pswp) {
+BOOL ToplevelQueryWindowPos(ToplevelRun& run, HWND hwnd, PSWP pswp) {
   if (!pswp) {
     RecordOutOfRange();
     return FALSE;
   }
   std::memset(pswp, 0, sizeof *pswp);
-  if (hwnd != HWND_DESKTOP && !ToplevelOfHandle(hwnd)) return FALSE;
+  if (hwnd != HWND_DESKTOP && !ToplevelOfHandle(run, hwnd)) return FALSE;
   RecordWaylandError(kErrWlNoPlace);
   return FALSE;
 }
 
-HWND ToplevelWindowFromID(HWND hwndParent, ULONG id) {
-  if (hwndParent != HWND_DESKTOP && !ToplevelOfHandle(hwndParent)) return 0;
+HWND ToplevelWindowFromID(ToplevelRun& run, HWND hwndParent, ULONG id) {
+  if (hwndParent != HWND_DESKTOP && !ToplevelOfHandle(run, hwndParent)) return 0;
   RecordWaylandError(id == FID_MENU || id == FID_SYSMENU ? kErrWlNoMenus : kErrWlNoWindowIds);
   return 0;
 }
 
 // The protocol tells no process: 0.
-BOOL ToplevelQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
-  if (!ToplevelOfHandle(hwnd)) return FALSE;
+BOOL ToplevelQueryWindowProcess(ToplevelRun& run, HWND hwnd, PPID ppid, PTID ptid) {
+  if (!ToplevelOfHandle(run, hwnd)) return FALSE;
   if (ppid) *ppid = 0;
   if (ptid) *ptid = 0;
   return TRUE;
@@ -97,8 +93,8 @@ BOOL ToplevelQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
 // takes minimized, maximized and fullscreen off), each checked against the
 // states that the compositor sends back; it has nothing that hides, shows,
 // moves or sizes.
-BOOL ToplevelSetWindowPos(HWND hwnd, HWND, LONG, LONG, LONG, LONG, ULONG fl) {
-  Toplevel* t = ToplevelOfHandle(hwnd);
+BOOL ToplevelSetWindowPos(ToplevelRun& run, HWND hwnd, HWND, LONG, LONG, LONG, LONG, ULONG fl) {
+  Toplevel* t = ToplevelOfHandle(run, hwnd);
   if (!t) return FALSE;
   if (fl & (SWP_HIDE | SWP_SHOW | SWP_MOVE | SWP_SIZE)) {
     RecordWaylandError(kErrWlToplevelCannot);
@@ -106,73 +102,77 @@ BOOL ToplevelSetWindowPos(HWND hwnd, HWND, LONG, LONG, LONG, LONG, ULONG fl) {
   }
   if (fl & SWP_MINIMIZE) {
     zwlr_foreign_toplevel_handle_v1_set_minimized(t->object);
-    if (!AwaitToplevel(t, IsMinimized)) return FALSE;
+    if (!AwaitToplevel(run, t, IsMinimized)) return FALSE;
   }
   if (fl & SWP_MAXIMIZE) {
     zwlr_foreign_toplevel_handle_v1_set_maximized(t->object);
-    if (!AwaitToplevel(t, IsMaximized)) return FALSE;
+    if (!AwaitToplevel(run, t, IsMaximized)) return FALSE;
   }
   if (fl & SWP_RESTORE) {
     if (t->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(t->object);
     if (t->maximized) zwlr_foreign_toplevel_handle_v1_unset_maximized(t->object);
-    if (t->fullscreen && ToplevelVersion() >= 2) zwlr_foreign_toplevel_handle_v1_unset_fullscreen(t->object);
-    if (!IsRestored(*t) && !AwaitToplevel(t, IsRestored)) return FALSE;
+    if (t->fullscreen && run.version >= 2) zwlr_foreign_toplevel_handle_v1_unset_fullscreen(t->object);
+    if (!IsRestored(*t) && !AwaitToplevel(run, t, IsRestored)) return FALSE;
   }
-  if (fl & SWP_ACTIVATE) return ToplevelSetActiveWindow(HWND_DESKTOP, hwnd);
+  if (fl & SWP_ACTIVATE) return ToplevelSetActiveWindow(run, HWND_DESKTOP, hwnd);
   return TRUE;
 }
 
-BOOL ToplevelSetWindowText(HWND hwnd, PCSZ) {
-  if (!ToplevelOfHandle(hwnd)) return FALSE;
+BOOL ToplevelSetWindowText(ToplevelRun& run, HWND hwnd, PCSZ) {
+  if (!ToplevelOfHandle(run, hwnd)) return FALSE;
   RecordWaylandError(kErrWlNoTitle);
   return FALSE;
 }
 
 // Activation with the run's seat.
-BOOL ToplevelSetActiveWindow(HWND, HWND hwnd) {
-  Toplevel* t = ToplevelOfHandle(hwnd);
+BOOL ToplevelSetActiveWindow(ToplevelRun& run, HWND, HWND hwnd) {
+  Toplevel* t = ToplevelOfHandle(run, hwnd);
   if (!t) return FALSE;
-  if (!ToplevelSeat()) {
+  if (!run.seat) {
     RecordWaylandError(kErrWlNoSeat);
     return FALSE;
   }
-  zwlr_foreign_toplevel_handle_v1_activate(t->object, ToplevelSeat());
-  return AwaitToplevel(t, IsActivated) ? TRUE : FALSE;
+  zwlr_foreign_toplevel_handle_v1_activate(t->object, run.seat);
+  return AwaitToplevel(run, t, IsActivated) ? TRUE : FALSE;
 }
 
-BOOL ToplevelSetSysModalWindow(HWND, HWND hwnd) {
+BOOL ToplevelSetSysModalWindow(ToplevelRun& run, HWND, HWND hwnd) {
   if (hwnd == NULLHANDLE) return TRUE;
-  if (!ToplevelOfHandle(hwnd)) return FALSE;
+  if (!ToplevelOfHandle(run, hwnd)) return FALSE;
   RecordWaylandError(kErrWlToplevelCannot);
   return FALSE;
 }
 
-BOOL ToplevelInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
-  if (!ToplevelOfHandle(hwnd)) return FALSE;
+BOOL ToplevelInvalidateRect(ToplevelRun& run, HWND hwnd, const RECTL*, BOOL) {
+  if (!ToplevelOfHandle(run, hwnd)) return FALSE;
   RecordWaylandError(kErrWlNoRepaint);
   return FALSE;
 }
 
-BOOL ToplevelFlashWindow(HWND hwnd, BOOL) {
-  if (!ToplevelOfHandle(hwnd)) return FALSE;
+BOOL ToplevelFlashWindow(ToplevelRun& run, HWND hwnd, BOOL) {
+  if (!ToplevelOfHandle(run, hwnd)) return FALSE;
   RecordWaylandError(kErrWlToplevelCannot);
   return FALSE;
 }
 
 // WM_CLOSE is the protocol's close request; CLOSE's other two are taken and dropped.
-BOOL ToplevelPostMsg(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
-  Toplevel* t = ToplevelOfHandle(hwnd);
+BOOL ToplevelPostMsg(ToplevelRun& run, HWND hwnd, ULONG msg, MPARAM, MPARAM) {
+  Toplevel* t = ToplevelOfHandle(run, hwnd);
   if (!t) return FALSE;
   if (msg == WM_SAVEAPPLICATION || msg == WM_QUIT) return TRUE;
   if (msg != WM_CLOSE) {
     RecordWaylandError(kErrWlNoMessages);
     return FALSE;
   }
-  if (g_closing.insert(hwnd).second) zwlr_foreign_toplevel_handle_v1_close(t->object);
+  if (run.closing.insert(hwnd).second) zwlr_foreign_toplevel_handle_v1_close(t->object);
   return TRUE;
 }
 
-void ToplevelForgetRun() {
-  ForgetEnumerations();
-  g_closing.clear();
+// No X display is linked on this path: there is no box to show.
+ULONG ToplevelMessageBox(ToplevelRun&, HWND, HWND, PCSZ, PCSZ, ULONG, ULONG) {
+  RecordWaylandError(kErrWlNoMessageBox);
+  return 0;
 }
+
+// Delivers the run's requests; the connection goes with the run's state.
+BOOL ToplevelTerminate(ToplevelRun& run, HAB) { return FinishToplevels(run) ? TRUE : FALSE; }

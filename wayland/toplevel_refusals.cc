@@ -7,6 +7,7 @@
 
 #include "toplevel_session.h"
 #include "wayland_errors.h"
+#include "wayland_run.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ KnownRefusal PositionRefusal(ULONG fl, ERRORID error) {
 
 }  // namespace
 
-void ToplevelKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
+void ToplevelKnownRefusals(ToplevelRun& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
   for (HWND hwnd : windows) {
     bool known = false;
-    for (const Toplevel* t : Toplevels()) known = known || (t->handle == hwnd && !t->closed);
+    for (const Toplevel* t : run.toplevels) known = known || (t->handle == hwnd && !t->closed);
     // Ending system-modality, which no window has, succeeds: the refusal is each window's.
     if (known) refusals->push_back(Refusal("WinSetSysModalWindow", hwnd, kErrWlToplevelCannot));
   }
@@ -40,11 +41,13 @@ void ToplevelKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRe
   // repaints or flashes; activation needs a seat.
   refusals->push_back(Refusal("WinQueryWindowPos", 0, kErrWlNoPlace));
   refusals->push_back(PositionRefusal(SWP_HIDE | SWP_SHOW | SWP_MOVE | SWP_SIZE, kErrWlToplevelCannot));
-  if (!ToplevelSeat()) {
+  if (!run.seat) {
     refusals->push_back(PositionRefusal(SWP_ACTIVATE, kErrWlNoSeat));
     refusals->push_back(Refusal("WinSetActiveWindow", 0, kErrWlNoSeat));
   }
   refusals->push_back(Refusal("WinSetWindowText", 0, kErrWlNoTitle));
   refusals->push_back(Refusal("WinInvalidateRect", 0, kErrWlNoRepaint));
   refusals->push_back(Refusal("WinFlashWindow", 0, kErrWlToplevelCannot));
+  // And what every window of a Wayland desktop refuses; no Xwayland is reached on this path.
+  EveryWaylandWindowRefusals(refusals, false);
 }

@@ -6,6 +6,7 @@
 
 #include "known_refusals.h"
 #include "pm/pm.h"
+#include "toplevel_session.h"
 
 // The refusals of the toplevels listed at the start, and of every window.
-void ToplevelKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
+void ToplevelKnownRefusals(ToplevelRun& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);

@@ -23,17 +23,6 @@ constexpr int kListingTrips = 4;
 // Round trips that a state request may take before it counts as ignored.
 constexpr int kStateTrips = 2;
 
-struct Session {
-  wl_display* display = nullptr;
-  wl_registry* registry = nullptr;
-  zwlr_foreign_toplevel_manager_v1* manager = nullptr;
-  unsigned version = 0;
-  wl_seat* seat = nullptr;
-  std::vector<Toplevel*> toplevels;
-};
-
-Session g_session;
-
 Toplevel* Of(void* data) { return static_cast<Toplevel*>(data); }
 
 void Title(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) { Of(data)->title = RepairUtf8(title ? title : ""); }
@@ -57,23 +46,27 @@ void Parent(void* data, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_
 const zwlr_foreign_toplevel_handle_v1_listener kHandleListener = {Title, AppId, OutputEnter, OutputLeave,
                                                                   State, Done, Closed, Parent};
 
-void NewToplevel(void*, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* object) {
+// The run that bound the manager (the listeners' data).
+ToplevelRun& RunOf(void* data) { return *static_cast<ToplevelRun*>(data); }
+
+void NewToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* object) {
+  ToplevelRun& run = RunOf(data);
   Toplevel* t = new Toplevel;
   t->object = object;
-  t->handle = kFirstHandle + (HWND)g_session.toplevels.size();
-  g_session.toplevels.push_back(t);
+  t->handle = kFirstHandle + (HWND)run.toplevels.size();
+  run.toplevels.push_back(t);
   zwlr_foreign_toplevel_handle_v1_add_listener(object, &kHandleListener, t);
 }
 void Finished(void*, zwlr_foreign_toplevel_manager_v1*) {}
 const zwlr_foreign_toplevel_manager_v1_listener kManagerListener = {NewToplevel, Finished};
 
-void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
-  Session& s = g_session;
+void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+  ToplevelRun& s = RunOf(data);
   if (!s.manager && std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
     s.version = std::min<std::uint32_t>(version, 3);
     s.manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
         wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface, s.version));
-    zwlr_foreign_toplevel_manager_v1_add_listener(s.manager, &kManagerListener, nullptr);
+    zwlr_foreign_toplevel_manager_v1_add_listener(s.manager, &kManagerListener, &s);
   } else if (!s.seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
     s.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
   }
@@ -83,9 +76,18 @@ const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
 }  // namespace
 
-bool OpenToplevels(const std::string& display, ERRORID* id, std::string* message) {
-  CloseToplevels();
-  Session& s = g_session;
+ToplevelRun::~ToplevelRun() {
+  for (Toplevel* t : toplevels) {
+    zwlr_foreign_toplevel_handle_v1_destroy(t->object);
+    delete t;
+  }
+  if (manager) zwlr_foreign_toplevel_manager_v1_destroy(manager);
+  if (seat) wl_seat_destroy(seat);
+  if (registry) wl_registry_destroy(registry);
+  if (display) wl_display_disconnect(display);
+}
+
+bool OpenToplevels(ToplevelRun& s, const std::string& display, ERRORID* id, std::string* message) {
   std::string reason;
   *id = kErrWlNoDisplay;
   s.display = wl_display_connect(nullptr);
@@ -94,7 +96,7 @@ bool OpenToplevels(const std::string& display, ERRORID* id, std::string* message
     return false;
   }
   s.registry = wl_display_get_registry(s.display);
-  wl_registry_add_listener(s.registry, &kRegistryListener, nullptr);
+  wl_registry_add_listener(s.registry, &kRegistryListener, &s);
   bool ok = BoundedRoundtrip(s.display, &reason);
   if (ok && !s.manager) {
     *id = kErrWlNoInterface;
@@ -109,17 +111,15 @@ bool OpenToplevels(const std::string& display, ERRORID* id, std::string* message
     if (ok && trip > 0 && s.toplevels.size() == known) break;
   }
   if (!ok) {
+    // What the run bound goes with its state.
     *message = std::string(WaylandErrorMessage(*id)) + " \"" + display + "\": " + reason;
-    CloseToplevels();
     return false;
   }
   return true;
 }
 
-const std::vector<Toplevel*>& Toplevels() { return g_session.toplevels; }
-
-Toplevel* ToplevelOfHandle(HWND hwnd) {
-  const std::vector<Toplevel*>& all = g_session.toplevels;
+Toplevel* ToplevelOfHandle(ToplevelRun& run, HWND hwnd) {
+  const std::vector<Toplevel*>& all = run.toplevels;
   if (hwnd < kFirstHandle || hwnd - kFirstHandle >= all.size() || all[hwnd - kFirstHandle]->closed) {
     RecordInvalidWindow();
     return nullptr;
@@ -127,23 +127,19 @@ Toplevel* ToplevelOfHandle(HWND hwnd) {
   return all[hwnd - kFirstHandle];
 }
 
-HWND ParentHandle(const Toplevel& t) {
+HWND ParentHandle(const ToplevelRun& run, const Toplevel& t) {
   if (!t.parent) return 0;
-  for (const Toplevel* p : g_session.toplevels)
+  for (const Toplevel* p : run.toplevels)
     if (p->object == t.parent && !p->closed && p != &t) return p->handle;
   return 0;
 }
 
-wl_seat* ToplevelSeat() { return g_session.seat; }
-
-unsigned ToplevelVersion() { return g_session.version; }
-
-bool AwaitToplevel(Toplevel* t, bool (*done)(const Toplevel&)) {
+bool AwaitToplevel(ToplevelRun& run, Toplevel* t, bool (*done)(const Toplevel&)) {
   std::string reason;
   // The compositor sends the new states before it answers the sync that
   // follows the request; a second trip allows for one that defers them.
   for (int trip = 0; trip < kStateTrips; ++trip) {
-    if (!BoundedRoundtrip(g_session.display, &reason)) {
+    if (!BoundedRoundtrip(run.display, &reason)) {
       RecordWaylandError(kErrWlNoDisplay, reason);
       return false;
     }
@@ -157,25 +153,12 @@ bool AwaitToplevel(Toplevel* t, bool (*done)(const Toplevel&)) {
   return false;
 }
 
-bool FinishToplevels() {
-  if (!g_session.display) return true;
+bool FinishToplevels(ToplevelRun& run) {
+  if (!run.display) return true;
   std::string reason;
-  if (!BoundedRoundtrip(g_session.display, &reason)) {
+  if (!BoundedRoundtrip(run.display, &reason)) {
     RecordWaylandError(kErrWlNoDisplay, reason);
     return false;
   }
   return true;
-}
-
-void CloseToplevels() {
-  Session& s = g_session;
-  for (Toplevel* t : s.toplevels) {
-    zwlr_foreign_toplevel_handle_v1_destroy(t->object);
-    delete t;
-  }
-  if (s.manager) zwlr_foreign_toplevel_manager_v1_destroy(s.manager);
-  if (s.seat) wl_seat_destroy(s.seat);
-  if (s.registry) wl_registry_destroy(s.registry);
-  if (s.display) wl_display_disconnect(s.display);
-  s = Session();
 }

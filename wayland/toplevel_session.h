@@ -8,11 +8,16 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pm/pm.h"
+#include "wayland_run.h"
 
 struct zwlr_foreign_toplevel_handle_v1;
+struct zwlr_foreign_toplevel_manager_v1;
+struct wl_display;
+struct wl_registry;
 struct wl_seat;
 
 // One toplevel as the compositor announced it.
@@ -26,25 +31,37 @@ struct Toplevel {
   bool closed = false;  // the compositor said that it has gone
 };
 
-// Connects to the compositor at display (WAYLAND_DISPLAY) and lists its
-// toplevels; false with the start error's id and message.
-bool OpenToplevels(const std::string& display, ERRORID* id, std::string* message);
-// The toplevels of the run, in the order announced.
-const std::vector<Toplevel*>& Toplevels();
+// One run through wlr-foreign-toplevel-management: its connection, the
+// manager and the seat bound, the toplevels announced, and the windows it
+// asked to close.
+struct ToplevelRun : WaylandRun {
+  ToplevelRun() = default;
+  ToplevelRun(const ToplevelRun&) = delete;
+  ToplevelRun& operator=(const ToplevelRun&) = delete;
+  // Destroys the toplevels and closes the connection.
+  ~ToplevelRun() override;
+
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  zwlr_foreign_toplevel_manager_v1* manager = nullptr;
+  unsigned version = 0;  // of the manager bound (fullscreen requests since 2)
+  wl_seat* seat = nullptr;  // null when the compositor has none
+  std::vector<Toplevel*> toplevels;  // in the order announced
+  // The windows that this run asked to close: one close request per window and run.
+  std::unordered_set<HWND> closing;
+};
+
+// Connects the run to the compositor at display (WAYLAND_DISPLAY) and lists
+// its toplevels; false with the start error's id and message.
+bool OpenToplevels(ToplevelRun& run, const std::string& display, ERRORID* id, std::string* message);
 // The live toplevel behind a PM handle; null, with the invalid-window error recorded, for none.
-Toplevel* ToplevelOfHandle(HWND hwnd);
+Toplevel* ToplevelOfHandle(ToplevelRun& run, HWND hwnd);
 // The handle of the toplevel that is the window's parent, 0 for none.
-HWND ParentHandle(const Toplevel& t);
-// The run's seat, null when the compositor has none.
-wl_seat* ToplevelSeat();
-// The version of the manager bound (fullscreen requests since 2).
-unsigned ToplevelVersion();
+HWND ParentHandle(const ToplevelRun& run, const Toplevel& t);
 // Round trips (at most a few, each bounded) until done(t) holds for the
 // toplevel's states; false, with the error recorded, when it does not: the
 // compositor ignored the request, or the window or the connection went.
-bool AwaitToplevel(Toplevel* t, bool (*done)(const Toplevel&));
+bool AwaitToplevel(ToplevelRun& run, Toplevel* t, bool (*done)(const Toplevel&));
 // Delivers the run's requests and waits until the compositor has taken them;
 // false, with the error recorded, when the connection failed.
-bool FinishToplevels();
-// Closes the connection and forgets the run.
-void CloseToplevels();
+bool FinishToplevels(ToplevelRun& run);

@@ -9,7 +9,7 @@
 
 #include "sway_session.h"
 #include "wayland_errors.h"
-#include "wlr_part.h"
+#include "wayland_run.h"
 #include "xwayland_link.h"
 
 namespace {
@@ -54,28 +54,14 @@ KnownRefusal FlashOnRefusal(HWND hwnd, ERRORID error) {
   return r;
 }
 
-// Of every window: CLOSE's three messages are taken (WM_CLOSE as the
-// window's close request, the other two as nothing more), any other is
-// refused; so are menu messages, system values and window ids (the capture
-// asks each window for its menus itself); and, without the compositor's
-// Xwayland at DISPLAY, the message box.
-void EveryWindow(std::vector<KnownRefusal>* refusals, bool xwayland) {
-  for (ULONG msg : {(ULONG)WM_CLOSE, (ULONG)WM_SAVEAPPLICATION, (ULONG)WM_QUIT})
-    refusals->push_back(MessagePasses(0, true, msg));
-  refusals->push_back(Refusal("WinPostMsg", 0, kErrWlNoMessages));
-  refusals->push_back(Refusal("WinSendMsg", 0, kErrWlNoMessages));
-  refusals->push_back(Refusal("WinSetSysValue", 0, kErrWlNoSysValues));
-  refusals->push_back(Refusal("WinWindowFromID", 0, kErrWlNoWindowIds));
-  if (!xwayland) refusals->push_back(Refusal("WinMessageBox", 0, kErrWlNoMessageBox));
-}
 
 }  // namespace
 
-void SwayKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
-  const bool reached = XwaylandReached(SwayPid());
+void SwayKnownRefusals(SwayRun& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
+  const bool reached = XwaylandReached(run.link, SwayPid(run));
   for (HWND hwnd : windows) {
     const SwayWindow* w = nullptr;
-    for (const SwayWindow& each : Tree().windows)
+    for (const SwayWindow& each : run.tree.windows)
       if (HandleOfWindow(each.id) == hwnd) w = &each;
     if (!w) continue;  // not one of sway's windows: nothing to keep
     // Only a floating window that is shown can be moved or sized.
@@ -87,7 +73,7 @@ void SwayKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusa
     if (w->focused) refusals->push_back(FlashOnRefusal(hwnd, kErrWlFocusedUrgency));
     if (w->x11) {
       // sway would cut off an X11 window that takes no close request.
-      if (!X11WindowTakesClose(w->xWindow, SwayPid())) refusals->push_back(MessageRefusal(hwnd, WM_CLOSE, kErrWlX11Close));
+      if (!X11WindowTakesClose(run.link, w->xWindow, SwayPid(run))) refusals->push_back(MessageRefusal(hwnd, WM_CLOSE, kErrWlX11Close));
       // Any other message reaches it through sway's Xwayland.
       if (throughX) refusals->push_back(MessagePasses(hwnd, false, 0));
     }
@@ -95,10 +81,5 @@ void SwayKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusa
   // sway has no minimized and no maximized state.
   refusals->push_back(PositionRefusal(0, SWP_MINIMIZE, kErrWlNoMinimize));
   refusals->push_back(PositionRefusal(0, SWP_MAXIMIZE, kErrWlNoMaximize));
-  EveryWindow(refusals, reached);
-}
-
-void ToplevelPathRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
-  if (const WlrPart* part = LoadedWlrPart()) part->Refusals(windows, refusals);
-  EveryWindow(refusals, XwaylandReached(SwayPid()));
+  EveryWaylandWindowRefusals(refusals, reached);
 }

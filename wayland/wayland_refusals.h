@@ -6,10 +6,7 @@
 
 #include "known_refusals.h"
 #include "pm/pm.h"
+#include "sway_session.h"
 
 // The refusals of a run through sway's IPC (sway_ops.cc), from the tree read at the start.
-void SwayKnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
-// The refusals of a run through wlr-foreign-toplevel-management: those of
-// the libwayland part's operations (toplevel_refusals.h), then those of the
-// operations that it shares with the sway path.
-void ToplevelPathRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);
+void SwayKnownRefusals(SwayRun& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals);

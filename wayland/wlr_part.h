@@ -11,31 +11,11 @@
 #include "backend.h"
 
 struct WlrPart {
-  // toplevel_session.h's OpenToplevels, FinishToplevels and CloseToplevels,
-  // and toplevel_ops.h's ToplevelForgetRun.
-  bool (*Open)(const std::string& display, ERRORID* id, std::string* message);
-  bool (*Finish)();
-  void (*Close)();
-  void (*ForgetRun)();
-  // The operations that the path serves itself, for the backend's table
-  // (the others are the sway path's: wayland_backend.cc).
-  decltype(PmBackend::BeginEnumWindows) BeginEnumWindows;
-  decltype(PmBackend::GetNextWindow) GetNextWindow;
-  decltype(PmBackend::EndEnumWindows) EndEnumWindows;
-  decltype(PmBackend::QueryWindowText) QueryWindowText;
-  decltype(PmBackend::QueryWindow) QueryWindow;
-  decltype(PmBackend::QueryWindowPos) QueryWindowPos;
-  decltype(PmBackend::WindowFromID) WindowFromID;
-  decltype(PmBackend::QueryWindowProcess) QueryWindowProcess;
-  decltype(PmBackend::SetWindowPos) SetWindowPos;
-  decltype(PmBackend::SetWindowText) SetWindowText;
-  decltype(PmBackend::SetActiveWindow) SetActiveWindow;
-  decltype(PmBackend::SetSysModalWindow) SetSysModalWindow;
-  decltype(PmBackend::InvalidateRect) InvalidateRect;
-  decltype(PmBackend::FlashWindow) FlashWindow;
-  decltype(PmBackend::PostMsg) PostMsg;
-  // What those operations refuse, for a capture (toplevel_refusals.h).
-  decltype(PmBackend::Refusals) Refusals;
+  // Connects to the compositor at display and lists its toplevels: the
+  // run's state (toplevel_session.h), whose table is the path's, made of
+  // toplevel_ops.h's operations and those that every Wayland run serves
+  // alike (wayland_run.h); null with the start error's id and message.
+  PmRun (*Open)(const std::string& display, ERRORID* id, std::string* message);
 };
 
 // The part's table, the entry that its module offers by name.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "menu_ops.h"
+#include "win_menus.h"
 #include "win_errors.h"
 #include "win_handles.h"
 
@@ -20,49 +21,22 @@ namespace {
 // How long an owner may take to answer one request.
 constexpr UINT kAnswerTimeoutMs = 3000;
 
-// The menus handed out, by PM handle.
-std::map<std::uint32_t, MenuRef>& Registry() {
-  static std::map<std::uint32_t, MenuRef> registry;
-  return registry;
-}
-
-// The hook library in this process and its hook procedure.
-HMODULE g_library = nullptr;
-HOOKPROC g_hookProc = nullptr;
-// The hooks set in owners' threads, by thread.
-std::map<DWORD, HHOOK>& Hooks() {
-  static std::map<DWORD, HHOOK> hooks;
-  return hooks;
-}
-// The threads that let a request go unanswered: asked again, they would
-// cost the whole wait again for every item of a menu.
-std::set<DWORD>& Silent() {
-  static std::set<DWORD> silent;
-  return silent;
-}
-
-// The helper window that receives the answers, the window asked by the
-// request in flight, the answer and whether it came.
-HWND g_helper = nullptr;
-UINT g_requestMessage = 0;
-HWND g_asked = nullptr;
-std::uint16_t g_serial = 0;
-Reply g_reply{};
-bool g_answered = false;
-
 // The helper window's procedure: takes in the answer of the request in
 // flight. Only the window asked may answer: any program can send this window
 // WM_COPYDATA, and the serial is easily guessed.
 LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_COPYDATA && g_asked && (HWND)w == g_asked) {
+  // The run's owners, which the window was made for (null before OpenMenuOwners has set them).
+  MenuOwners* run = (MenuOwners*)GetWindowLongPtrW(hwnd, GWLP_USERDATA);
+  if (run && msg == WM_COPYDATA && run->asked && (HWND)w == run->asked) {
+    MenuOwners& owners = *run;
     const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)l;
     if (data->dwData == kReplyMagic && data->cbData == sizeof(Reply)) {
       const Reply* reply = (const Reply*)data->lpData;
       // An answer that comes too late for its request is dropped.
-      if (reply->serial == g_serial) {
-        g_reply = *reply;
-        g_reply.text[kReplyText - 1] = '\0';
-        g_answered = true;
+      if (reply->serial == owners.serial) {
+        owners.reply = *reply;
+        owners.reply.text[kReplyText - 1] = '\0';
+        owners.answered = true;
       }
       return TRUE;
     }
@@ -71,16 +45,16 @@ LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 }
 
 // The hook library, loaded from the folder of the program; false with the error recorded.
-bool LoadHookLibrary() {
-  if (g_hookProc) return true;
+bool LoadHookLibrary(MenuOwners& owners) {
+  if (owners.hookProc) return true;
   wchar_t path[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return FailCall("GetModuleFileNameW", GetLastError()), false;
   std::wstring full(path, n);
   full = full.substr(0, full.find_last_of(L"\\/") + 1) + kHookLibrary;
-  g_library = LoadLibraryW(full.c_str());
-  if (g_library) g_hookProc = (HOOKPROC)(void*)GetProcAddress(g_library, kHookProcedure);
-  if (!g_hookProc) return Fail(kErrNoHelper), false;
+  owners.library = LoadLibraryW(full.c_str());
+  if (owners.library) owners.hookProc = (HOOKPROC)(void*)GetProcAddress(owners.library, kHookProcedure);
+  if (!owners.hookProc) return Fail(kErrNoHelper), false;
   return true;
 }
 
@@ -95,38 +69,38 @@ bool OtherBitness(DWORD pid) {
 }
 
 // The hook in the thread that owns owner; false with the error recorded.
-bool HookOwner(HWND owner) {
+bool HookOwner(MenuOwners& owners, HWND owner) {
   DWORD pid = 0, tid = GetWindowThreadProcessId(owner, &pid);
   if (!tid) return FailInvalidWindow(), false;
-  if (Hooks().count(tid)) return true;
-  if (!LoadHookLibrary()) return false;
+  if (owners.hooks.count(tid)) return true;
+  if (!LoadHookLibrary(owners)) return false;
   if (OtherBitness(pid)) return Fail(kErrOtherBitness), false;
-  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, g_hookProc, g_library, tid);
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, owners.hookProc, owners.library, tid);
   if (!hook) return FailCall("SetWindowsHookExW", GetLastError()), false;
-  Hooks()[tid] = hook;
+  owners.hooks[tid] = hook;
   return true;
 }
 
 }  // namespace
 
-std::uint32_t RegisterMenu(HMENU menu, const MenuRef& ref) {
+std::uint32_t RegisterMenu(MenuOwners& owners, HMENU menu, const MenuRef& ref) {
   std::uint32_t handle = ValueOf(menu);
-  Registry()[handle] = ref;
+  owners.registry[handle] = ref;
   return handle;
 }
 
-const MenuRef* FindMenu(std::uint32_t handle) {
-  auto it = Registry().find(handle);
-  return it == Registry().end() ? nullptr : &it->second;
+const MenuRef* FindMenu(MenuOwners& owners, std::uint32_t handle) {
+  auto it = owners.registry.find(handle);
+  return it == owners.registry.end() ? nullptr : &it->second;
 }
 
-bool MayHandOut(std::uint32_t handle, HWND owner) {
+bool MayHandOut(MenuOwners& owners, std::uint32_t handle, HWND owner) {
   if (handle == 0 || IsWin(handle)) return false;
-  const MenuRef* known = FindMenu(handle);
+  const MenuRef* known = FindMenu(owners, handle);
   return !known || known->owner == owner;
 }
 
-bool AskMenu(const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::uint32_t menu, unsigned textSize,
+bool AskMenu(MenuOwners& owners, const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::uint32_t menu, unsigned textSize,
              Reply* reply) {
   if (ref.system) flags |= kFlagSystem;
   if (ref.direct) {
@@ -136,52 +110,60 @@ bool AskMenu(const MenuRef& ref, MenuOp op, unsigned flags, unsigned arg, std::u
   if (!IsWindow(ref.owner)) return Fail(kErrMenuGone), false;
   if (Hung(ref.owner)) return Fail(kErrNotResponding), false;
   DWORD thread = GetWindowThreadProcessId(ref.owner, nullptr);
-  if (Silent().count(thread)) return Fail(kErrNoAnswer), false;
-  if (!HookOwner(ref.owner)) return false;
-  g_answered = false;
-  g_asked = ref.owner;
-  ++g_serial;
+  if (owners.silent.count(thread)) return Fail(kErrNoAnswer), false;
+  if (!HookOwner(owners, ref.owner)) return false;
+  owners.answered = false;
+  owners.asked = ref.owner;
+  ++owners.serial;
   WPARAM w = (WPARAM)PackW(op, (std::uint8_t)flags, (std::uint16_t)arg, menu);
-  LPARAM l = (LPARAM)PackL(Pm(g_helper), (std::uint16_t)textSize, g_serial);
+  LPARAM l = (LPARAM)PackL(Pm(owners.helper), (std::uint16_t)textSize, owners.serial);
   DWORD_PTR ignored = 0;
   // While this waits, the owner's answer (WM_COPYDATA to the helper window) is taken in.
-  SendMessageTimeoutW(ref.owner, g_requestMessage, w, l, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &ignored);
-  g_asked = nullptr;
-  if (!g_answered) {
-    Silent().insert(thread);
+  SendMessageTimeoutW(ref.owner, owners.requestMessage, w, l, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &ignored);
+  owners.asked = nullptr;
+  if (!owners.answered) {
+    owners.silent.insert(thread);
     return Fail(kErrNoAnswer), false;
   }
-  *reply = g_reply;
+  *reply = owners.reply;
   return true;
 }
 
-bool OpenMenuOwners(DWORD* error) {
-  g_requestMessage = RegisterWindowMessageW(kRequestMessage);
+bool OpenMenuOwners(MenuOwners& owners, DWORD* error) {
+  owners.requestMessage = RegisterWindowMessageW(kRequestMessage);
   WNDCLASSW wc{};
   wc.lpfnWndProc = HelperProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = kHelperClass;
   RegisterClassW(&wc);  // fails harmlessly when a second run in this process registers it again
   // A message-only window: never enumerated, never shown.
-  g_helper = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-  if (!g_requestMessage || !g_helper) {
+  owners.helper = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  if (!owners.requestMessage || !owners.helper) {
     *error = GetLastError();
     return false;
   }
   // A run at a higher integrity level than the owners (an elevated one)
   // takes their answers too: the helper lets WM_COPYDATA in from below,
   // which it may, as it keeps only the answer of the window asked.
-  ChangeWindowMessageFilterEx(g_helper, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
+  ChangeWindowMessageFilterEx(owners.helper, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
+  SetWindowLongPtrW(owners.helper, GWLP_USERDATA, (LONG_PTR)&owners);
   return true;
 }
 
-void CloseMenuOwners() {
-  for (auto& [tid, hook] : Hooks()) UnhookWindowsHookEx(hook);
-  Hooks().clear();
-  Silent().clear();
-  Registry().clear();
-  if (g_helper) DestroyWindow(g_helper);
-  g_helper = nullptr;
+void CloseMenuOwners(MenuOwners& owners) {
+  for (auto& [tid, hook] : owners.hooks) UnhookWindowsHookEx(hook);
+  owners.hooks.clear();
+  owners.silent.clear();
+  owners.registry.clear();
+  if (owners.helper) DestroyWindow(owners.helper);
+  owners.helper = nullptr;
+}
+
+RunMenus NewMenuOwners() { return RunMenus(new MenuOwners()); }
+
+void MenuOwnersEnd::operator()(MenuOwners* owners) const {
+  CloseMenuOwners(*owners);
+  delete owners;
 }
 
 }  // namespace w32

@@ -8,8 +8,8 @@
 
 namespace w32 {
 
-std::uint32_t ChildId(std::uint32_t hwnd) {
-  if (FindMenu(hwnd) || !IsWin(hwnd)) return 0;
+std::uint32_t ChildId(MenuOwners& owners, std::uint32_t hwnd) {
+  if (FindMenu(owners, hwnd) || !IsWin(hwnd)) return 0;
   HWND w = Win(hwnd);
   if (!(GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD)) return 0;
   return (std::uint32_t)GetDlgCtrlID(w);

@@ -6,8 +6,10 @@
 
 namespace w32 {
 
+struct MenuOwners;
+
 // The control id of the child window hwnd (GetDlgCtrlID), by which
 // ChildFromId finds it; 0 for a top-level window, a menu or a gone window.
-std::uint32_t ChildId(std::uint32_t hwnd);
+std::uint32_t ChildId(MenuOwners& owners, std::uint32_t hwnd);
 
 }  // namespace w32

@@ -35,14 +35,14 @@ std::size_t TextLength(const Reply& reply, unsigned room) {
 
 }  // namespace
 
-bool Start(std::uint32_t* id, std::string* message) {
+bool Start(MenuOwners& owners, std::uint32_t* id, std::string* message) {
   if (!GetDesktopWindow()) {
     *id = kErrNoDesktop;
     *message = ErrorMessage(kErrNoDesktop);
     return false;
   }
   DWORD error = 0;
-  if (!OpenMenuOwners(&error)) {
+  if (!OpenMenuOwners(owners, &error)) {
     *id = kErrWin32Call;
     *message = "CreateWindowExW failed (Win32 error " + std::to_string(error) + ")";
     return false;
@@ -50,12 +50,13 @@ bool Start(std::uint32_t* id, std::string* message) {
   return true;
 }
 
-void Stop() { CloseMenuOwners(); }
+void Stop(MenuOwners& owners) { CloseMenuOwners(owners); }
 
-bool IsMenuHandle(std::uint32_t hwnd) { return FindMenu(hwnd) != nullptr; }
+bool IsMenuHandle(MenuOwners& owners, std::uint32_t hwnd) { return FindMenu(owners, hwnd) != nullptr; }
 
-std::uintptr_t MenuMessage(std::uint32_t menu, std::uint32_t msg, std::uintptr_t mp1, void* mp2, MayWrite mayWrite) {
-  const MenuRef* found = FindMenu(menu);
+std::uintptr_t MenuMessage(MenuOwners& owners, std::uint32_t menu, std::uint32_t msg, std::uintptr_t mp1, void* mp2,
+                           const MayWrite& mayWrite) {
+  const MenuRef* found = FindMenu(owners, menu);
   if (!found) return 0;
   MenuRef ref = *found;  // registering a sub-menu below may move the registry's entries
   unsigned low = (unsigned)(mp1 & 0xFFFF), high = (unsigned)(mp1 >> 16 & 0xFFFF);
@@ -64,25 +65,25 @@ std::uintptr_t MenuMessage(std::uint32_t menu, std::uint32_t msg, std::uintptr_t
   Reply reply{};
   switch (msg) {
     case kMmQueryItemCount:
-      if (!AskMenu(ref, kOpCount, 0, 0, menu, 0, &reply)) return 0;
+      if (!AskMenu(owners, ref, kOpCount, 0, 0, menu, 0, &reply)) return 0;
       if (!reply.ok) return Fail(kErrMenuGone), 0;
       return Count(reply);
     case kMmItemIdFromPosition:
-      if (!AskMenu(ref, kOpIdAt, 0, low, menu, 0, &reply)) return 0xFFFF;
+      if (!AskMenu(owners, ref, kOpIdAt, 0, low, menu, 0, &reply)) return 0xFFFF;
       if (!reply.ok) return FailOutOfRange(), 0xFFFF;
       return (std::uintptr_t)(reply.value & 0xFFFF);
     case kMmQueryItem: {
-      if (!AskMenu(ref, kOpItem, high ? kFlagSubMenus : 0, low, menu, 0, &reply) || !reply.ok) return 0;
+      if (!AskMenu(owners, ref, kOpItem, high ? kFlagSubMenus : 0, low, menu, 0, &reply) || !reply.ok) return 0;
       MenuItem item{reply.position, reply.style, reply.attribute, reply.id, reply.subMenu, reply.item};
-      if (item.subMenu && !MayHandOut(item.subMenu, ref.owner)) item.subMenu = 0;
+      if (item.subMenu && !MayHandOut(owners, item.subMenu, ref.owner)) item.subMenu = 0;
       // A sub-menu is a menu window of the same owner from now on.
-      if (item.subMenu) RegisterMenu(MenuOf(item.subMenu), ref);
+      if (item.subMenu) RegisterMenu(owners, MenuOf(item.subMenu), ref);
       if (!mayWrite(pid, mp2, sizeof item)) return 0;
       std::memcpy(mp2, &item, sizeof item);
       return 1;
     }
     case kMmQueryItemText: {
-      if (high == 0 || !AskMenu(ref, kOpText, 0, low, menu, high, &reply) || !reply.ok) return 0;
+      if (high == 0 || !AskMenu(owners, ref, kOpText, 0, low, menu, high, &reply) || !reply.ok) return 0;
       std::size_t n = TextLength(reply, high);
       if (!mayWrite(pid, mp2, n + 1)) return 0;
       std::memcpy(mp2, reply.text, n);
@@ -90,7 +91,7 @@ std::uintptr_t MenuMessage(std::uint32_t menu, std::uint32_t msg, std::uintptr_t
       return n;
     }
     case kMmDeleteItem:
-      if (!AskMenu(ref, kOpDelete, high ? kFlagSubMenus : 0, low, menu, 0, &reply)) return 0;
+      if (!AskMenu(owners, ref, kOpDelete, high ? kFlagSubMenus : 0, low, menu, 0, &reply)) return 0;
       return Count(reply);
     default:
       return 0;  // a menu answers other messages with 0, as in PM

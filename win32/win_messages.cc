@@ -102,8 +102,8 @@ Translated Translate(HWND hwnd, std::uint32_t msg, std::uintptr_t mp1, std::uint
 
 }  // namespace
 
-bool Post(std::uint32_t hwnd, std::uint32_t msg, std::uintptr_t mp1, std::uintptr_t mp2) {
-  if (FindMenu(hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
+bool Post(MenuOwners& owners, std::uint32_t hwnd, std::uint32_t msg, std::uintptr_t mp1, std::uintptr_t mp2) {
+  if (FindMenu(owners, hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
   Translated t = Translate(Win(hwnd), msg, mp1, mp2);
   if (t.kind == Translated::kNone) return Fail(kErrNoMessage), false;
   if (t.kind == Translated::kDrop) return true;

@@ -77,9 +77,9 @@ void Settle(HWND hwnd) {
 
 }  // namespace
 
-bool ListChildren(std::uint32_t parent, std::vector<std::uint32_t>* children) {
+bool ListChildren(MenuOwners& owners, std::uint32_t parent, std::vector<std::uint32_t>* children) {
   children->clear();
-  if (FindMenu(parent)) return true;  // a menu has no child windows
+  if (FindMenu(owners, parent)) return true;  // a menu has no child windows
   if (!IsWin(parent)) return FailInvalidWindow(), false;
   if (parent == kDesktop) {
     // EnumWindows gives the top-level windows in z-order and leaves out message-only ones.
@@ -97,9 +97,9 @@ bool ListChildren(std::uint32_t parent, std::vector<std::uint32_t>* children) {
   return true;
 }
 
-bool WindowText(std::uint32_t hwnd, std::size_t max, std::string* text) {
+bool WindowText(MenuOwners& owners, std::uint32_t hwnd, std::size_t max, std::string* text) {
   text->clear();
-  if (FindMenu(hwnd)) return true;  // menu windows have no text
+  if (FindMenu(owners, hwnd)) return true;  // menu windows have no text
   if (!IsWin(hwnd)) return FailInvalidWindow(), false;
   // For another program's window this reads the text Windows keeps for it,
   // without a message to that program: a hung program cannot stop the walk.
@@ -113,9 +113,9 @@ bool WindowText(std::uint32_t hwnd, std::size_t max, std::string* text) {
   return true;
 }
 
-bool RelatedWindow(std::uint32_t hwnd, std::int32_t cmd, std::uint32_t* related) {
+bool RelatedWindow(MenuOwners& owners, std::uint32_t hwnd, std::int32_t cmd, std::uint32_t* related) {
   *related = 0;
-  if (const MenuRef* menu = FindMenu(hwnd)) {
+  if (const MenuRef* menu = FindMenu(owners, hwnd)) {
     // A menu bar and a system menu are children of their frame; a sub-menu hangs below the object window.
     bool top = GetMenu(menu->owner) == MenuOf(hwnd);
     if (cmd == kQwOwner || cmd == kQwFrameOwner) *related = Pm(menu->owner);
@@ -151,9 +151,9 @@ bool RelatedWindow(std::uint32_t hwnd, std::int32_t cmd, std::uint32_t* related)
   return true;
 }
 
-bool WindowPosition(std::uint32_t hwnd, Position* pos) {
+bool WindowPosition(MenuOwners& owners, std::uint32_t hwnd, Position* pos) {
   *pos = Position{};
-  if (FindMenu(hwnd)) return true;  // menus are drawn only while open: no place of their own
+  if (FindMenu(owners, hwnd)) return true;  // menus are drawn only while open: no place of their own
   if (!IsWin(hwnd)) return FailInvalidWindow(), false;
   HWND w = Win(hwnd), parent = CoordinateParent(w);
   RECT r{};
@@ -172,28 +172,28 @@ bool WindowPosition(std::uint32_t hwnd, Position* pos) {
   return true;
 }
 
-bool ChildFromId(std::uint32_t parent, std::uint32_t id, std::uint32_t* child) {
+bool ChildFromId(MenuOwners& owners, std::uint32_t parent, std::uint32_t id, std::uint32_t* child) {
   *child = 0;
-  if (FindMenu(parent)) return true;
+  if (FindMenu(owners, parent)) return true;
   if (!IsWin(parent)) return FailInvalidWindow(), false;
   HWND w = Win(parent);
   if (parent != kDesktop && TopLevel(w) && (id == kFidMenu || id == kFidSysMenu)) {
     if (id == kFidMenu) {
       // GetMenu gives another program's menu handle too, even where it cannot be used from here.
-      if (HMENU menu = GetMenu(w)) *child = RegisterMenu(menu, MenuRef{w, false, IsMenu(menu) != FALSE});
+      if (HMENU menu = GetMenu(w)) *child = RegisterMenu(owners, menu, MenuRef{w, false, IsMenu(menu) != FALSE});
       return true;
     }
     if (!(GetWindowLongW(w, GWL_STYLE) & WS_SYSMENU)) return true;
     HMENU sys = GetSystemMenu(w, FALSE);
     if (sys && IsMenu(sys)) {
-      *child = RegisterMenu(sys, MenuRef{w, true, true});
+      *child = RegisterMenu(owners, sys, MenuRef{w, true, true});
       return true;
     }
     // Wine answers GetSystemMenu for its own windows only: the owner tells it.
     Reply reply{};
-    if (!AskMenu(MenuRef{w, true, false}, kOpSysMenu, 0, 0, 0, 0, &reply)) return false;
+    if (!AskMenu(owners, MenuRef{w, true, false}, kOpSysMenu, 0, 0, 0, 0, &reply)) return false;
     std::uint32_t handle = (std::uint32_t)reply.value;
-    if (reply.ok && MayHandOut(handle, w)) *child = RegisterMenu(MenuOf(handle), MenuRef{w, true, false});
+    if (reply.ok && MayHandOut(owners, handle, w)) *child = RegisterMenu(owners, MenuOf(handle), MenuRef{w, true, false});
     return true;
   }
   if (parent == kDesktop) return true;  // top-level windows have no window ids
@@ -201,9 +201,9 @@ bool ChildFromId(std::uint32_t parent, std::uint32_t id, std::uint32_t* child) {
   return true;
 }
 
-bool WindowProcess(std::uint32_t hwnd, std::uint32_t* pid, std::uint32_t* tid) {
+bool WindowProcess(MenuOwners& owners, std::uint32_t hwnd, std::uint32_t* pid, std::uint32_t* tid) {
   HWND w = nullptr;
-  if (const MenuRef* menu = FindMenu(hwnd)) w = menu->owner;
+  if (const MenuRef* menu = FindMenu(owners, hwnd)) w = menu->owner;
   else if (IsWin(hwnd)) w = Win(hwnd);
   DWORD process = 0, thread = w ? GetWindowThreadProcessId(w, &process) : 0;
   if (!thread) return FailInvalidWindow(), false;
@@ -212,9 +212,9 @@ bool WindowProcess(std::uint32_t hwnd, std::uint32_t* pid, std::uint32_t* tid) {
   return true;
 }
 
-bool SetPosition(std::uint32_t hwnd, std::uint32_t insertBehind, std::int32_t x, std::int32_t y, std::int32_t cx,
+bool SetPosition(MenuOwners& owners, std::uint32_t hwnd, std::uint32_t insertBehind, std::int32_t x, std::int32_t y, std::int32_t cx,
                  std::int32_t cy, std::uint32_t fl) {
-  if (FindMenu(hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
+  if (FindMenu(owners, hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
   HWND w = Win(hwnd);
   if (TopLevel(w) && Hung(w)) return Fail(kErrNotResponding), false;
   // The size state first, so that a move or size applies to the restored or maximized window.
@@ -228,7 +228,7 @@ bool SetPosition(std::uint32_t hwnd, std::uint32_t insertBehind, std::int32_t x,
     if (changed) Settle(w);
     HWND parent = CoordinateParent(w);
     Position now;
-    if (!WindowPosition(hwnd, &now)) return false;
+    if (!WindowPosition(owners, hwnd, &now)) return false;
     std::int32_t nx = fl & kSwpMove ? x : now.x, ny = fl & kSwpMove ? y : now.y;
     std::int32_t ncx = fl & kSwpSize ? cx : now.cx, ncy = fl & kSwpSize ? cy : now.cy;
     // PM keeps the bottom left corner where it is, Win32 the top left: a new height moves the top.
@@ -253,8 +253,8 @@ bool SetPosition(std::uint32_t hwnd, std::uint32_t insertBehind, std::int32_t x,
   return true;
 }
 
-bool SetText(std::uint32_t hwnd, const char* text) {
-  if (FindMenu(hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
+bool SetText(MenuOwners& owners, std::uint32_t hwnd, const char* text) {
+  if (FindMenu(owners, hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
   std::wstring wide = Wide(text ? text : "");
   DWORD_PTR result = 0;
   // SetWindowTextW would wait for ever on a program that does not answer.
@@ -267,8 +267,8 @@ bool SetText(std::uint32_t hwnd, const char* text) {
   return true;
 }
 
-bool Activate(std::uint32_t hwnd) {
-  if (FindMenu(hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
+bool Activate(MenuOwners& owners, std::uint32_t hwnd) {
+  if (FindMenu(owners, hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
   HWND w = GetAncestor(Win(hwnd), GA_ROOT);
   if (IsIconic(w)) {
     Show(w, SW_RESTORE);
@@ -278,15 +278,15 @@ bool Activate(std::uint32_t hwnd) {
   return true;
 }
 
-bool SetSysModal(std::uint32_t hwnd) {
+bool SetSysModal(MenuOwners& owners, std::uint32_t hwnd) {
   // With no window to make system-modal there is nothing to end: no window is.
   if (hwnd == 0) return true;
-  if (FindMenu(hwnd) || !IsWin(hwnd)) return FailInvalidWindow(), false;
+  if (FindMenu(owners, hwnd) || !IsWin(hwnd)) return FailInvalidWindow(), false;
   return Fail(kErrNoSysModal), false;
 }
 
-bool Invalidate(std::uint32_t hwnd, const Rect* rect, bool children) {
-  if (FindMenu(hwnd)) return true;  // a closed menu has nothing to paint
+bool Invalidate(MenuOwners& owners, std::uint32_t hwnd, const Rect* rect, bool children) {
+  if (FindMenu(owners, hwnd)) return true;  // a closed menu has nothing to paint
   if (!IsWin(hwnd)) return FailInvalidWindow(), false;
   HWND w = Win(hwnd);
   UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | (children ? RDW_ALLCHILDREN : RDW_NOCHILDREN);
@@ -302,15 +302,15 @@ bool Invalidate(std::uint32_t hwnd, const Rect* rect, bool children) {
   return true;
 }
 
-bool Flash(std::uint32_t hwnd, bool on) {
-  if (FindMenu(hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
+bool Flash(MenuOwners& owners, std::uint32_t hwnd, bool on) {
+  if (FindMenu(owners, hwnd) || hwnd == kDesktop || !IsWin(hwnd)) return FailInvalidWindow(), false;
   HWND w = Win(hwnd);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
   if (UnderWine() && pid != GetCurrentProcessId()) {
     // Wine flashes only its own process's windows: the owner flashes it through the hook library.
     Reply reply{};
-    return AskMenu(MenuRef{w, false, false}, kOpFlash, 0, on ? 1 : 0, 0, 0, &reply);
+    return AskMenu(owners, MenuRef{w, false, false}, kOpFlash, 0, on ? 1 : 0, 0, 0, &reply);
   }
   FlashCaption(w, on);
   return true;

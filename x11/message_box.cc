@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "error_record.h"
-#include "x11_connection.h"
+#include "x11_run.h"
 #include "x11_errors.h"
 #include "x11_ops.h"
 
@@ -44,10 +44,10 @@ std::vector<std::string> SplitLines(const char* text) {
 }
 
 // Draws one line of text at x, y (the baseline), at most 255 bytes a request.
-void DrawText(const Box& box, int x, int y, const std::string& line) {
+void DrawText(X11Run& run, const Box& box, int x, int y, const std::string& line) {
   for (std::size_t at = 0; at < line.size(); at += 255) {
     std::size_t n = std::min<std::size_t>(255, line.size() - at);
-    xcb_image_text_8(Xd().c, (std::uint8_t)n, box.window, box.gc, (std::int16_t)(x + (int)at * box.charWidth),
+    xcb_image_text_8(run.display.c, (std::uint8_t)n, box.window, box.gc, (std::int16_t)(x + (int)at * box.charWidth),
                      (std::int16_t)y, line.data() + at);
   }
 }
@@ -59,17 +59,17 @@ xcb_rectangle_t ButtonRect(const Box& box) {
 }
 
 // Paints the text and the button.
-void Draw(const Box& box) {
-  xcb_connection_t* c = Xd().c;
+void Draw(X11Run& run, const Box& box) {
+  xcb_connection_t* c = run.display.c;
   int y = kMargin + box.ascent;
   for (const std::string& line : box.lines) {
-    DrawText(box, kMargin, y, line);
+    DrawText(run, box, kMargin, y, line);
     y += box.lineHeight;
   }
   xcb_rectangle_t b = ButtonRect(box);
   xcb_poly_rectangle(c, box.window, box.gc, 1, &b);
-  DrawText(box, b.x + (kButtonWidth - 2 * box.charWidth) / 2, b.y + (kButtonHeight + box.ascent) / 2 - 1, "OK");
-  Flush();
+  DrawText(run, box, b.x + (kButtonWidth - 2 * box.charWidth) / 2, b.y + (kButtonHeight + box.ascent) / 2 - 1, "OK");
+  Flush(run.display);
 }
 
 // Whether a point of the box lies on the button.
@@ -79,16 +79,16 @@ bool InButton(const Box& box, int x, int y) {
 }
 
 // Opens the font and the window; false when the server refused either.
-bool OpenBox(Box* box, const char* text, const char* caption, ULONG style) {
-  X11Display& d = Xd();
+bool OpenBox(X11Run& run, Box* box, const char* text, const char* caption, ULONG style) {
+  X11Display& d = run.display;
   xcb_connection_t* c = d.c;
   box->font = xcb_generate_id(c);
-  if (CheckRequest(xcb_open_font_checked(c, box->font, 5, "fixed")) != 0) {
+  if (CheckRequest(run.display, xcb_open_font_checked(c, box->font, 5, "fixed")) != 0) {
     box->font = 0;
     return false;
   }
   Answer<xcb_query_font_reply_t> metrics;
-  metrics.Ask(xcb_query_font(c, box->font).sequence);
+  metrics.Ask(run.display, xcb_query_font(c, box->font).sequence);
   xcb_query_font_reply_t* m = metrics.Get();
   if (!m) return false;
   box->ascent = m->font_ascent;
@@ -107,7 +107,7 @@ bool OpenBox(Box* box, const char* text, const char* caption, ULONG style) {
   std::uint32_t values[] = {d.screen->white_pixel, d.screen->black_pixel,
                             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
                                 XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-  if (CheckRequest(xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, box->window, d.root, (std::int16_t)x, (std::int16_t)y,
+  if (CheckRequest(run.display, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, box->window, d.root, (std::int16_t)x, (std::int16_t)y,
                                              (std::uint16_t)box->width, (std::uint16_t)box->height, 1,
                                              XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen->root_visual,
                                              XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK, values)) != 0) {
@@ -139,24 +139,24 @@ bool OpenBox(Box* box, const char* text, const char* caption, ULONG style) {
   std::uint32_t gcValues[] = {d.screen->black_pixel, d.screen->white_pixel, box->font};
   xcb_create_gc(c, box->gc, box->window, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, gcValues);
   xcb_map_window(c, box->window);
-  Flush();
+  Flush(run.display);
   return true;
 }
 
 // Waits for the box to be closed; false when the connection was lost first.
-bool RunBox(Box* box) {
-  X11Display& d = Xd();
+bool RunBox(X11Run& run, Box* box) {
+  X11Display& d = run.display;
   for (;;) {
-    XReply<xcb_generic_event_t> event(WaitForEvent());
+    XReply<xcb_generic_event_t> event(WaitForEvent(run.display));
     if (!event) return false;
     switch (event->response_type & 0x7F) {
       case XCB_EXPOSE:
-        if (((xcb_expose_event_t*)event.get())->count == 0) Draw(*box);
+        if (((xcb_expose_event_t*)event.get())->count == 0) Draw(run, *box);
         break;
       case XCB_MAP_NOTIFY:
         // With no window manager nobody else gives the box the keyboard.
         if (!d.wmRunning) xcb_set_input_focus(d.c, XCB_INPUT_FOCUS_POINTER_ROOT, box->window, XCB_CURRENT_TIME);
-        Flush();
+        Flush(run.display);
         break;
       case XCB_KEY_PRESS: return true;
       case XCB_BUTTON_PRESS: {
@@ -182,28 +182,28 @@ bool RunBox(Box* box) {
 }
 
 // Gives the box's resources back.
-void CloseBox(Box* box) {
-  xcb_connection_t* c = Xd().c;
+void CloseBox(X11Run& run, Box* box) {
+  xcb_connection_t* c = run.display.c;
   if (box->gc) xcb_free_gc(c, box->gc);
   if (box->window) xcb_destroy_window(c, box->window);
   if (box->font) xcb_close_font(c, box->font);
-  Flush();
+  Flush(run.display);
 }
 
 }  // namespace
 
 // Shows the box and waits for it to be closed; MBID_OK, or 0 with the error recorded.
-ULONG X11MessageBox(HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
-  if (ConnectionLost()) {
-    RecordConnectionLost();
+ULONG X11MessageBox(X11Run& run, HWND, HWND, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle) {
+  if (ConnectionLost(run.display)) {
+    RecordConnectionLost(run.display);
     return 0;
   }
   Box box;
-  bool shown = OpenBox(&box, pszText ? pszText : "", pszCaption ? pszCaption : "", flStyle);
-  bool closed = shown && RunBox(&box);
-  CloseBox(&box);
+  bool shown = OpenBox(run, &box, pszText ? pszText : "", pszCaption ? pszCaption : "", flStyle);
+  bool closed = shown && RunBox(run, &box);
+  CloseBox(run, &box);
   if (!closed) {
-    if (shown) RecordConnectionLost();
+    if (shown) RecordConnectionLost(run.display);
     else RecordX11Error(kErrX11NoMessageBox);
     return 0;
   }

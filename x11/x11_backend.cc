@@ -1,80 +1,71 @@
 // The X11 backend's table, added to the program's backends: a run on the
 // windows of the display that DISPLAY names. Start connects and asks the
-// first questions; WinTerminate collects what is left and closes the
-// connection, so that a process can run again.
+// first questions into the run's state (x11_run.h); WinTerminate collects
+// what is left and closes the connection.
 #include <cstdlib>
 
 #include "backend_registry.h"
 #include "error_record.h"
 #include "shared_blocks.h"
 #include "x11_connection.h"
-#include "x11_desktop.h"
+#include "x11_run.h"
 #include "x11_ops.h"
 
-namespace {
-
-// The shared-memory blocks of the run: plain memory, since on X11 no menu
-// owner ever writes into it.
-SharedBlocks g_blocks;
-bool g_queueAlive = false;
-
-}  // namespace
-
 // Connects to the display and sends the first two batches of questions.
-bool X11Start(ERRORID* id, std::string* message) {
-  // A new run in the same process starts from nothing.
-  ForgetDesktop();
-  X11ForgetEnumerations();
-  CloseDisplay();
-  if (!OpenDisplay(id, message)) return false;
-  AskDesktop();
-  return true;
+PmRun X11Start(ERRORID* id, std::string* message) {
+  auto run = std::make_unique<X11Run>();
+  if (!OpenDisplay(run->display, id, message)) return nullptr;
+  AskDesktop(*run);
+  return run;
 }
 
-HAB X11Initialize(ULONG) { return kAnchorBlock; }
+HAB X11Initialize(X11Run&, ULONG) { return kAnchorBlock; }
 
-// Forgets the run's windows and closes the connection; FALSE, with the
-// lost-connection error, when the connection was lost during the run.
-BOOL X11Terminate(HAB) {
-  TidyOurLists();
-  X11ForgetEnumerations();
-  ForgetDesktop();
-  bool whole = CloseDisplay();
-  FreePlainBlocks(&g_blocks);
-  g_queueAlive = false;
+// Tidies our lists, ends the run's menu reads and closes the connection;
+// FALSE, with the lost-connection error, when the connection was lost
+// during the run. The windows' facts go with the run's state.
+BOOL X11Terminate(X11Run& run, HAB) {
+  TidyOurLists(run);
+  run.menus.reset();
+  bool whole = CloseDisplay(run.display);
   return whole ? TRUE : FALSE;
 }
 
 // The one queue of the run; X11 needs none of its own.
-HMQ X11CreateMsgQueue(HAB, LONG) {
-  g_queueAlive = true;
+HMQ X11CreateMsgQueue(X11Run& run, HAB, LONG) {
+  run.queueAlive = true;
   return kMessageQueue;
 }
 
 // Ends the queue; a second end, or another handle, is out of range.
-BOOL X11DestroyMsgQueue(HMQ hmq) {
-  if (hmq != kMessageQueue || !g_queueAlive) {
+BOOL X11DestroyMsgQueue(X11Run& run, HMQ hmq) {
+  if (hmq != kMessageQueue || !run.queueAlive) {
     RecordOutOfRange();
     return FALSE;
   }
-  g_queueAlive = false;
+  run.queueAlive = false;
   return TRUE;
 }
 
 // Any size the caller asks for, zeroed.
-APIRET X11AllocSharedMem(PPVOID ppb, PCSZ, ULONG cb, ULONG flag) { return AllocPlainBlock(&g_blocks, ppb, cb, flag); }
+APIRET X11AllocSharedMem(X11Run& run, PPVOID ppb, PCSZ, ULONG cb, ULONG flag) {
+  return AllocPlainBlock(&run.blocks, ppb, cb, flag);
+}
 
-APIRET X11GiveSharedMem(PVOID, PID, ULONG) { return NO_ERROR; }
+APIRET X11GiveSharedMem(X11Run&, PVOID, PID, ULONG) { return NO_ERROR; }
 
 namespace {
+
+// Every function of the table takes the X11 run.
+using Serve = PmServe<X11Run>;
 
 // Its claim on a run is the program's (program/x11_claim.cc), which decides it without loading this module.
 const PmBackend kX11Backend = {
     .name = "x11",
-    .Refusals = X11KnownRefusals,
+    .Refusals = Serve::Op<X11KnownRefusals>,
     .Start = X11Start,
     // Every operation's slot, filled with the function of x11_ops.h.
-#define PM_OPERATION(prefix, name, ...) .name = X11##name,
+#define PM_OPERATION(prefix, name, ...) .name = Serve::Op<X11##name>,
 #include "pm/pm_operations.def"
 };
 

@@ -27,8 +27,6 @@
 
 namespace {
 
-X11Display g_display;
-
 // The bound of one wait when TEMBRIAL_X11_TIMEOUT does not set one, and the
 // range that it may set.
 constexpr double kDefaultBoundSeconds = 10;
@@ -40,26 +38,10 @@ constexpr unsigned int kFlushEvery = 256;
 
 using Clock = std::chrono::steady_clock;
 
-// A reply taken from xcb before its Answer asked for it.
-struct EarlyReply {
-  void* reply = nullptr;
-  int error = 0;
-};
-
-// The expected replies not yet taken from xcb, in the order asked; those
-// taken early; and those whose Answer no longer wants them.
-struct ReplyOrder {
-  std::deque<unsigned int> pending;
-  std::unordered_set<unsigned int> pendingSet;
-  std::unordered_map<unsigned int, EarlyReply> early;
-  std::unordered_set<unsigned int> unwanted;
-};
-ReplyOrder g_order;
 
 // Marks the connection lost for reason (the first reason counts) and shuts
 // its socket, so that nothing more reaches a server that stopped answering.
-void GiveUp(const std::string& reason) {
-  X11Display& d = g_display;
+void GiveUp(X11Display& d, const std::string& reason) {
   if (d.lost) return;
   d.lost = true;
   d.lostReason = reason;
@@ -67,8 +49,8 @@ void GiveUp(const std::string& reason) {
 }
 
 // The bound in words, for the reasons.
-std::string BoundText() {
-  return Format("the X server did not answer within %g seconds", g_display.boundMs / 1000.0);
+std::string BoundText(X11Display& d) {
+  return Format("the X server did not answer within %g seconds", d.boundMs / 1000.0);
 }
 
 // The milliseconds left until deadline, 0 when it has passed.
@@ -79,41 +61,39 @@ int MsLeft(Clock::time_point deadline) {
 
 // Waits until the connection's socket is ready for events (POLLIN, POLLOUT)
 // or deadline; false, with the connection given up, when the time ran out.
-bool AwaitSocket(short events, Clock::time_point deadline) {
-  pollfd p = {xcb_get_file_descriptor(g_display.c), events, 0};
+bool AwaitSocket(X11Display& d, short events, Clock::time_point deadline) {
+  pollfd p = {xcb_get_file_descriptor(d.c), events, 0};
   for (;;) {
     int left = MsLeft(deadline);
     int n = poll(&p, 1, left);
     if (n > 0) return true;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      GiveUp(std::string("waiting for the X server failed (") + std::strerror(errno) + ")");
+      GiveUp(d, std::string("waiting for the X server failed (") + std::strerror(errno) + ")");
       return false;
     }
     if (left == 0) {
-      GiveUp(BoundText());
+      GiveUp(d, BoundText(d));
       return false;
     }
   }
 }
 
 // Hands xcb's buffer to the server once the socket takes data, within deadline.
-bool FlushBefore(Clock::time_point deadline) {
-  X11Display& d = g_display;
+bool FlushBefore(X11Display& d, Clock::time_point deadline) {
   d.unflushed = 0;
-  if (ConnectionLost()) return false;
-  if (!AwaitSocket(POLLOUT, deadline)) return false;
-  return xcb_flush(d.c) > 0 && !ConnectionLost();
+  if (ConnectionLost(d)) return false;
+  if (!AwaitSocket(d, POLLOUT, deadline)) return false;
+  return xcb_flush(d.c) > 0 && !ConnectionLost(d);
 }
 
 // Takes the reply to sequence from xcb, waiting at most the bound. The
 // reply is looked for first, so that answers that came in a batch cost no
 // hand-over; a request still in xcb's buffer is handed over before waiting.
-EarlyReply TakeFromXcb(unsigned int sequence) {
+EarlyReply TakeFromXcb(X11Display& d, unsigned int sequence) {
   EarlyReply r;
   r.error = -1;
-  X11Display& d = g_display;
-  if (ConnectionLost()) return r;
+  if (ConnectionLost(d)) return r;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(d.boundMs);
   for (bool flushed = false;; flushed = true) {
     void* reply = nullptr;
@@ -127,19 +107,19 @@ EarlyReply TakeFromXcb(unsigned int sequence) {
         r.error = 0;
       } else {
         // No reply and no error to a question: only a broken connection does that.
-        if (!ConnectionLost()) GiveUp("the connection broke");
+        if (!ConnectionLost(d)) GiveUp(d, "the connection broke");
       }
       return r;
     }
-    if (!flushed && !FlushBefore(deadline)) return r;
-    if (flushed && (ConnectionLost() || !AwaitSocket(POLLIN, deadline))) return r;
+    if (!flushed && !FlushBefore(d, deadline)) return r;
+    if (flushed && (ConnectionLost(d) || !AwaitSocket(d, POLLIN, deadline))) return r;
   }
 }
 
 // Forgets every reply kept or expected (xcb frees its own at disconnect).
-void ClearReplies() {
-  for (auto& [sequence, r] : g_order.early) std::free(r.reply);
-  g_order = ReplyOrder();
+void ClearReplies(X11Display& d) {
+  for (auto& [sequence, r] : d.replies.early) std::free(r.reply);
+  d.replies = X11Replies();
 }
 
 // Why xcb could not connect to the display name, in words.
@@ -243,46 +223,43 @@ xcb_connection_t* ConnectWithin(const std::string& name, int boundMs, int* scree
 }
 
 // Interns name, only sending the request.
-xcb_intern_atom_cookie_t AskAtom(const char* name) {
-  xcb_intern_atom_cookie_t cookie = xcb_intern_atom(g_display.c, 0, (std::uint16_t)std::strlen(name), name);
-  NoteSent(cookie.sequence);
+xcb_intern_atom_cookie_t AskAtom(X11Display& d, const char* name) {
+  xcb_intern_atom_cookie_t cookie = xcb_intern_atom(d.c, 0, (std::uint16_t)std::strlen(name), name);
+  NoteSent(d, cookie.sequence);
   return cookie;
 }
 
 // The atom of an intern request, 0 when the server refused it.
-xcb_atom_t ReadAtom(xcb_intern_atom_cookie_t cookie) {
+xcb_atom_t ReadAtom(X11Display& d, xcb_intern_atom_cookie_t cookie) {
   int error = 0;
-  XReply<xcb_intern_atom_reply_t> reply((xcb_intern_atom_reply_t*)WaitForReply(cookie.sequence, &error));
+  XReply<xcb_intern_atom_reply_t> reply((xcb_intern_atom_reply_t*)WaitForReply(d, cookie.sequence, &error));
   return reply ? reply->atom : (xcb_atom_t)XCB_ATOM_NONE;
 }
 
 }  // namespace
 
-X11Display& Xd() { return g_display; }
-
 // Keeps the highest sequence number sent, and hands a long batch over in parts.
-void NoteSent(unsigned int sequence) {
-  X11Display& d = g_display;
+void NoteSent(X11Display& d, unsigned int sequence) {
   if (sequence > d.lastSent) d.lastSent = sequence;
-  if (++d.unflushed >= kFlushEvery) Flush();
+  if (++d.unflushed >= kFlushEvery) Flush(d);
 }
 
 // Queues the request among the replies to take in order.
-void ExpectReply(unsigned int sequence) {
-  g_order.pending.push_back(sequence);
-  g_order.pendingSet.insert(sequence);
+void ExpectReply(X11Display& d, unsigned int sequence) {
+  d.replies.pending.push_back(sequence);
+  d.replies.pendingSet.insert(sequence);
 }
 
 // Frees a reply taken early, or marks one still to come as unwanted.
-void ForgetReply(unsigned int sequence) {
-  auto it = g_order.early.find(sequence);
-  if (it != g_order.early.end()) {
+void ForgetReply(X11Display& d, unsigned int sequence) {
+  auto it = d.replies.early.find(sequence);
+  if (it != d.replies.early.end()) {
     std::free(it->second.reply);
-    g_order.early.erase(it);
-  } else if (g_order.pendingSet.count(sequence)) {
-    g_order.unwanted.insert(sequence);
-  } else if (g_display.c) {
-    xcb_discard_reply(g_display.c, sequence);
+    d.replies.early.erase(it);
+  } else if (d.replies.pendingSet.count(sequence)) {
+    d.replies.unwanted.insert(sequence);
+  } else if (d.c) {
+    xcb_discard_reply(d.c, sequence);
   }
 }
 
@@ -290,8 +267,7 @@ namespace {
 
 // Counts a wait for the answer to request sequence, unless a counted wait
 // after it was sent brought it already (a batch costs one wait).
-void CountWait(unsigned int sequence) {
-  X11Display& d = g_display;
+void CountWait(X11Display& d, unsigned int sequence) {
   if (sequence <= d.waitedThrough) return;
   ++d.waits;
   d.waitedThrough = d.lastSent;
@@ -300,30 +276,30 @@ void CountWait(unsigned int sequence) {
 }  // namespace
 
 // Counts the wait, then takes the reply from the early ones or from xcb in order.
-void* WaitForReply(unsigned int sequence, int* xError) {
-  CountWait(sequence);
+void* WaitForReply(X11Display& d, unsigned int sequence, int* xError) {
+  CountWait(d, sequence);
   EarlyReply r;
-  auto it = g_order.early.find(sequence);
-  if (it != g_order.early.end()) {
+  auto it = d.replies.early.find(sequence);
+  if (it != d.replies.early.end()) {
     r = it->second;
-    g_order.early.erase(it);
-  } else if (g_order.pendingSet.count(sequence)) {
+    d.replies.early.erase(it);
+  } else if (d.replies.pendingSet.count(sequence)) {
     // Every earlier expected reply is taken first, so that xcb always finds
     // the one asked for at the head of its list.
     for (;;) {
-      unsigned int next = g_order.pending.front();
-      g_order.pending.pop_front();
-      g_order.pendingSet.erase(next);
-      EarlyReply taken = TakeFromXcb(next);
+      unsigned int next = d.replies.pending.front();
+      d.replies.pending.pop_front();
+      d.replies.pendingSet.erase(next);
+      EarlyReply taken = TakeFromXcb(d, next);
       if (next == sequence) {
         r = taken;
         break;
       }
-      if (g_order.unwanted.erase(next)) std::free(taken.reply);
-      else g_order.early[next] = taken;
+      if (d.replies.unwanted.erase(next)) std::free(taken.reply);
+      else d.replies.early[next] = taken;
     }
   } else {
-    r = TakeFromXcb(sequence);
+    r = TakeFromXcb(d, sequence);
   }
   *xError = r.error;
   return r.reply;
@@ -331,14 +307,13 @@ void* WaitForReply(unsigned int sequence, int* xError) {
 
 // Counts the wait like a reply; a round trip after the request brings its
 // error back, if there is one, within the bound.
-int CheckRequest(xcb_void_cookie_t cookie) {
-  X11Display& d = g_display;
-  if (cookie.sequence == 0 || ConnectionLost()) return -1;
+int CheckRequest(X11Display& d, xcb_void_cookie_t cookie) {
+  if (cookie.sequence == 0 || ConnectionLost(d)) return -1;
   unsigned int sync = xcb_get_input_focus(d.c).sequence;
-  NoteSent(cookie.sequence);
-  NoteSent(sync);
-  CountWait(cookie.sequence);
-  EarlyReply r = TakeFromXcb(sync);
+  NoteSent(d, cookie.sequence);
+  NoteSent(d, sync);
+  CountWait(d, cookie.sequence);
+  EarlyReply r = TakeFromXcb(d, sync);
   std::free(r.reply);
   if (r.error < 0) return -1;
   // The request came before the answered one: its outcome is known now.
@@ -348,12 +323,12 @@ int CheckRequest(xcb_void_cookie_t cookie) {
   std::free(reply);
   XReply<xcb_generic_error_t> refused(error);
   if (refused) return refused->error_code;
-  return ConnectionLost() ? -1 : 0;
+  return ConnectionLost(d) ? -1 : 0;
 }
 
 // Sends GetProperty of any type, from offset 0.
-void AskProperty(PropertyAnswer* answer, xcb_window_t window, xcb_atom_t property, std::uint32_t longs) {
-  answer->Ask(xcb_get_property(g_display.c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs).sequence);
+void AskProperty(X11Display& d, PropertyAnswer* answer, xcb_window_t window, xcb_atom_t property, std::uint32_t longs) {
+  answer->Ask(d, xcb_get_property(d.c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs).sequence);
 }
 
 // Reads the answer and copies its 32-bit items.
@@ -367,10 +342,9 @@ std::vector<std::uint32_t> PropertyValues(PropertyAnswer* answer) {
 }
 
 // Connects, then asks every atom and whether a window manager runs, in one batch.
-bool OpenDisplay(ERRORID* id, std::string* message) {
-  X11Display& d = g_display;
+bool OpenDisplay(X11Display& d, ERRORID* id, std::string* message) {
   d = X11Display();
-  ClearReplies();
+  ClearReplies(d);
   const char* name = std::getenv("DISPLAY");
   *id = kErrX11NoDisplay;
   if (!name || !*name) {
@@ -386,7 +360,7 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   int screenNumber = 0, savedErrno = 0;
   xcb_connection_t* c = ConnectWithin(d.name, d.boundMs, &screenNumber, &savedErrno);
   if (!c) {
-    *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name, ": " + BoundText());
+    *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name, ": " + BoundText(d));
     return false;
   }
   if (int fault = xcb_connection_has_error(c)) {
@@ -405,15 +379,15 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   // The first batch: every atom, the X-Resource extension for process ids,
   // whether a window manager redirects the root, and where the focus is.
   xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(c, &d.ewmh);
-  xcb_intern_atom_cookie_t own[] = {AskAtom("WM_STATE"),       AskAtom("WM_CHANGE_STATE"),      AskAtom("WM_DELETE_WINDOW"),
-                                    AskAtom("COMPOUND_TEXT"),  AskAtom("_TEMBRIAL_PM_MESSAGE"), AskAtom("_TEMBRIAL_SYSMODAL"),
-                                    AskAtom("_TEMBRIAL_HIDDEN"), AskAtom("WM_TAKE_FOCUS"),     AskAtom("_GTK_FRAME_EXTENTS"),
-                                    AskAtom("_TEMBRIAL_PLACE")};
+  xcb_intern_atom_cookie_t own[] = {AskAtom(d, "WM_STATE"),       AskAtom(d, "WM_CHANGE_STATE"),      AskAtom(d, "WM_DELETE_WINDOW"),
+                                    AskAtom(d, "COMPOUND_TEXT"),  AskAtom(d, "_TEMBRIAL_PM_MESSAGE"), AskAtom(d, "_TEMBRIAL_SYSMODAL"),
+                                    AskAtom(d, "_TEMBRIAL_HIDDEN"), AskAtom(d, "WM_TAKE_FOCUS"),     AskAtom(d, "_GTK_FRAME_EXTENTS"),
+                                    AskAtom(d, "_TEMBRIAL_PLACE")};
   xcb_prefetch_extension_data(c, &xcb_res_id);
   Answer<xcb_get_window_attributes_reply_t> rootAttributes;
-  rootAttributes.Ask(xcb_get_window_attributes(c, d.root).sequence);
+  rootAttributes.Ask(d, xcb_get_window_attributes(c, d.root).sequence);
   Answer<xcb_get_input_focus_reply_t> focus;
-  focus.Ask(xcb_get_input_focus(c).sequence);
+  focus.Ask(d, xcb_get_input_focus(c).sequence);
 
   // All of it comes back in one wait. The focus was asked last: once its
   // answer is in (within the bound), xcb holds every earlier one, and the
@@ -422,18 +396,18 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
   rootAttributes.Get();
   focus.Get();
   bool ewmhOk = false;
-  if (ConnectionLost()) std::free(ewmhCookies);  // the helper would have freed them
+  if (ConnectionLost(d)) std::free(ewmhCookies);  // the helper would have freed them
   else ewmhOk = xcb_ewmh_init_atoms_replies(&d.ewmh, ewmhCookies, nullptr) != 0;
   OwnAtoms& a = d.atoms;
   xcb_atom_t* slots[] = {&a.wmState, &a.wmChangeState, &a.wmDeleteWindow, &a.compoundText,
                          &a.pmMessage, &a.sysModalList, &a.hiddenList, &a.wmTakeFocus,
                          &a.gtkFrameExtents, &a.hiddenPlace};
-  for (std::size_t i = 0; i < sizeof own / sizeof own[0]; ++i) *slots[i] = ReadAtom(own[i]);
+  for (std::size_t i = 0; i < sizeof own / sizeof own[0]; ++i) *slots[i] = ReadAtom(d, own[i]);
   if (!ewmhOk || !a.wmState || !a.pmMessage || !a.hiddenList || !rootAttributes.Get()) {
     *message = FileMessage(std::string(X11ErrorMessage(kErrX11NoDisplay)) + " ", d.name,
                            ": " + (d.lost ? d.lostReason : std::string("the server did not answer the first questions")));
     if (ewmhOk) xcb_ewmh_connection_wipe(&d.ewmh);
-    ClearReplies();
+    ClearReplies(d);
     xcb_disconnect(c);
     d = X11Display();
     return false;
@@ -444,17 +418,15 @@ bool OpenDisplay(ERRORID* id, std::string* message) {
 }
 
 // Looks the atom up in the window manager's _NET_SUPPORTED.
-bool WmSupports(xcb_atom_t atom) {
-  const X11Display& d = g_display;
+bool WmSupports(const X11Display& d, xcb_atom_t atom) {
   if (!d.ewmhWm) return false;
   for (xcb_atom_t a : d.supported)
     if (a == atom) return true;
   return false;
 }
 
-void SendClientMessage(xcb_window_t to, std::uint32_t mask, xcb_window_t window, xcb_atom_t type,
+void SendClientMessage(X11Display& d, xcb_window_t to, std::uint32_t mask, xcb_window_t window, xcb_atom_t type,
                        const std::uint32_t (&data)[5]) {
-  X11Display& d = g_display;
   xcb_client_message_event_t event;
   std::memset(&event, 0, sizeof event);
   event.response_type = XCB_CLIENT_MESSAGE;
@@ -466,75 +438,70 @@ void SendClientMessage(xcb_window_t to, std::uint32_t mask, xcb_window_t window,
   d.changed = true;
 }
 
-void SendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2,
+void SendToRoot(X11Display& d, xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2,
                 std::uint32_t d3, std::uint32_t d4) {
-  SendClientMessage(g_display.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
+  SendClientMessage(d, d.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, window,
                     type, {d0, d1, d2, d3, d4});
 }
 
 // Hands xcb's buffer over within the bound.
-void Flush() {
-  X11Display& d = g_display;
-  if (d.c) FlushBefore(Clock::now() + std::chrono::milliseconds(d.boundMs));
+void Flush(X11Display& d) {
+  if (d.c) FlushBefore(d, Clock::now() + std::chrono::milliseconds(d.boundMs));
 }
 
 // Polls for events, and asks for a round trip when none came within the bound.
-xcb_generic_event_t* WaitForEvent() {
-  X11Display& d = g_display;
+xcb_generic_event_t* WaitForEvent(X11Display& d) {
   if (!d.c) return nullptr;
   for (;;) {
-    if (ConnectionLost()) return nullptr;
+    if (ConnectionLost(d)) return nullptr;
     if (xcb_generic_event_t* event = xcb_poll_for_event(d.c)) return event;
-    if (ConnectionLost() || !FlushBefore(Clock::now() + std::chrono::milliseconds(d.boundMs))) return nullptr;
+    if (ConnectionLost(d) || !FlushBefore(d, Clock::now() + std::chrono::milliseconds(d.boundMs))) return nullptr;
     pollfd p = {xcb_get_file_descriptor(d.c), POLLIN, 0};
     int n = poll(&p, 1, d.boundMs);
     if (n < 0 && errno != EINTR) {
-      GiveUp(std::string("waiting for the X server failed (") + std::strerror(errno) + ")");
+      GiveUp(d, std::string("waiting for the X server failed (") + std::strerror(errno) + ")");
       return nullptr;
     }
     if (n != 0) continue;
     // Nothing for a whole bound: a user who takes their time, or a server
     // that stopped. Only an answer tells them apart.
     unsigned int ping = xcb_get_input_focus(d.c).sequence;
-    NoteSent(ping);
+    NoteSent(d, ping);
     int error = 0;
-    std::free(WaitForReply(ping, &error));
+    std::free(WaitForReply(d, ping, &error));
     if (error < 0) return nullptr;
   }
 }
 
 // Notes the reason once, from xcb's own state when it saw the break.
-bool ConnectionLost() {
-  X11Display& d = g_display;
+bool ConnectionLost(X11Display& d) {
   if (d.lost) return true;
   if (!d.c) return false;
   int fault = xcb_connection_has_error(d.c);
   if (fault == 0) return false;
-  GiveUp(fault == XCB_CONN_CLOSED_REQ_LEN_EXCEED ? "a request was longer than the server takes"
+  GiveUp(d, fault == XCB_CONN_CLOSED_REQ_LEN_EXCEED ? "a request was longer than the server takes"
                                                   : "the server closed it, or it broke");
   return true;
 }
 
-void RecordConnectionLost() {
-  X11Display& d = g_display;
+void RecordConnectionLost(X11Display& d) {
   std::string message = X11ErrorMessage(kErrX11ConnectionLost);
   if (!d.lostReason.empty()) message += ": " + d.lostReason;
   RecordPmError(kErrX11ConnectionLost, message);
 }
 
 // Syncs once after changes, notes refusals and waits, and disconnects.
-bool CloseDisplay() {
-  X11Display& d = g_display;
+bool CloseDisplay(X11Display& d) {
   if (!d.c) return true;
-  if (d.changed && !ConnectionLost()) {
+  if (d.changed && !ConnectionLost(d)) {
     // One round trip makes sure that the server has seen every change, and
     // brings back the errors of those it refused: they are the journal's.
     // The replies nobody read are left to xcb, which frees them at disconnect.
-    ClearReplies();
+    ClearReplies(d);
     unsigned int sync = xcb_get_input_focus(d.c).sequence;
-    NoteSent(sync);
+    NoteSent(d, sync);
     int error = 0;
-    std::free(WaitForReply(sync, &error));
+    std::free(WaitForReply(d, sync, &error));
     while (xcb_generic_event_t* event = xcb_poll_for_event(d.c)) {
       if (event->response_type == 0) {
         const xcb_generic_error_t* e = (const xcb_generic_error_t*)event;
@@ -545,16 +512,24 @@ bool CloseDisplay() {
     }
   }
   // A run whose connection broke at any time cannot say that its changes arrived.
-  bool whole = !ConnectionLost();
+  bool whole = !ConnectionLost(d);
   if (!whole) {
     JournalLine("! x11: the connection to the X server was lost: " + d.lostReason);
-    RecordConnectionLost();
+    RecordConnectionLost(d);
   }
   if (std::getenv("TEMBRIAL_X11_WAITS"))
     JournalLine(Format("! x11: %lu waits on the server", d.waits));
-  ClearReplies();
+  ClearReplies(d);
   xcb_ewmh_connection_wipe(&d.ewmh);
   xcb_disconnect(d.c);
   d = X11Display();
   return whole;
+}
+
+void DropDisplay(X11Display& d) {
+  if (!d.c) return;
+  ClearReplies(d);
+  xcb_ewmh_connection_wipe(&d.ewmh);
+  xcb_disconnect(d.c);
+  d = X11Display();
 }

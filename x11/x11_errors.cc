@@ -51,10 +51,10 @@ const char* XErrorName(int code) {
 // A gone window is PM's invalid handle, a lost connection (or an answer
 // that never came, code 0) the lost connection with its reason; any other
 // refusal is ours, with its name.
-void RecordXError(int code) {
+void RecordXError(X11Display& d, int code) {
   constexpr int kBadWindow = 3, kBadDrawable = 9;
   if (code <= 0) {
-    RecordConnectionLost();
+    RecordConnectionLost(d);
     return;
   }
   if (code == kBadWindow || code == kBadDrawable) {

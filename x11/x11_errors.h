@@ -9,6 +9,8 @@
 
 #include "pm/pm.h"
 
+struct X11Display;
+
 // No X display could be reached; the message names the display and the reason.
 constexpr ERRORID kErrX11NoDisplay = 0x2001;
 // The connection to the X server broke during the run.
@@ -65,6 +67,6 @@ void RecordX11Error(ERRORID id);
 // Records the PM error for an answer's error code: the invalid-window error
 // for BadWindow and BadDrawable, the lost connection for -1 (see Answer)
 // and for 0 (no answer and no error), else kErrX11Refused naming the X error.
-void RecordXError(int xErrorCode);
+void RecordXError(X11Display& d, int xErrorCode);
 // The X protocol's name of an X error code ("BadWindow"), for messages and notes.
 const char* XErrorName(int xErrorCode);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "menu_book.h"
 #include "window_menu.h"
 
 namespace {
@@ -27,34 +28,53 @@ const char* const kPropertyNames[] = {"_GTK_UNIQUE_BUS_NAME",          "_GTK_MEN
                                       "_KDE_NET_WM_APPMENU_SERVICE_NAME", "_KDE_NET_WM_APPMENU_OBJECT_PATH"};
 constexpr std::size_t kProperties = sizeof kPropertyNames / sizeof kPropertyNames[0];
 
-struct MenuState {
+}  // namespace
+
+// The run's menus (X11Run::menus), made at the first question about one.
+struct X11Menus {
   bool atomsKnown = false;
   xcb_atom_t atoms[kProperties] = {};
   // The windows' menu properties, asked for all top-level clients at once.
   std::map<xcb_window_t, std::unique_ptr<PropertyAnswer[]>> properties;
+  // The book of the menus read, served as PM menu windows.
+  MenuBook book;
+  // The session bus of the run's reads.
+  linuxmenu::MenuReads reads;
 };
 
-MenuState g_state;
+// Ends the run's reading of menus with them.
+void X11MenusEnd::operator()(X11Menus* menus) const {
+  linuxmenu::EndMenuReads(menus->reads);
+  delete menus;
+}
+
+namespace {
+
+// The run's menus, made when first asked for.
+X11Menus& Menus(X11Run& run) {
+  if (!run.menus) run.menus.reset(new X11Menus());
+  return *run.menus;
+}
 
 // Interns the property names; an atom that no client has made yet is 0, and
 // no window can carry that property.
-void KnowAtoms() {
-  if (g_state.atomsKnown) return;
-  X11Display& d = Xd();
+void KnowAtoms(X11Run& run) {
+  if (Menus(run).atomsKnown) return;
+  X11Display& d = run.display;
   Answer<xcb_intern_atom_reply_t> answers[kProperties];
   for (std::size_t i = 0; i < kProperties; ++i)
-    answers[i].Ask(xcb_intern_atom(d.c, 1, (std::uint16_t)std::strlen(kPropertyNames[i]), kPropertyNames[i]).sequence);
-  for (std::size_t i = 0; i < kProperties; ++i) g_state.atoms[i] = answers[i].Get() ? answers[i].Get()->atom : 0;
-  g_state.atomsKnown = true;
+    answers[i].Ask(run.display, xcb_intern_atom(d.c, 1, (std::uint16_t)std::strlen(kPropertyNames[i]), kPropertyNames[i]).sequence);
+  for (std::size_t i = 0; i < kProperties; ++i) Menus(run).atoms[i] = answers[i].Get() ? answers[i].Get()->atom : 0;
+  Menus(run).atomsKnown = true;
 }
 
 // Asks for the menu properties of window unless they are asked.
-void AskMenuProperties(xcb_window_t window) {
-  auto& slot = g_state.properties[window];
+void AskMenuProperties(X11Run& run, xcb_window_t window) {
+  auto& slot = Menus(run).properties[window];
   if (slot) return;
   slot.reset(new PropertyAnswer[kProperties]);
   for (std::size_t i = 0; i < kProperties; ++i)
-    if (g_state.atoms[i]) AskProperty(&slot[i], window, g_state.atoms[i], kNameLongs);
+    if (Menus(run).atoms[i]) AskProperty(run.display, &slot[i], window, Menus(run).atoms[i], kNameLongs);
 }
 
 // A property's text (a string of format 8), empty when absent.
@@ -71,23 +91,23 @@ std::string PropertyText(PropertyAnswer* answer) {
 // windows asked about with it (the top-level clients that the run reaches)
 // are asked together at its first menu, so that a run over many windows
 // waits once for them.
-linuxmenu::MenuSource SourceOf(xcb_window_t window) {
-  KnowAtoms();
-  if (!g_state.properties.count(window))
-    for (xcb_window_t client : AskedWith(Facts(window))) AskMenuProperties(client);
-  AskMenuProperties(window);
-  PropertyAnswer* p = g_state.properties[window].get();
+linuxmenu::MenuSource SourceOf(X11Run& run, xcb_window_t window) {
+  KnowAtoms(run);
+  if (!Menus(run).properties.count(window))
+    for (xcb_window_t client : AskedWith(run, Facts(run, window))) AskMenuProperties(run, client);
+  AskMenuProperties(run, window);
+  PropertyAnswer* p = Menus(run).properties[window].get();
   return {PropertyText(&p[0]), PropertyText(&p[1]), PropertyText(&p[2]),
           PropertyText(&p[3]), PropertyText(&p[4]), PropertyText(&p[5])};
 }
 
 // Reads the menu of the window into menu, or its failure.
-void ReadMenu(BookedMenu* menu) {
+void ReadMenu(X11Run& run, BookedMenu* menu) {
   menu->read = true;
   std::string how, reason;
   linuxmenu::MenuFailure failure{};
-  if (linuxmenu::ReadWindowMenu(SourceOf(menu->window), menu->window, &menu->tree, &how, &failure, &reason)) {
-    BookLevels(menu);
+  if (linuxmenu::ReadWindowMenu(Menus(run).reads, SourceOf(run, menu->window), menu->window, &menu->tree, &how, &failure, &reason)) {
+    BookLevels(Menus(run).book, menu);
     Journal([&] {
       return "! x11: menu of " + JHex(menu->window) + " read through " + how + ": " +
              std::to_string(menu->tree.itemCount) + " items";
@@ -106,9 +126,11 @@ void ReadMenu(BookedMenu* menu) {
 
 }  // namespace
 
-HWND MenuBarOf(WindowFacts& facts) {
-  BookedMenu* menu = BookMenu(facts.window);
-  if (!menu->read) ReadMenu(menu);
+bool IsMenuHandle(X11Run& run, HWND hwnd) { return IsMenuHandle(Menus(run).book, hwnd); }
+
+HWND MenuBarOf(X11Run& run, WindowFacts& facts) {
+  BookedMenu* menu = BookMenu(Menus(run).book, facts.window);
+  if (!menu->read) ReadMenu(run, menu);
   if (menu->error != 0) {
     RecordPmError(menu->error, menu->message);
     return 0;
@@ -121,24 +143,22 @@ HWND SystemMenuOf(WindowFacts&) {
   return 0;
 }
 
-bool MenuProcess(HWND menu, PID* pid) {
-  const BookedMenu* owner = BookedMenuOf(menu);
+bool MenuProcess(X11Run& run, HWND menu, PID* pid) {
+  const BookedMenu* owner = BookedMenuOf(Menus(run).book, menu);
   if (!owner) return false;
-  *pid = owner->window ? ProcessOf(Facts(owner->window)) : owner->pid;
+  *pid = owner->window ? ProcessOf(run, Facts(run, owner->window)) : owner->pid;
   return true;
 }
 
-void ForgetMenus() {
-  g_state = MenuState();
-  ForgetMenuBook();
-  linuxmenu::EndMenuReads();
+MRESULT AnswerMenuMessage(X11Run& run, HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return AnswerMenuMessage(Menus(run).book, menu, msg, mp1, mp2);
 }
 
 #else  // without the exported-menu reader
 
-bool IsMenuHandle(HWND) { return false; }
+bool IsMenuHandle(X11Run&, HWND) { return false; }
 
-HWND MenuBarOf(WindowFacts&) {
+HWND MenuBarOf(X11Run&, WindowFacts&) {
   RecordX11Error(kErrX11NoMenus);
   return 0;
 }
@@ -148,13 +168,15 @@ HWND SystemMenuOf(WindowFacts&) {
   return 0;
 }
 
-bool MenuProcess(HWND, PID*) { return false; }
+bool MenuProcess(X11Run&, HWND, PID*) { return false; }
 
-MRESULT AnswerMenuMessage(HWND, ULONG, MPARAM, MPARAM) {
+MRESULT AnswerMenuMessage(X11Run&, HWND, ULONG, MPARAM, MPARAM) {
   RecordX11Error(kErrX11NoMenuMessages);
   return 0;
 }
 
-void ForgetMenus() {}
+// No menus are read: none end.
+struct X11Menus {};
+void X11MenusEnd::operator()(X11Menus* menus) const { delete menus; }
 
 #endif

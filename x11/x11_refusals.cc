@@ -5,7 +5,7 @@
 // all (system values, window ids). Messages sent to a window that is no menu
 // are refused too, but only menus are ever sent one. Each test here is the one that
 // the operation makes, in the same order, with the same error.
-#include "x11_desktop.h"
+#include "x11_run.h"
 #include "x11_errors.h"
 #include "x11_ops.h"
 
@@ -29,29 +29,29 @@ KnownRefusal PositionRefusal(HWND hwnd, ULONG fl, ERRORID error) {
 // Whether the window takes WM_DELETE_WINDOW (its WM_PROTOCOLS lists it).
 // What a manager learns only when asked (an above state it does not set, a
 // maximized window that it keeps so) is not known ahead and is not listed.
-bool TakesDelete(WindowFacts& f) {
-  X11Display& d = Xd();
-  for (std::uint32_t atom : PropertyValues(&AskAlongLevel(f, &WindowFacts::protocols, d.ewmh.WM_PROTOCOLS, 32)))
+bool TakesDelete(X11Run& run, WindowFacts& f) {
+  X11Display& d = run.display;
+  for (std::uint32_t atom : PropertyValues(&AskAlongLevel(run, f, &WindowFacts::protocols, d.ewmh.WM_PROTOCOLS, 32)))
     if (atom == d.atoms.wmDeleteWindow) return true;
   return false;
 }
 
 }  // namespace
 
-void X11KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
-  X11Display& d = Xd();
+void X11KnownRefusals(X11Run& run, const std::vector<HWND>& windows, std::vector<KnownRefusal>* refusals) {
+  X11Display& d = run.display;
   constexpr ULONG kStateChanges = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
-  bool keepsAbove = WmSupports(d.ewmh._NET_WM_STATE_ABOVE);
+  bool keepsAbove = WmSupports(run.display, d.ewmh._NET_WM_STATE_ABOVE);
   for (HWND hwnd : windows) {
-    xcb_window_t w = XWindowOf(hwnd);
+    xcb_window_t w = XWindowOf(run, hwnd);
     if (w == 0 || w == d.root) continue;
-    WindowFacts& f = Facts(w);
-    if (!Exists(f)) continue;  // gone since the walk: nothing to keep
+    WindowFacts& f = Facts(run, w);
+    if (!Exists(run, f)) continue;  // gone since the walk: nothing to keep
     // Only top-level clients change state, whatever the manager can do.
     if (!f.topLevel) refusals->push_back(PositionRefusal(hwnd, kStateChanges, kErrX11NotTopLevel));
     // An EWMH manager without the above state keeps no top-level client above.
     if (f.topLevel && d.ewmhWm && !keepsAbove) refusals->push_back(Refusal("WinSetSysModalWindow", hwnd, kErrX11NoKeepAbove));
-    if (!TakesDelete(f)) {
+    if (!TakesDelete(run, f)) {
       KnownRefusal close = Refusal("WinPostMsg", hwnd, kErrX11NoClose);
       close.hasMsg = true;
       close.msg = WM_CLOSE;
@@ -61,9 +61,9 @@ void X11KnownRefusals(const std::vector<HWND>& windows, std::vector<KnownRefusal
   // Of every window, in ChangeState's order: no manager to minimize or
   // maximize, one that keeps no icons, one that cannot maximize.
   if (!d.wmRunning) refusals->push_back(PositionRefusal(0, SWP_MINIMIZE | SWP_MAXIMIZE, kErrX11NoWindowManager));
-  if (d.wmRunning && d.ewmhWm && !WmSupports(d.ewmh._NET_WM_ACTION_MINIMIZE) && !WmSupports(d.ewmh._NET_WM_ICON_NAME))
+  if (d.wmRunning && d.ewmhWm && !WmSupports(run.display, d.ewmh._NET_WM_ACTION_MINIMIZE) && !WmSupports(run.display, d.ewmh._NET_WM_ICON_NAME))
     refusals->push_back(PositionRefusal(0, SWP_MINIMIZE, kErrX11NoMinimize));
-  if (d.wmRunning && !WmSupports(d.ewmh._NET_WM_STATE_MAXIMIZED_VERT)) {
+  if (d.wmRunning && !WmSupports(run.display, d.ewmh._NET_WM_STATE_MAXIMIZED_VERT)) {
     KnownRefusal r = PositionRefusal(0, SWP_MAXIMIZE, kErrX11NoMaximize);
     // The message names what an EWMH manager lacks, as RecordNoMaximize does.
     if (d.ewmhWm) r.message = "The window manager cannot maximize windows (_NET_SUPPORTED lacks _NET_WM_STATE_MAXIMIZED_VERT)";

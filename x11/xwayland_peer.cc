@@ -10,14 +10,10 @@
 #include <iterator>
 #include <string>
 
-#include "x11_connection.h"
-#include "x11_desktop.h"
 #include "x11_ops.h"
+#include "x11_run.h"
 
 namespace {
-
-enum class Link { kUnasked, kOpen, kNone };
-Link g_link = Link::kUnasked;
 
 // The parent process of pid, 0 when it cannot be read.
 std::uint32_t ParentOf(std::uint32_t pid) {
@@ -40,59 +36,64 @@ std::uint32_t ParentOf(std::uint32_t pid) {
 // compositor made the listening socket itself (wlroots and KWin pass it on
 // to Xwayland), so the socket's peer is the compositor, or else Xwayland as
 // the compositor's child.
-bool Reached(std::uint32_t compositorPid) {
-  if (g_link != Link::kUnasked) return g_link == Link::kOpen;
-  g_link = Link::kNone;
+PmRun Reach(std::uint32_t compositorPid) {
+  auto run = std::make_unique<X11Run>();
   ERRORID id = 0;
   std::string message;
-  if (compositorPid == 0 || !OpenDisplay(&id, &message)) return false;
+  if (compositorPid == 0 || !OpenDisplay(run->display, &id, &message)) return nullptr;
   ucred peer{};
   socklen_t size = sizeof peer;
-  int fd = xcb_get_file_descriptor(Xd().c);
+  int fd = xcb_get_file_descriptor(run->display.c);
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0 ||
       ((std::uint32_t)peer.pid != compositorPid && ParentOf((std::uint32_t)peer.pid) != compositorPid)) {
-    CloseDisplay();
-    return false;
+    CloseDisplay(run->display);
+    return nullptr;
   }
-  g_link = Link::kOpen;
-  return true;
+  return run;
 }
 
-bool TakesClose(std::uint32_t xWindow) {
-  if (xWindow == 0 || g_link != Link::kOpen) return false;
+bool TakesClose(X11Run& run, std::uint32_t xWindow) {
+  if (xWindow == 0) return false;
+  X11Display& d = run.display;
   PropertyAnswer protocols;
-  AskProperty(&protocols, xWindow, Xd().ewmh.WM_PROTOCOLS, 32);
+  AskProperty(d, &protocols, xWindow, d.ewmh.WM_PROTOCOLS, 32);
   for (std::uint32_t atom : PropertyValues(&protocols))
-    if (atom == Xd().atoms.wmDeleteWindow) return true;
+    if (atom == d.atoms.wmDeleteWindow) return true;
   return false;
 }
 
-BOOL SetWindowText(std::uint32_t xWindow, PCSZ text) { return X11SetWindowText(HandleOf(xWindow), text); }
-
-BOOL InvalidateRect(std::uint32_t xWindow, const RECTL* rect, BOOL children) {
-  return X11InvalidateRect(HandleOf(xWindow), rect, children);
+BOOL SetWindowText(X11Run& run, std::uint32_t xWindow, PCSZ text) {
+  return X11SetWindowText(run, HandleOf(run, xWindow), text);
 }
 
-BOOL PostMsg(std::uint32_t xWindow, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return X11PostMsg(HandleOf(xWindow), msg, mp1, mp2);
+BOOL InvalidateRect(X11Run& run, std::uint32_t xWindow, const RECTL* rect, BOOL children) {
+  return X11InvalidateRect(run, HandleOf(run, xWindow), rect, children);
+}
+
+BOOL PostMsg(X11Run& run, std::uint32_t xWindow, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return X11PostMsg(run, HandleOf(run, xWindow), msg, mp1, mp2);
 }
 
 // The box has no owner among the X windows: the handles of the run are the compositor's.
-ULONG MessageBox(PCSZ text, PCSZ caption, ULONG idWindow, ULONG flStyle) {
-  return X11MessageBox(HWND_DESKTOP, HWND_DESKTOP, text, caption, idWindow, flStyle);
+ULONG MessageBox(X11Run& run, PCSZ text, PCSZ caption, ULONG idWindow, ULONG flStyle) {
+  return X11MessageBox(run, HWND_DESKTOP, HWND_DESKTOP, text, caption, idWindow, flStyle);
 }
 
-void Close() {
-  if (g_link == Link::kOpen) {
-    // A round trip, so that the server has taken every change before the connection goes.
-    free(xcb_get_input_focus_reply(Xd().c, xcb_get_input_focus(Xd().c), nullptr));
-    ForgetDesktop();
-    CloseDisplay();
-  }
-  g_link = Link::kUnasked;
+void Close(X11Run& run) {
+  X11Display& d = run.display;
+  // A round trip, so that the server has taken every change before the connection goes.
+  free(xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr));
+  CloseDisplay(d);
 }
 
-constexpr XwaylandPeer kPeer = {Reached, TakesClose, SetWindowText, InvalidateRect, PostMsg, MessageBox, Close};
+using Serve = PmServe<X11Run>;
+constexpr XwaylandPeer kPeer = {Reach,
+                                Serve::Op<TakesClose>,
+                                Serve::Op<SetWindowText>,
+                                Serve::Op<InvalidateRect>,
+                                Serve::Op<PostMsg>,
+                                Serve::Op<MessageBox>,
+                                Serve::Op<Close>};
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 # Compiles a backend's table written slot by slot (TABLE) as it is, which
 # must succeed, and then with one mistake at a time, each of which must fail with
 # the compiler's word for it: an operation left out, two swapped, one named
-# that the seam does not have, a null slot, a function of another signature.
+# that the seam does not have, a null slot, a function of another signature,
+# one that takes another backend's run state, one that takes no run state.
 # Run by ctest with COMPILER, TABLE, INCLUDES (a list) and WORK (a folder).
 cmake_policy(VERSION 3.25)
 file(READ ${TABLE} table)
@@ -31,13 +32,15 @@ endif()
 
 # Each mistake: name, the text replaced, its replacement, the diagnostic expected.
 set(mistakes
-  "left_out|    .Terminate = Terminate,\n|| could not convert"
-  "swapped|    .SetActiveWindow = SetActiveWindow,\n    .SetSysModalWindow = SetSysModalWindow,\n|    .SetSysModalWindow = SetSysModalWindow,\n    .SetActiveWindow = SetActiveWindow,\n|designator order for field"
-  "rotated|    .Terminate = Terminate,\n    .CreateMsgQueue = CreateMsgQueue,\n    .DestroyMsgQueue = DestroyMsgQueue,\n|    .DestroyMsgQueue = DestroyMsgQueue,\n    .Terminate = Terminate,\n    .CreateMsgQueue = CreateMsgQueue,\n|designator order for field"
-  "extra|    .Beep = Beep,\n|    .Beep = Beep,\n    .Flash = FlashWindow,\n|has no non-static data member named"
-  "twice|    .Beep = Beep,\n|    .Beep = Beep,\n    .Beep = Beep,\n|designator used multiple times"
-  "null|    .Beep = Beep,\n|    .Beep = nullptr,\n|use of deleted function"
-  "other_signature|    .Beep = Beep,\n|    .Beep = GiveSharedMem,\n|invalid conversion from")
+  "left_out|    .Terminate = Serve::Op<Terminate>,\n|| could not convert"
+  "swapped|    .SetActiveWindow = Serve::Op<SetActiveWindow>,\n    .SetSysModalWindow = Serve::Op<SetSysModalWindow>,\n|    .SetSysModalWindow = Serve::Op<SetSysModalWindow>,\n    .SetActiveWindow = Serve::Op<SetActiveWindow>,\n|designator order for field"
+  "rotated|    .Terminate = Serve::Op<Terminate>,\n    .CreateMsgQueue = Serve::Op<CreateMsgQueue>,\n    .DestroyMsgQueue = Serve::Op<DestroyMsgQueue>,\n|    .DestroyMsgQueue = Serve::Op<DestroyMsgQueue>,\n    .Terminate = Serve::Op<Terminate>,\n    .CreateMsgQueue = Serve::Op<CreateMsgQueue>,\n|designator order for field"
+  "extra|    .Beep = Serve::Op<Beep>,\n|    .Beep = Serve::Op<Beep>,\n    .Flash = Serve::Op<FlashWindow>,\n|has no non-static data member named"
+  "twice|    .Beep = Serve::Op<Beep>,\n|    .Beep = Serve::Op<Beep>,\n    .Beep = Serve::Op<Beep>,\n|designator used multiple times"
+  "null|    .Beep = Serve::Op<Beep>,\n|    .Beep = nullptr,\n|use of deleted function"
+  "other_signature|    .Beep = Serve::Op<Beep>,\n|    .Beep = Serve::Op<GiveSharedMem>,\n|invalid conversion from"
+  "other_state|    .Beep = Serve::Op<Beep>,\n|    .Beep = Serve::Op<OtherBeep>,\n|incomplete type"
+  "no_state|    .Beep = Serve::Op<Beep>,\n|    .Beep = Beep,\n|invalid conversion from")
 set(failed "")
 foreach(mistake IN LISTS mistakes)
   string(REPLACE "|" ";" parts "${mistake}")

@@ -5,12 +5,20 @@
 
 namespace {
 
-bool Start(ERRORID*, std::string*) { return true; }
+// The backend's run state, and another backend's.
+struct CheckRun : PmRunState {};
+struct OtherRun : PmRunState {};
 
-// A function for each operation, with its PM signature; none is called.
+PmRun Start(ERRORID*, std::string*) { return std::make_unique<CheckRun>(); }
+
+// A function for each operation, with the run's state and its PM signature; none is called.
 #define PM_OPERATION(prefix, name, type, shown, refusal, window, message, ...) \
-  type name(PM_PARAMETERS(__VA_ARGS__)) { return type{}; }
+  type name(CheckRun&, PM_PARAMETERS(__VA_ARGS__)) { return type{}; }
 #include "pm/pm_operations.def"
+// One of another backend's, which takes that backend's state.
+APIRET OtherBeep(OtherRun&, ULONG, ULONG) { return 0; }
+
+using Serve = PmServe<CheckRun>;
 
 }  // namespace
 
@@ -18,29 +26,29 @@ bool Start(ERRORID*, std::string*) { return true; }
 extern const PmBackend kTable = {
     .name = "check",
     .Start = Start,
-    .Initialize = Initialize,
-    .Terminate = Terminate,
-    .CreateMsgQueue = CreateMsgQueue,
-    .DestroyMsgQueue = DestroyMsgQueue,
-    .BeginEnumWindows = BeginEnumWindows,
-    .GetNextWindow = GetNextWindow,
-    .EndEnumWindows = EndEnumWindows,
-    .QueryWindowText = QueryWindowText,
-    .QueryWindow = QueryWindow,
-    .QueryWindowPos = QueryWindowPos,
-    .WindowFromID = WindowFromID,
-    .QueryWindowProcess = QueryWindowProcess,
-    .SetWindowPos = SetWindowPos,
-    .SetWindowText = SetWindowText,
-    .SetActiveWindow = SetActiveWindow,
-    .SetSysModalWindow = SetSysModalWindow,
-    .SetSysValue = SetSysValue,
-    .InvalidateRect = InvalidateRect,
-    .FlashWindow = FlashWindow,
-    .PostMsg = PostMsg,
-    .SendMsg = SendMsg,
-    .MessageBox = MessageBox,
-    .AllocSharedMem = AllocSharedMem,
-    .GiveSharedMem = GiveSharedMem,
-    .Beep = Beep,
+    .Initialize = Serve::Op<Initialize>,
+    .Terminate = Serve::Op<Terminate>,
+    .CreateMsgQueue = Serve::Op<CreateMsgQueue>,
+    .DestroyMsgQueue = Serve::Op<DestroyMsgQueue>,
+    .BeginEnumWindows = Serve::Op<BeginEnumWindows>,
+    .GetNextWindow = Serve::Op<GetNextWindow>,
+    .EndEnumWindows = Serve::Op<EndEnumWindows>,
+    .QueryWindowText = Serve::Op<QueryWindowText>,
+    .QueryWindow = Serve::Op<QueryWindow>,
+    .QueryWindowPos = Serve::Op<QueryWindowPos>,
+    .WindowFromID = Serve::Op<WindowFromID>,
+    .QueryWindowProcess = Serve::Op<QueryWindowProcess>,
+    .SetWindowPos = Serve::Op<SetWindowPos>,
+    .SetWindowText = Serve::Op<SetWindowText>,
+    .SetActiveWindow = Serve::Op<SetActiveWindow>,
+    .SetSysModalWindow = Serve::Op<SetSysModalWindow>,
+    .SetSysValue = Serve::Op<SetSysValue>,
+    .InvalidateRect = Serve::Op<InvalidateRect>,
+    .FlashWindow = Serve::Op<FlashWindow>,
+    .PostMsg = Serve::Op<PostMsg>,
+    .SendMsg = Serve::Op<SendMsg>,
+    .MessageBox = Serve::Op<MessageBox>,
+    .AllocSharedMem = Serve::Op<AllocSharedMem>,
+    .GiveSharedMem = Serve::Op<GiveSharedMem>,
+    .Beep = Serve::Op<Beep>,
 };

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "menu_tree.h"
 #include "pm/pm.h"
@@ -22,19 +25,25 @@ struct BookedMenu {
   std::string message;
 };
 
+// The book of one run, held by the run that serves its menus (X11's
+// X11Menus, GnomeRun) and forgotten with it.
+struct MenuBook {
+  std::vector<std::unique_ptr<BookedMenu>> menus;
+  // Level handles in order: the menu and level each one names.
+  std::vector<std::pair<BookedMenu*, int>> levels;
+};
+
 // The X window's entry, made (not read) on first use; window 0 makes a new one each time.
-BookedMenu* BookMenu(std::uint32_t window);
+BookedMenu* BookMenu(MenuBook& book, std::uint32_t window);
 // Gives the levels of a menu just read their handles (its firstHandle).
-void BookLevels(BookedMenu* menu);
+void BookLevels(MenuBook& book, BookedMenu* menu);
 // Takes a menu bar that another backend has read (GNOME's, from the paths
 // that the shell gives) as the menu of process pid: the handle of its bar.
-HWND AdoptMenu(linuxmenu::MenuTree tree, PID pid);
+HWND AdoptMenu(MenuBook& book, linuxmenu::MenuTree tree, PID pid);
 // Whether hwnd is a menu handle of this run.
-bool IsMenuHandle(HWND hwnd);
+bool IsMenuHandle(const MenuBook& book, HWND hwnd);
 // The menu whose level hwnd is, null for a handle that names none.
-const BookedMenu* BookedMenuOf(HWND hwnd);
+const BookedMenu* BookedMenuOf(const MenuBook& book, HWND hwnd);
 // The menu's answer to a menu message, as a PM menu window gives it; the
 // menu cannot be changed from outside, so a deletion is refused whole.
-MRESULT AnswerMenuMessage(HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2);
-// Forgets every menu of the run.
-void ForgetMenuBook();
+MRESULT AnswerMenuMessage(const MenuBook& book, HWND menu, ULONG msg, MPARAM mp1, MPARAM mp2);

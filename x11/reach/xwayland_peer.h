@@ -8,24 +8,26 @@
 #include <cstdint>
 
 #include "pm/pm.h"
+#include "pm_run_state.h"
 
-// The X11 backend's operations on the Xwayland of one compositor. The
-// connection opens at the first Reached of a run (once: a display that is
-// not the compositor's is not asked again) and stays until Close.
+// The X11 backend's operations on the Xwayland of one compositor, each on
+// the X11 backend's run on that display, which Reach opens and the caller's
+// run state keeps until Close.
 struct XwaylandPeer {
-  // Whether DISPLAY is served by the compositor (process compositorPid),
-  // which listens for its Xwayland, or by that Xwayland as its child.
-  bool (*Reached)(std::uint32_t compositorPid);
-  // The window's WM_PROTOCOLS lists WM_DELETE_WINDOW (call Reached first).
-  bool (*TakesClose)(std::uint32_t xWindow);
+  // Opens DISPLAY when it is served by the compositor (process
+  // compositorPid), which listens for its Xwayland, or by that Xwayland as
+  // its child: the X11 run on it; null, with nothing left open, when it is not.
+  PmRun (*Reach)(std::uint32_t compositorPid);
+  // The window's WM_PROTOCOLS lists WM_DELETE_WINDOW.
+  bool (*TakesClose)(PmRunState& x11, std::uint32_t xWindow);
   // The X11 backend's WinSetWindowText, WinInvalidateRect, WinPostMsg and
   // WinMessageBox (owned by no window) on the display reached.
-  BOOL (*SetWindowText)(std::uint32_t xWindow, PCSZ text);
-  BOOL (*InvalidateRect)(std::uint32_t xWindow, const RECTL* rect, BOOL children);
-  BOOL (*PostMsg)(std::uint32_t xWindow, ULONG msg, MPARAM mp1, MPARAM mp2);
-  ULONG (*MessageBox)(PCSZ text, PCSZ caption, ULONG idWindow, ULONG flStyle);
+  BOOL (*SetWindowText)(PmRunState& x11, std::uint32_t xWindow, PCSZ text);
+  BOOL (*InvalidateRect)(PmRunState& x11, std::uint32_t xWindow, const RECTL* rect, BOOL children);
+  BOOL (*PostMsg)(PmRunState& x11, std::uint32_t xWindow, ULONG msg, MPARAM mp1, MPARAM mp2);
+  ULONG (*MessageBox)(PmRunState& x11, PCSZ text, PCSZ caption, ULONG idWindow, ULONG flStyle);
   // Has the server take every change sent, then closes (at a run's end).
-  void (*Close)();
+  void (*Close)(PmRunState& x11);
 };
 
 // The X11 backend's table of them, the entry that its module offers by name.

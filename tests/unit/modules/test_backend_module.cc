@@ -12,21 +12,25 @@ extern "C" void tembrial_test_module_missing_function();
 
 namespace {
 
-bool Start(ERRORID*, std::string*) {
+// A run keeps nothing.
+struct TestRun : PmRunState {};
+
+PmRun Start(ERRORID*, std::string*) {
 #ifdef TEST_MODULE_BROKEN
   tembrial_test_module_missing_function();
 #endif
-  return true;
+  return std::make_unique<TestRun>();
 }
 
 #define PM_OPERATION(prefix, name, result, shown, refusal, window, message, ...) \
-  result Test##name(PM_TYPES(__VA_ARGS__)) { return result{}; }
+  result Test##name(TestRun&, PM_TYPES(__VA_ARGS__)) { return result{}; }
 #include "pm/pm_operations.def"
 
+using Serve = PmServe<TestRun>;
 const PmBackend kTestBackend = {
     .name = TEST_MODULE_TABLE,
     .Start = Start,
-#define PM_OPERATION(prefix, name, ...) .name = Test##name,
+#define PM_OPERATION(prefix, name, ...) .name = Serve::Op<Test##name>,
 #include "pm/pm_operations.def"
 };
 

@@ -1,19 +1,27 @@
-// What the backend knows of the windows of the display during a run: the
-// managed top-level clients (the desktop's children) and, level by level,
-// their descendants, with every answer the window table, the selection and
-// the dump will ask for sent ahead in batches: each batch the next windows
-// of one level in the enumeration's order, no more than the window table
-// can still keep, so that windows beyond the table are never asked about.
+// What one run knows of the windows of the display: the facts of each
+// window met, asked for ahead and read on first use, and their places in the
+// enumerations' levels: level by level below the top-level clients, with
+// every answer the window table, the selection and the dump will ask for
+// sent ahead in batches: each batch the next windows of one level in the
+// enumeration's order, no more than the window table can still keep, so
+// that windows beyond the table are never asked about.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <xcb/res.h>
 
 #include "pm_geometry.h"
 #include "x11_connection.h"
+
+struct X11Run;
+
+// How deep below a root child the client window is looked for (ICCCM's search).
+constexpr int kClientSearchDepth = 4;
 
 // The facts of one window, asked for ahead and read on first use.
 struct WindowFacts {
@@ -50,107 +58,93 @@ struct WindowFacts {
   bool closeSent = false;  // one close request per window and run
 };
 
-// Sends the second batch of the run: the root's properties (client list,
-// active window, what the window manager supports, our own lists) and its
-// children. Called once the atoms are known.
-void AskDesktop();
-// Forgets every window (at the end of a run).
-void ForgetDesktop();
+// The facts of a run's windows and the levels and batches they were met in.
+struct WindowFactsCache {
+  std::unordered_map<xcb_window_t, std::unique_ptr<WindowFacts>> windows;
+  std::vector<std::vector<xcb_window_t>> levels;   // levels[0]: the top-level clients
+  std::vector<std::vector<xcb_window_t>> batches;  // the windows asked about together, batch by batch
+  // Windows handed out by an enumeration whose text was read: with a text, without one.
+  std::size_t titled = 0, untitled = 0;
+  std::vector<xcb_window_t> alone;  // AskedWith's answer for a window on no level
+};
 
-// The desktop's children known so far: the managed clients, top of the
-// stacking order first, then the windows we withdrew (so that a later SHOW
-// finds them); each once, and never 0, the root or a handle that PM keeps
-// for itself. Without the window manager's stacking list they are found by
-// probing the root's children, a batch at a time (MoreTopLevelClients).
-const std::vector<xcb_window_t>& TopLevelClients();
-// Probes further root children for clients, where the desktop's children
-// are found so, until one more is found; false when none is left.
-bool MoreTopLevelClients();
+// The children of a query-tree answer, topmost first (X lists them bottom first).
+std::vector<xcb_window_t> TopmostFirst(xcb_query_tree_reply_t* reply);
+// How many windows of a level one batch asks about: what the window table
+// can still keep, the one that finds it full, and as many as were met
+// without a text.
+std::size_t BatchSize(X11Run& run);
+// Asks about the window and the windows after it on its level that no batch
+// has asked about, up to the batch size: the windows that an enumeration
+// hands out next, in its order.
+void AskAhead(X11Run& run, WindowFacts& facts);
+// Puts each window of a level that lost some of its windows at its new place.
+void Reindex(X11Run& run, int level);
+// The facts of window, made when new; a window first met in an enumeration
+// (level >= 0) gets its place on that level, below parent, with its frame.
+WindowFacts& Learn(X11Run& run, xcb_window_t window, xcb_window_t parent, int level, bool topLevel, xcb_window_t frame);
+// Whether an answered property (a mark, WM_STATE) is there; a gone window has none.
+bool HasMark(PropertyAnswer& mark);
+
 // The facts of window, learning it (and asking about it) if it is new.
-WindowFacts& Facts(xcb_window_t window);
+WindowFacts& Facts(X11Run& run, xcb_window_t window);
 // The children of window, topmost first; null when the window is gone (the
 // invalid-window error is then recorded unless the window had been handed
 // out by an enumeration, see BeginEnumWindows).
-const std::vector<xcb_window_t>* ChildrenOf(WindowFacts& facts);
+const std::vector<xcb_window_t>* ChildrenOf(X11Run& run, WindowFacts& facts);
 // Hands the window out of an enumeration: the window and the windows after
 // it on its level are asked about in one batch, if they were not.
-void HandOut(WindowFacts& facts);
+void HandOut(X11Run& run, WindowFacts& facts);
 // Notes that a window handed out by an enumeration had a text (titled) or
 // none when it was first read: the window table keeps each titled window
 // until it is full, and so the titled windows met tell how many more windows
 // a run can reach.
-void NoteTextRead(WindowFacts& facts, bool titled);
+void NoteTextRead(X11Run& run, WindowFacts& facts, bool titled);
 // The windows asked about together with the window (its batch, which it
 // joins now if it is on a level and has none), for the questions asked
 // along them at once; the window alone when it is on no level.
-const std::vector<xcb_window_t>& AskedWith(WindowFacts& facts);
+const std::vector<xcb_window_t>& AskedWith(X11Run& run, WindowFacts& facts);
 // Asks again for the window's place (geometry, position on the root, frame)
 // where a change made the answers stale; nothing when they are asked.
-void AskPlace(WindowFacts& facts);
+void AskPlace(X11Run& run, WindowFacts& facts);
 // Whether the window exists, by its geometry answer; records the error when not.
-bool Exists(WindowFacts& facts);
+bool Exists(X11Run& run, WindowFacts& facts);
 // The height of the parent that PM's coordinates of a window that is not
 // top-level count from: the screen's for a child of the root; the parent of
 // a window met in no enumeration is asked of the server. False, with the
 // error recorded, when the parent is gone.
-bool ParentHeight(WindowFacts& facts, std::int32_t* height);
+bool ParentHeight(X11Run& run, WindowFacts& facts, std::int32_t* height);
 // The window's title as UTF-8 (empty for none), at least its first wanted
 // bytes, never ending inside a character that the reading cut; false when
 // the window is gone.
-bool TitleOf(WindowFacts& facts, std::string* title, std::size_t wanted);
-// The active top-level client: _NET_ACTIVE_WINDOW, else the one holding the focus.
-xcb_window_t ActiveClient();
+bool TitleOf(X11Run& run, WindowFacts& facts, std::string* title, std::size_t wanted);
 // The window's attributes (map state, class), asked for on first need.
-xcb_get_window_attributes_reply_t* AttributesOf(WindowFacts& facts);
+xcb_get_window_attributes_reply_t* AttributesOf(X11Run& run, WindowFacts& facts);
 // Whether the client is iconic (WM_STATE Iconic or _NET_WM_STATE_HIDDEN).
-bool IsIconic(WindowFacts& facts);
+bool IsIconic(X11Run& run, WindowFacts& facts);
 // Whether the client is maximized both ways.
-bool IsMaximized(WindowFacts& facts);
+bool IsMaximized(X11Run& run, WindowFacts& facts);
 // Whether window is in the window manager's _NET_WM_STATE list of the client.
-bool HasNetState(WindowFacts& facts, xcb_atom_t state);
-
+bool HasNetState(X11Run& run, WindowFacts& facts, xcb_atom_t state);
 // What the window manager's frame adds on each side of a top-level client:
 // _NET_FRAME_EXTENTS where the manager sets them, else measured against the
 // frame window (the client's ancestor below the root); all 0 for a window
 // that is not framed. False when the window is gone.
-bool FrameMarginsOf(WindowFacts& facts, Margins* margins);
+bool FrameMarginsOf(X11Run& run, WindowFacts& facts, Margins* margins);
 // The invisible shadow that a GTK window with client-side decorations draws
 // around its visible part (_GTK_FRAME_EXTENTS); all 0 for other windows.
-Margins ShadowOf(WindowFacts& facts);
+Margins ShadowOf(X11Run& run, WindowFacts& facts);
 // The client's size bounds and win_gravity from its WM_NORMAL_HINTS (none
 // and north-west when it has none).
-void SizeHintsOf(WindowFacts& facts, SizeBounds* bounds, std::uint32_t* gravity);
-
+void SizeHintsOf(X11Run& run, WindowFacts& facts, SizeBounds* bounds, std::uint32_t* gravity);
 // Asks one question of the window and of every other window of its batch
 // (AskedWith) that has not been asked it: an action usually goes to many windows, and so
 // the first FLASH or CLOSE asks them all at once, not one per call. Returns
 // the window's answer.
-PropertyAnswer& AskAlongLevel(WindowFacts& facts, PropertyAnswer WindowFacts::*answer, xcb_atom_t property,
+PropertyAnswer& AskAlongLevel(X11Run& run, WindowFacts& facts, PropertyAnswer WindowFacts::*answer, xcb_atom_t property,
                               std::uint32_t longs);
-
 // The process that owns the window: _NET_WM_PID, else the X-Resource
 // extension's process of its client, else 0. Asked for the window's whole
 // batch at the first call (a capture asks every window), so that a batch
 // costs one wait for each of the two, not one per window.
-PID ProcessOf(WindowFacts& facts);
-
-// Our lists on the root: windows withdrawn by HIDE, windows kept above by
-// SYSMODAL; only the listed windows that still carry the list's mark, never
-// 0, the root or a reserved handle. A list too long to read whole is ignored
-// (with a journal note).
-const std::vector<xcb_window_t>& HiddenByUs();
-const std::vector<xcb_window_t>& KeptAboveByUs();
-// Puts the window on one of those lists (list is its atom): the mark on the
-// window, and the window appended to the root's list. Appending is one
-// request that the server carries out whole, so runs that list windows at
-// the same time keep each other's entries.
-void MarkOurs(xcb_atom_t list, xcb_window_t window);
-// Takes the window off one of those lists: its mark goes; its entry on the
-// root goes when the run ends (TidyOurLists).
-void UnmarkOurs(xcb_atom_t list, xcb_window_t window);
-// At the end of a run that changed something and took windows off our
-// lists or met stale entries: rewrites the root's lists without the entries
-// that carry no mark (windows shown again, gone, or whose id a new window
-// got), with the server grabbed so that no other run's entry made meanwhile
-// is lost. A list longer than a run reads is left as it is.
-void TidyOurLists();
+PID ProcessOf(X11Run& run, WindowFacts& facts);
