@@ -211,7 +211,7 @@ def wine_cases(opts, cases, folder):
                         raise
             code, out = desktop.wine(capture, wine_path(captured))
             if code != 0 or desktop.last_stderr:
-                raise Fault("capture: exit %d, stderr %r" % (code, desktop.last_stderr))
+                raise Fault("capture: exit %d, stdout %r, stderr %r" % (code, out, desktop.last_stderr))
             real_env = dict(desktop.env)
             runs = []
             for journal, env in ((os.path.join(folder, "rehearsed.journal"), dict(real_env, PMSIM_DESKTOP=wine_path(captured))),
