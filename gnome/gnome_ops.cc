@@ -437,24 +437,11 @@ ULONG GnomeMessageBox(GnomeRun& run, HWND, HWND, PCSZ pszText, PCSZ pszCaption, 
 namespace {
 
 KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
-  KnownRefusal r;
-  r.call = call;
-  r.hwnd = hwnd;
-  r.error = error;
-  r.message = GnomeErrorMessage(error);
-  return r;
+  return RefusedCall(call, hwnd, error, GnomeErrorMessage(error));
 }
 
 // A message of CLOSE's that WinPostMsg serves ahead of the window's broader refusal after it.
-KnownRefusal Served(HWND hwnd, ULONG msg) {
-  KnownRefusal r;
-  r.call = "WinPostMsg";
-  r.hwnd = hwnd;
-  r.hasMsg = true;
-  r.msg = msg;
-  r.passes = true;
-  return r;
-}
+KnownRefusal Served(HWND hwnd, ULONG msg) { return PassedMessage(hwnd, true, msg); }
 
 // mutter's test of a demand for attention: two frames overlap when they share an inner point.
 bool Overlap(const ShellRect& a, const ShellRect& b) {

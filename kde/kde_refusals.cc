@@ -17,32 +17,16 @@
 namespace {
 
 KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
-  KnownRefusal r;
-  r.call = call;
-  r.hwnd = hwnd;
-  r.error = error;
-  r.message = KdeErrorMessage(error);
-  return r;
+  return RefusedCall(call, hwnd, error, KdeErrorMessage(error));
 }
 
 // The one message refused on the window.
 KnownRefusal MessageRefusal(HWND hwnd, ULONG msg, ERRORID error) {
-  KnownRefusal r = Refusal("WinPostMsg", hwnd, error);
-  r.hasMsg = true;
-  r.msg = msg;
-  return r;
+  return RefusedMessage(hwnd, msg, error, KdeErrorMessage(error));
 }
 
 // The one message served on the window: the refusals of every message after it spare it.
-KnownRefusal MessagePasses(HWND hwnd, ULONG msg) {
-  KnownRefusal r;
-  r.call = "WinPostMsg";
-  r.hwnd = hwnd;
-  r.hasMsg = true;
-  r.msg = msg;
-  r.passes = true;
-  return r;
-}
+KnownRefusal MessagePasses(HWND hwnd, ULONG msg) { return PassedMessage(hwnd, true, msg); }
 
 }  // namespace
 

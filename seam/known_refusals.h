@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pm/pm.h"
@@ -25,6 +26,42 @@ struct KnownRefusal {
   ERRORID error = 0;
   std::string message;
 };
+
+// The refusals a backend lists, built in one place; message is the error's
+// text as the backend records it for the call.
+// The call refused on hwnd (0: on every window).
+inline KnownRefusal RefusedCall(const char* call, HWND hwnd, ERRORID error, std::string message) {
+  KnownRefusal r;
+  r.call = call;
+  r.hwnd = hwnd;
+  r.error = error;
+  r.message = std::move(message);
+  return r;
+}
+// WinSetWindowPos refused on hwnd (0: every window) for the calls with any of the flags fl.
+inline KnownRefusal RefusedPosition(HWND hwnd, ULONG fl, ERRORID error, std::string message) {
+  KnownRefusal r = RefusedCall("WinSetWindowPos", hwnd, error, std::move(message));
+  r.fl = fl;
+  return r;
+}
+// WinPostMsg of the one message msg refused on hwnd.
+inline KnownRefusal RefusedMessage(HWND hwnd, ULONG msg, ERRORID error, std::string message) {
+  KnownRefusal r = RefusedCall("WinPostMsg", hwnd, error, std::move(message));
+  r.hasMsg = true;
+  r.msg = msg;
+  return r;
+}
+// WinPostMsg of msg (hasMsg false: of every message) served on hwnd: the
+// refusals after it that name more calls spare it.
+inline KnownRefusal PassedMessage(HWND hwnd, bool hasMsg, ULONG msg) {
+  KnownRefusal r;
+  r.call = "WinPostMsg";
+  r.hwnd = hwnd;
+  r.hasMsg = hasMsg;
+  r.msg = msg;
+  r.passes = true;
+  return r;
+}
 
 // What the backend serving the run would refuse on these windows (handles
 // of this run) and on any window: first the refusals of single windows, in

@@ -12,19 +12,10 @@
 namespace {
 
 KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
-  KnownRefusal r;
-  r.call = call;
-  r.hwnd = hwnd;
-  r.error = error;
-  r.message = WaylandErrorMessage(error);
-  return r;
+  return RefusedCall(call, hwnd, error, WaylandErrorMessage(error));
 }
 
-KnownRefusal PositionRefusal(ULONG fl, ERRORID error) {
-  KnownRefusal r = Refusal("WinSetWindowPos", 0, error);
-  r.fl = fl;
-  return r;
-}
+KnownRefusal PositionRefusal(ULONG fl, ERRORID error) { return RefusedPosition(0, fl, error, WaylandErrorMessage(error)); }
 
 }  // namespace
 

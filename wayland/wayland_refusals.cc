@@ -15,37 +15,19 @@
 namespace {
 
 KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
-  KnownRefusal r;
-  r.call = call;
-  r.hwnd = hwnd;
-  r.error = error;
-  r.message = WaylandErrorMessage(error);
-  return r;
+  return RefusedCall(call, hwnd, error, WaylandErrorMessage(error));
 }
 
 KnownRefusal PositionRefusal(HWND hwnd, ULONG fl, ERRORID error) {
-  KnownRefusal r = Refusal("WinSetWindowPos", hwnd, error);
-  r.fl = fl;
-  return r;
+  return RefusedPosition(hwnd, fl, error, WaylandErrorMessage(error));
 }
 
 KnownRefusal MessageRefusal(HWND hwnd, ULONG msg, ERRORID error) {
-  KnownRefusal r = Refusal("WinPostMsg", hwnd, error);
-  r.hasMsg = true;
-  r.msg = msg;
-  return r;
+  return RefusedMessage(hwnd, msg, error, WaylandErrorMessage(error));
 }
 
 // A message that is served: the refusals of every message after it spare it.
-KnownRefusal MessagePasses(HWND hwnd, bool hasMsg, ULONG msg) {
-  KnownRefusal r;
-  r.call = "WinPostMsg";
-  r.hwnd = hwnd;
-  r.hasMsg = hasMsg;
-  r.msg = msg;
-  r.passes = true;
-  return r;
-}
+KnownRefusal MessagePasses(HWND hwnd, bool hasMsg, ULONG msg) { return PassedMessage(hwnd, hasMsg, msg); }
 
 // FLASH ON only: OFF is taken on any window.
 KnownRefusal FlashOnRefusal(HWND hwnd, ERRORID error) {

@@ -45,24 +45,11 @@ MRESULT WaylandSendMsg(WaylandRun&, HWND, ULONG, MPARAM, MPARAM) {
 namespace {
 
 KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
-  KnownRefusal r;
-  r.call = call;
-  r.hwnd = hwnd;
-  r.error = error;
-  r.message = WaylandErrorMessage(error);
-  return r;
+  return RefusedCall(call, hwnd, error, WaylandErrorMessage(error));
 }
 
 // A message that passes: it is no refusal, but keeps a later refusal of every window from it.
-KnownRefusal MessagePasses(HWND hwnd, bool hasMsg, ULONG msg) {
-  KnownRefusal r;
-  r.call = "WinPostMsg";
-  r.hwnd = hwnd;
-  r.hasMsg = hasMsg;
-  r.msg = msg;
-  r.passes = true;
-  return r;
-}
+KnownRefusal MessagePasses(HWND hwnd, bool hasMsg, ULONG msg) { return PassedMessage(hwnd, hasMsg, msg); }
 
 }  // namespace
 

@@ -12,18 +12,11 @@
 namespace {
 
 KnownRefusal Refusal(const char* call, HWND hwnd, ERRORID error) {
-  KnownRefusal r;
-  r.call = call;
-  r.hwnd = hwnd;
-  r.error = error;
-  r.message = X11ErrorMessage(error);
-  return r;
+  return RefusedCall(call, hwnd, error, X11ErrorMessage(error));
 }
 
 KnownRefusal PositionRefusal(HWND hwnd, ULONG fl, ERRORID error) {
-  KnownRefusal r = Refusal("WinSetWindowPos", hwnd, error);
-  r.fl = fl;
-  return r;
+  return RefusedPosition(hwnd, fl, error, X11ErrorMessage(error));
 }
 
 // Whether the window takes WM_DELETE_WINDOW (its WM_PROTOCOLS lists it).
