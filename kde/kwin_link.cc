@@ -408,7 +408,7 @@ void ReadMaximized(sd_bus_message* reply, bool* horizontal, bool* vertical) {
     const char* contents = nullptr;
     char type = 0;
     bool known = false, set = false;
-    if (state && sd_bus_message_peek_type(reply, &type, &contents) > 0 && contents && std::strlen(contents) == 1) {
+    if (state != nullptr && sd_bus_message_peek_type(reply, &type, &contents) > 0 && contents && std::strlen(contents) == 1) {
       int b = 0;
       std::int32_t i = 0;
       std::uint32_t u = 0;
